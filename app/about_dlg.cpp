@@ -1,0 +1,130 @@
+#include "app/about_dlg.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "app/platform_info.h"
+#include "cleanup/file_spec.h"
+#include "resources/resource_ids.h"
+
+namespace prunex {
+
+using namespace platform;
+
+namespace {
+
+constexpr uint32_t kIdsCaption = 165;
+constexpr uint32_t kIdsVersion = 195;
+constexpr uint32_t kIdsBuildStamp = 196;
+constexpr uint32_t kIdsPlatform = 197;
+constexpr int kColumnWidth = 200;
+
+// Memory figures are shown in kilobytes, in full: a 64-bit process can have
+// terabytes of address space, which a 32-bit figure would wrap.
+void FormatKilobytes(char* out, size_t size, uint64_t bytes) {
+  std::snprintf(out, size, "%" PRId64 " kb", static_cast<int64_t>(bytes >> 10));
+}
+
+}  // namespace
+
+CAboutDlg::CAboutDlg(Machine& machine) : machine_(machine), strings_(machine) {}
+
+const char* CAboutDlg::FamilyLabel(int family) {
+  switch (family) {
+    case 1: return "Win32s";
+    case 2: return "Win9x";
+    case 3: return "WinNT";
+    case 4: return "WinCE";
+    default: return "Windows";
+  }
+}
+
+const char* CAboutDlg::BuildStamp() {
+  static char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%s %s", __DATE__, __TIME__);
+  return stamp;
+}
+
+intptr_t CAboutDlg::DoModal(WindowHandle owner) {
+  return machine_.ui.DialogBoxParam(machine_.process.GetModuleHandle(), ResourceName::Number(IDD_ABOUT),
+                                    owner, StaticDlgProc,
+                                    reinterpret_cast<LParam>(static_cast<CDlgBase*>(this)));
+}
+
+LResult CAboutDlg::DlgProc(IUserInterface& ui, WindowHandle window, MessageId message, WParam wParam,
+                           LParam lParam) {
+  (void)lParam;
+  switch (message) {
+    case kWmInitDialog:
+      OnInitDialog(ui, window);
+      return 1;
+    case kWmCommand:
+      switch (LowWord(wParam)) {
+        case kIdOk:
+        case kIdCancel:
+        case IDC_BTN_EXIT:
+          ui.EndDialog(window, kIdOk);
+          return 1;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void CAboutDlg::AddFact(IUserInterface& ui, const char* label, const char* value) {
+  if (!list_) return;
+  int row = ui.ListViewInsertItem(list_, ui.ListViewGetItemCount(list_), label);
+  if (row >= 0 && value != nullptr) ui.ListViewSetItemText(list_, row, 1, value);
+}
+
+void CAboutDlg::OnInitDialog(IUserInterface& ui, WindowHandle window) {
+  strings_.SetModule(ModuleHandle{static_cast<uintptr_t>(ui.GetWindowLongPtr(window, kGwlpHInstance))});
+  strings_.SetWindowTextFromId(window, kIdsCaption);
+  strings_.SetDlgItemTextFromId(window, IDC_ABOUT_LEGAL, IDS_ABOUT_LEGAL);
+
+  list_ = ui.GetDlgItem(window, IDC_LIST);
+  columnCount_ = 0;
+  if (list_) {
+    // The list has no header; the headings only give the columns a text.
+    for (const char* heading : {".", ".."}) {
+      if (ui.ListViewInsertColumn(list_, columnCount_, heading, kColumnWidth, kLvcfmtLeft) >= 0) ++columnCount_;
+    }
+  }
+
+  char value[64] = "";
+  CFileSpec program;
+  program.SetFolder(machine_, FC_PROGRAM_FILE);
+  uint16_t parts[4] = {};
+  const char* version = nullptr;
+  if (machine_.process.GetFileVersion(program.GetFullPath(), parts) == kErrSuccess) {
+    std::snprintf(value, sizeof value, "%u.%02u.%02u.%02u", unsigned{parts[0]}, unsigned{parts[1]},
+                  unsigned{parts[2]}, unsigned{parts[3]});
+    version = value;
+  }
+  AddFact(ui, strings_.GetString(kIdsVersion), version);
+  AddFact(ui, strings_.GetString(kIdsBuildStamp), BuildStamp());
+  AddFact(ui, strings_.GetString(kIdsPlatform),
+          FamilyLabel(CPlatformInfo(machine_.system).GetPlatformFamily()));
+
+  MemoryStatus memory = machine_.system.GlobalMemoryStatus();
+  const struct {
+    const char* label;
+    uint64_t bytes;
+  } figures[] = {
+      {"Free Physical RAM", memory.availPhys},
+      {"Free Virtual RAM", memory.availVirtual},
+      {"Swap File Size", memory.totalPageFile},
+  };
+  for (const auto& figure : figures) {
+    FormatKilobytes(value, sizeof value, figure.bytes);
+    AddFact(ui, figure.label, value);
+  }
+
+  CenterWindow(ui, window);
+  for (int column = 0; list_ && column < columnCount_; ++column) {
+    ui.ListViewSetColumnWidth(list_, column, kLvscwAutosizeUseHeader);
+  }
+}
+
+}  // namespace prunex

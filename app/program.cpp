@@ -1,0 +1,105 @@
+#include "app/program.h"
+
+#include "app/cmd_line_options.h"
+#include "app/dlg_base.h"
+#include "app/main_dlg.h"
+#include "common/text.h"
+
+namespace prunex {
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kRunOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr const char* kRunOnceValue = "Corvane";
+
+// A stop request returns while the service is still stopping, and a start
+// request in that state fails. Wait for the stop to finish, within bounds.
+void WaitUntilStopped(Machine& machine, ServiceHandle service) {
+  constexpr uint32_t kStepMs = 100;
+  constexpr int kSteps = 300;
+  for (int i = 0; i < kSteps; ++i) {
+    ServiceStatus status;
+    if (machine.services.QueryServiceStatus(service, &status) != kErrSuccess) return;
+    if (status.currentState == kServiceStopped) return;
+    machine.system.Sleep(kStepMs);
+  }
+}
+
+void RestartSpooler(Machine& machine) {
+  ServiceHandle manager;
+  if (machine.services.OpenSCManager(kScManagerAllAccess, &manager) != kErrSuccess) return;
+  ServiceHandle spooler;
+  if (machine.services.OpenService(manager, "Spooler", kServiceStop | kServiceStart | kServiceQueryStatus,
+                                   &spooler) == kErrSuccess) {
+    ServiceStatus status;
+    if (machine.services.ControlService(spooler, kServiceControlStop, &status) == kErrSuccess) {
+      WaitUntilStopped(machine, spooler);
+      if (machine.services.StartService(spooler) != kErrSuccess) {
+        machine.ui.MessageBox(WindowHandle{}, "Error starting Spooler Service.", "Fatal Error", kMbIconError);
+      }
+    }
+    machine.services.CloseServiceHandle(spooler);
+  }
+  machine.services.CloseServiceHandle(manager);
+}
+
+int RunWizard(Machine& machine, ModuleHandle instance) {
+  IUserInterface& ui = machine.ui;
+  ui.InitCommonControls();
+
+  WindowHandle running = ui.FindWindow(kMainWindowClass, nullptr);
+  if (running) {
+    ui.ShowWindow(running, kSwShowDefault);
+    ui.BringWindowToTop(running);
+    ui.SetForegroundWindow(running);
+    throw 0;
+  }
+
+  CMainDlg mainDlg(machine);
+
+  // The main window's template names this class; registering it under our
+  // own name is what lets a second start find the first.
+  WindowClassInfo dialogClass;
+  if (ui.GetClassInfo(ModuleHandle{}, "#32770", &dialogClass) == kErrSuccess) {
+    dialogClass.className = kMainWindowClass;
+    dialogClass.instance = instance;
+    ui.RegisterClass(dialogClass);
+  }
+
+  intptr_t result = ui.DialogBoxParam(instance, ResourceName::Named("IDD_MAIN_NOBMP"), WindowHandle{},
+                                      StaticDlgProc, reinterpret_cast<LParam>(static_cast<CDlgBase*>(&mainDlg)));
+  return result == -1 ? -1 : static_cast<int>(result);
+}
+
+}  // namespace
+
+int RestartSpoolerMode(Machine& machine) {
+  OsVersionInfo version;
+  if (machine.system.GetVersionEx(&version) != kErrSuccess) version = OsVersionInfo{};
+  if (version.majorVersion > 4) RestartSpooler(machine);
+
+  KeyHandle runOnce;
+  if (machine.registry.OpenKey(kHkeyLocalMachine, kRunOnceKey, kKeyAllAccess, &runOnce) == kErrSuccess) {
+    machine.registry.DeleteValue(runOnce, kRunOnceValue);
+    machine.registry.CloseKey(runOnce);
+  }
+  return 0;
+}
+
+int WinMain(Machine& machine, ModuleHandle instance, const char* argumentText) {
+  if (EqualsNoCase(argumentText ? argumentText : "", "RestartSpooler")) return RestartSpoolerMode(machine);
+  try {
+    return RunWizard(machine, instance);
+  } catch (int exitCode) {
+    return exitCode;
+  }
+}
+
+int RunProgram(Machine& machine) {
+  std::string commandLine = machine.process.GetCommandLine();
+  return WinMain(machine, machine.process.GetModuleHandle(), ArgumentText(commandLine.c_str()));
+}
+
+}  // namespace prunex

@@ -1,0 +1,78 @@
+// Files and folders.
+#pragma once
+
+#include "platform/types.h"
+
+namespace prunex::platform {
+
+enum : uint32_t {
+  kGenericRead = 0x80000000u,
+  kGenericWrite = 0x40000000u,
+  kFileShareRead = 0x1,
+  kFileShareWrite = 0x2,
+  kFileShareDelete = 0x4,
+};
+
+enum : uint32_t {
+  kFileAttributeReadOnly = 0x1,
+  kFileAttributeHidden = 0x2,
+  kFileAttributeSystem = 0x4,
+  kFileAttributeDirectory = 0x10,
+  kFileAttributeArchive = 0x20,
+  kFileAttributeNormal = 0x80,
+  kInvalidFileAttributes = 0xFFFFFFFFu,
+};
+
+enum : uint32_t {
+  kMoveFileReplaceExisting = 0x1,
+  kMoveFileDelayUntilReboot = 0x4,
+};
+
+struct FindData {
+  std::string name;
+  uint32_t attributes = 0;
+  uint64_t size = 0;
+};
+
+class IFileSystem {
+ public:
+  virtual ~IFileSystem() = default;
+
+  // Folder getters: the text as the platform gives it; kErrInsufficientBuffer
+  // when it does not fit into `size` bytes with its NUL.
+  virtual WinError GetWindowsDirectory(uint32_t size, std::string* path) = 0;
+  virtual WinError GetSystemDirectory(uint32_t size, std::string* path) = 0;
+  virtual WinError GetTempPath(uint32_t size, std::string* path) = 0;
+  virtual WinError GetCurrentDirectory(uint32_t size, std::string* path) = 0;
+  virtual WinError SetCurrentDirectory(const std::string& path) = 0;
+  // Creates an empty file with a unique name (prefix, then hex digits,
+  // ".tmp") in `folder` when `unique` is 0.
+  virtual WinError GetTempFileName(const std::string& folder, const std::string& prefix,
+                                   uint32_t unique, std::string* path) = 0;
+
+  virtual WinError CreateDirectory(const std::string& path) = 0;
+  virtual WinError RemoveDirectory(const std::string& path) = 0;
+
+  // Opens an existing file or folder with the given access and sharing and
+  // closes it again: the existence test of the system.
+  virtual WinError OpenExisting(const std::string& path, uint32_t access, uint32_t share) = 0;
+  // Reads a whole file while holding it open with the given sharing.
+  virtual WinError ReadWholeFile(const std::string& path, uint32_t share, std::string* bytes) = 0;
+  // Creates or replaces a file with the bytes.
+  virtual WinError WriteWholeFile(const std::string& path, const std::string& bytes) = 0;
+
+  virtual WinError DeleteFile(const std::string& path) = 0;
+  virtual WinError MoveFileEx(const std::string& from, const std::string* to, uint32_t flags) = 0;
+  virtual WinError GetFileAttributes(const std::string& path, uint32_t* attributes) = 0;
+  virtual WinError SetFileAttributes(const std::string& path, uint32_t attributes) = 0;
+  // The entries matching a pattern ("C:\dir\*.inf"), in the platform's order.
+  // kErrFileNotFound when nothing matches.
+  virtual WinError FindFiles(const std::string& pattern, std::vector<FindData>* found) = 0;
+
+  // SearchPathA: `searchPath` null means the platform's default order.
+  virtual WinError SearchPath(const std::string* searchPath, const std::string& name,
+                              const std::string* extension, uint32_t size,
+                              std::string* found) = 0;
+};
+
+}  // namespace prunex::platform

@@ -1,0 +1,29 @@
+// The one door to the operating system: every interface of the platform
+// layer, gathered so that the logic receives a single argument.
+#pragma once
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/services.h"
+#include "platform/shell.h"
+#include "platform/spooler.h"
+#include "platform/system_info.h"
+#include "platform/ui.h"
+
+namespace prunex::platform {
+
+struct Machine {
+  ISystemInfo& system;
+  IProcess& process;
+  IFileSystem& files;
+  IRegistry& registry;
+  IServiceManager& services;
+  IShell& shell;
+  ISpooler& spooler;
+  IProfile& profile;
+  IUserInterface& ui;
+};
+
+}  // namespace prunex::platform

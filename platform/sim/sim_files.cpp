@@ -1,0 +1,445 @@
+#include "platform/sim/sim_files.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/text.h"
+
+namespace prunex::platform::sim {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool IsSlash(char c) { return c == '\\' || c == '/'; }
+
+// Removes "." and ".." components and repeated separators.
+std::string Normalize(const std::string& path) {
+  std::string drive = path.substr(0, 2);
+  std::vector<std::string> parts;
+  std::string cur;
+  for (size_t i = 2; i <= path.size(); ++i) {
+    if (i == path.size() || IsSlash(path[i])) {
+      if (cur == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!cur.empty() && cur != ".") {
+        parts.push_back(cur);
+      }
+      cur.clear();
+    } else {
+      cur += path[i];
+    }
+  }
+  std::string out = drive + "\\";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += '\\';
+    out += parts[i];
+  }
+  return out;
+}
+
+// Matches a file name against a pattern with "*" and "?", without regard to case.
+bool Matches(const char* pattern, const char* name) {
+  if (*pattern == '\0') return *name == '\0';
+  if (*pattern == '*') {
+    for (const char* n = name;; ++n) {
+      if (Matches(pattern + 1, n)) return true;
+      if (*n == '\0') return false;
+    }
+  }
+  if (*name == '\0') return false;
+  if (*pattern == '?' || FoldCase(static_cast<unsigned char>(*pattern)) == FoldCase(static_cast<unsigned char>(*name))) {
+    return Matches(pattern + 1, name + 1);
+  }
+  return false;
+}
+
+WinError FitInto(const std::string& text, uint32_t size, std::string* out) {
+  if (text.size() + 1 > size) return kErrInsufficientBuffer;
+  *out = text;
+  return kErrSuccess;
+}
+
+std::string LeafName(const std::string& absolute) {
+  size_t cut = absolute.find_last_of("\\/");
+  return cut == std::string::npos ? absolute : absolute.substr(cut + 1);
+}
+
+}  // namespace
+
+SimFiles::SimFiles(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
+  AddFolder("C:\\");
+  AddFolder(windowsDir_);
+  AddFolder(systemDir_);
+  AddFolder(tempDir_);
+  AddFolder(windowsDir_ + "\\INF");
+}
+
+std::string SimFiles::Absolute(const std::string& path) const {
+  if (path.size() >= 2 && path[1] == ':') {
+    if (path.size() == 2 || !IsSlash(path[2])) {
+      // "C:name" is relative to the current folder of that drive; the sim has one drive.
+      return Normalize(currentDir_ + "\\" + path.substr(2));
+    }
+    return Normalize(path);
+  }
+  if (!path.empty() && IsSlash(path[0])) return Normalize(currentDir_.substr(0, 2) + path);
+  return Normalize(currentDir_ + "\\" + path);
+}
+
+std::string SimFiles::Key(const std::string& absolute) { return Lower(absolute); }
+
+std::string SimFiles::Parent(const std::string& absolute) {
+  size_t cut = absolute.find_last_of('\\');
+  if (cut == std::string::npos || cut <= 2) return absolute.substr(0, 3);
+  return absolute.substr(0, cut);
+}
+
+SimFiles::Node* SimFiles::Find(const std::string& path) {
+  auto it = nodes_.find(Key(Absolute(path)));
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+const SimFiles::Node* SimFiles::Find(const std::string& path) const {
+  auto it = nodes_.find(Key(Absolute(path)));
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+bool SimFiles::ParentIsFolder(const std::string& absolute) const {
+  auto it = nodes_.find(Key(Parent(absolute)));
+  return it != nodes_.end() && it->second.folder;
+}
+
+void SimFiles::MakeFolders(const std::string& absolute) {
+  std::string key = Key(absolute);
+  if (nodes_.count(key)) return;
+  if (absolute.size() > 3) MakeFolders(Parent(absolute));
+  Node n;
+  n.path = absolute;
+  n.folder = true;
+  n.attributes = kFileAttributeDirectory;
+  nodes_[key] = n;
+}
+
+void SimFiles::AddFolder(const std::string& path) { MakeFolders(Absolute(path)); }
+
+void SimFiles::AddFile(const std::string& path, const std::string& bytes, uint32_t attributes) {
+  std::string abs = Absolute(path);
+  MakeFolders(Parent(abs));
+  Node& n = nodes_[Key(abs)];
+  n.path = abs;
+  n.folder = false;
+  n.attributes = attributes;
+  n.bytes = bytes;
+}
+
+void SimFiles::HoldOpen(const std::string& path, uint32_t share) {
+  if (Node* n = Find(path)) {
+    n->heldOpen = true;
+    n->heldShare = share;
+  }
+}
+
+void SimFiles::Release(const std::string& path) {
+  if (Node* n = Find(path)) n->heldOpen = false;
+}
+
+bool SimFiles::Exists(const std::string& path) const { return Find(path) != nullptr; }
+
+WinError SimFiles::ExistenceError(const std::string& path) const {
+  std::string abs = Absolute(path);
+  if (Find(abs)) return kErrSuccess;
+  return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
+}
+
+bool SimFiles::IsFolder(const std::string& path) const {
+  const Node* n = Find(path);
+  return n && n->folder;
+}
+
+std::string SimFiles::Contents(const std::string& path) const {
+  const Node* n = Find(path);
+  return n ? n->bytes : std::string();
+}
+
+std::string SimFiles::Dump() const {
+  std::string out;
+  for (const auto& [key, n] : nodes_) {
+    out += n.path + (n.folder ? "\\" : "") + "\n";
+  }
+  return out;
+}
+
+WinError SimFiles::CheckSharing(const Node& node, uint32_t access, uint32_t share) const {
+  if (!node.heldOpen) return kErrSuccess;
+  // An open without data access never conflicts: that is what makes an open
+  // with access 0 a pure existence test. Otherwise the other program's
+  // sharing must allow our access, and ours must allow its read and write
+  // access.
+  bool wantRead = access & kGenericRead;
+  bool wantWrite = access & kGenericWrite;
+  if (!wantRead && !wantWrite) return kErrSuccess;
+  if (wantRead && !(node.heldShare & kFileShareRead)) return kErrSharingViolation;
+  if (wantWrite && !(node.heldShare & kFileShareWrite)) return kErrSharingViolation;
+  if (!(share & kFileShareRead) || !(share & kFileShareWrite)) return kErrSharingViolation;
+  return kErrSuccess;
+}
+
+WinError SimFiles::GetWindowsDirectory(uint32_t size, std::string* path) {
+  if (WinError e = faults_.Check("GetWindowsDirectory")) return e;
+  return FitInto(windowsDir_, size, path);
+}
+
+WinError SimFiles::GetSystemDirectory(uint32_t size, std::string* path) {
+  if (WinError e = faults_.Check("GetSystemDirectory")) return e;
+  return FitInto(systemDir_, size, path);
+}
+
+WinError SimFiles::GetTempPath(uint32_t size, std::string* path) {
+  if (WinError e = faults_.Check("GetTempPath")) return e;
+  return FitInto(tempDir_, size, path);
+}
+
+WinError SimFiles::GetCurrentDirectory(uint32_t size, std::string* path) {
+  if (WinError e = faults_.Check("GetCurrentDirectory")) return e;
+  return FitInto(currentDir_, size, path);
+}
+
+WinError SimFiles::SetCurrentDirectory(const std::string& path) {
+  if (WinError e = faults_.Check("SetCurrentDirectory")) return e;
+  std::string abs = Absolute(path);
+  const Node* n = Find(abs);
+  if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
+  if (!n->folder) return kErrInvalidData;  // Windows answers 267 (not a folder); 13 keeps it a failure
+  currentDir_ = abs;
+  log_.Record("SetCurrentDirectory " + abs);
+  return kErrSuccess;
+}
+
+WinError SimFiles::GetTempFileName(const std::string& folder, const std::string& prefix, uint32_t unique,
+                                   std::string* path) {
+  if (WinError e = faults_.Check("GetTempFileName")) return e;
+  std::string abs = Absolute(folder);
+  const Node* dir = Find(abs);
+  if (!dir || !dir->folder) return kErrPathNotFound;
+  std::string pre = prefix.substr(0, 3);
+  for (uint32_t tries = 0; tries < 0xFFFF; ++tries) {
+    uint32_t number = unique ? unique : nextTemp_++;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", number & 0xFFFF);
+    std::string candidate = abs + (abs.back() == '\\' ? "" : "\\") + pre + hex + ".tmp";
+    if (unique) {
+      *path = candidate;
+      return kErrSuccess;
+    }
+    if (!Find(candidate)) {
+      AddFile(candidate);
+      log_.Record("CreateFile " + candidate);
+      *path = candidate;
+      return kErrSuccess;
+    }
+  }
+  return kErrFileExists;
+}
+
+WinError SimFiles::CreateDirectory(const std::string& path) {
+  if (WinError e = faults_.Check("CreateDirectory")) return e;
+  std::string abs = Absolute(path);
+  if (Find(abs)) return kErrAlreadyExists;
+  if (!ParentIsFolder(abs)) return kErrPathNotFound;
+  MakeFolders(abs);
+  log_.Record("CreateDirectory " + abs);
+  return kErrSuccess;
+}
+
+WinError SimFiles::RemoveDirectory(const std::string& path) {
+  if (WinError e = faults_.Check("RemoveDirectory")) return e;
+  std::string abs = Absolute(path);
+  const Node* n = Find(abs);
+  if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
+  if (!n->folder) return kErrInvalidData;
+  std::string prefix = Key(abs) + "\\";
+  for (const auto& [key, other] : nodes_) {
+    if (key.compare(0, prefix.size(), prefix) == 0) return kErrDirNotEmpty;
+  }
+  if (abs == Absolute(currentDir_)) return kErrSharingViolation;
+  nodes_.erase(Key(abs));
+  log_.Record("RemoveDirectory " + abs);
+  return kErrSuccess;
+}
+
+WinError SimFiles::OpenExisting(const std::string& path, uint32_t access, uint32_t share) {
+  if (WinError e = faults_.Check("OpenExisting")) return e;
+  std::string abs = Absolute(path);
+  const Node* n = Find(abs);
+  if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
+  if (n->folder) return kErrAccessDenied;  // folders open only with backup semantics
+  return CheckSharing(*n, access, share);
+}
+
+WinError SimFiles::ReadWholeFile(const std::string& path, uint32_t share, std::string* bytes) {
+  if (WinError e = faults_.Check("ReadWholeFile")) return e;
+  std::string abs = Absolute(path);
+  const Node* n = Find(abs);
+  if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
+  if (n->folder) return kErrAccessDenied;
+  if (WinError e = CheckSharing(*n, kGenericRead, share)) return e;
+  *bytes = n->bytes;
+  return kErrSuccess;
+}
+
+WinError SimFiles::WriteWholeFile(const std::string& path, const std::string& bytes) {
+  if (WinError e = faults_.Check("WriteWholeFile")) return e;
+  std::string abs = Absolute(path);
+  if (!ParentIsFolder(abs)) return kErrPathNotFound;
+  Node* n = Find(abs);
+  if (n) {
+    if (n->folder) return kErrAccessDenied;
+    if (n->attributes & kFileAttributeReadOnly) return kErrAccessDenied;
+    if (WinError e = CheckSharing(*n, kGenericWrite, 0)) return e;
+    n->bytes = bytes;
+  } else {
+    AddFile(abs, bytes);
+  }
+  log_.Record("WriteFile " + abs);
+  return kErrSuccess;
+}
+
+WinError SimFiles::DeleteFile(const std::string& path) {
+  if (WinError e = faults_.Check("DeleteFile")) return e;
+  std::string abs = Absolute(path);
+  const Node* n = Find(abs);
+  if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
+  if (n->folder) return kErrAccessDenied;
+  if (n->attributes & kFileAttributeReadOnly) return kErrAccessDenied;
+  if (n->heldOpen && !(n->heldShare & kFileShareDelete)) return kErrSharingViolation;
+  nodes_.erase(Key(abs));
+  log_.Record("DeleteFile " + abs);
+  return kErrSuccess;
+}
+
+WinError SimFiles::MoveFileEx(const std::string& from, const std::string* to, uint32_t flags) {
+  if (WinError e = faults_.Check("MoveFileEx")) return e;
+  std::string src = Absolute(from);
+  if (flags & kMoveFileDelayUntilReboot) {
+    // Recorded for the next start; the source need not exist yet.
+    std::string target = to ? Absolute(*to) : std::string();
+    pending_.emplace_back(src, target);
+    log_.Record("MoveFileEx delayed " + src + " -> " + (to ? target : "(delete)"));
+    return kErrSuccess;
+  }
+  Node* n = Find(src);
+  if (!n) return ParentIsFolder(src) ? kErrFileNotFound : kErrPathNotFound;
+  if (!to) return kErrInvalidParameter;
+  std::string dst = Absolute(*to);
+  if (Find(dst)) {
+    if (!(flags & kMoveFileReplaceExisting)) return kErrAlreadyExists;
+  }
+  if (!ParentIsFolder(dst)) return kErrPathNotFound;
+  if (n->heldOpen && !(n->heldShare & kFileShareDelete)) return kErrSharingViolation;
+  Node moved = *n;
+  moved.path = dst;
+  nodes_.erase(Key(src));
+  nodes_[Key(dst)] = moved;
+  log_.Record("MoveFileEx " + src + " -> " + dst);
+  return kErrSuccess;
+}
+
+WinError SimFiles::GetFileAttributes(const std::string& path, uint32_t* attributes) {
+  if (WinError e = faults_.Check("GetFileAttributes")) return e;
+  std::string abs = Absolute(path);
+  const Node* n = Find(abs);
+  if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
+  *attributes = n->attributes ? n->attributes : kFileAttributeNormal;
+  return kErrSuccess;
+}
+
+WinError SimFiles::SetFileAttributes(const std::string& path, uint32_t attributes) {
+  if (WinError e = faults_.Check("SetFileAttributes")) return e;
+  std::string abs = Absolute(path);
+  Node* n = Find(abs);
+  if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
+  uint32_t keep = n->attributes & kFileAttributeDirectory;
+  n->attributes = keep | (attributes & ~static_cast<uint32_t>(kFileAttributeNormal | kFileAttributeDirectory));
+  log_.Record("SetFileAttributes " + abs);
+  return kErrSuccess;
+}
+
+WinError SimFiles::FindFiles(const std::string& pattern, std::vector<FindData>* found) {
+  if (WinError e = faults_.Check("FindFiles")) return e;
+  std::string abs = Absolute(pattern);
+  std::string folder = Parent(abs);
+  std::string mask = LeafName(abs);
+  const Node* dir = Find(folder);
+  if (!dir || !dir->folder) return kErrPathNotFound;
+  std::vector<FindData> out;
+  if (folder.size() > 3) {
+    // Every folder but a drive's root lists itself and its parent first.
+    for (const char* dots : {".", ".."}) {
+      if (Matches(mask.c_str(), dots)) out.push_back({dots, kFileAttributeDirectory, 0});
+    }
+  }
+  std::string prefix = Key(folder);
+  if (prefix.back() != '\\') prefix += '\\';
+  for (const auto& [key, n] : nodes_) {
+    if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0) continue;
+    if (key.find('\\', prefix.size()) != std::string::npos) continue;  // deeper down
+    std::string leaf = LeafName(n.path);
+    if (!Matches(mask.c_str(), leaf.c_str())) continue;
+    out.push_back({leaf, n.attributes ? n.attributes : kFileAttributeNormal, n.bytes.size()});
+  }
+  if (out.empty()) return kErrFileNotFound;
+  auto firstEntry = out.begin();
+  while (firstEntry != out.end() && (firstEntry->name == "." || firstEntry->name == "..")) ++firstEntry;
+  std::stable_sort(firstEntry, out.end(),
+                   [](const FindData& a, const FindData& b) { return LessNoCase(a.name, b.name); });
+  *found = std::move(out);
+  return kErrSuccess;
+}
+
+WinError SimFiles::SearchPath(const std::string* searchPath, const std::string& name,
+                              const std::string* extension, uint32_t size, std::string* found) {
+  if (WinError e = faults_.Check("SearchPath")) return e;
+  if (name.empty()) return kErrInvalidParameter;
+  std::string file = name;
+  // The extension is added only when the name has none of its own.
+  size_t slash = file.find_last_of("\\/");
+  size_t dot = file.find_last_of('.');
+  bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  if (extension && !extension->empty() && !hasExtension) file += *extension;
+
+  std::vector<std::string> folders;
+  bool qualified = file.find_first_of("\\/:") != std::string::npos;
+  if (qualified) {
+    folders.push_back("");
+  } else if (searchPath) {
+    std::string list = *searchPath;
+    size_t start = 0;
+    while (start <= list.size()) {
+      size_t end = list.find(';', start);
+      if (end == std::string::npos) end = list.size();
+      if (end > start) folders.push_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+  } else {
+    if (!programDir_.empty()) folders.push_back(programDir_);
+    folders.push_back(currentDir_);
+    folders.push_back(systemDir_);
+    folders.push_back(windowsDir_);
+  }
+  for (const std::string& folder : folders) {
+    std::string candidate = folder.empty() ? Absolute(file) : Absolute(folder + "\\" + file);
+    const Node* n = Find(candidate);
+    if (n && !n->folder) {
+      if (candidate.size() + 1 > size) return kErrInsufficientBuffer;
+      *found = n->path;
+      return kErrSuccess;
+    }
+  }
+  return kErrFileNotFound;
+}
+
+}  // namespace prunex::platform::sim

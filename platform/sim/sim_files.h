@@ -1,0 +1,93 @@
+// An in-memory file system: drive C:, case-insensitive names, attributes,
+// files held open by other programs, and listings in case-insensitive order.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/sim/fault_injector.h"
+
+namespace prunex::platform::sim {
+
+class SimFiles : public IFileSystem {
+ public:
+  SimFiles(FaultInjector& faults, CallLog& log);
+
+  // --- set-up and inspection for tests (no fault injection, not logged) ---
+  void SetWindowsDirectory(const std::string& path) { windowsDir_ = path; }
+  void SetSystemDirectory(const std::string& path) { systemDir_ = path; }
+  void SetTempPathText(const std::string& path) { tempDir_ = path; }
+  // Creates the file and every folder above it.
+  void AddFile(const std::string& path, const std::string& bytes = "", uint32_t attributes = kFileAttributeArchive);
+  void AddFolder(const std::string& path);
+  // Another program holds the file open with this sharing (0: no sharing).
+  void HoldOpen(const std::string& path, uint32_t share);
+  void Release(const std::string& path);
+  bool Exists(const std::string& path) const;
+  bool IsFolder(const std::string& path) const;
+  // kErrSuccess when the path exists, else the error an open would give
+  // (file or path not found).
+  WinError ExistenceError(const std::string& path) const;
+  std::string Contents(const std::string& path) const;
+  // Full paths of every file and folder, in order; a failing test prints it.
+  std::string Dump() const;
+  // Absolute, backslash-separated form of a path against the current folder.
+  std::string Absolute(const std::string& path) const;
+
+  // --- IFileSystem ---
+  WinError GetWindowsDirectory(uint32_t size, std::string* path) override;
+  WinError GetSystemDirectory(uint32_t size, std::string* path) override;
+  WinError GetTempPath(uint32_t size, std::string* path) override;
+  WinError GetCurrentDirectory(uint32_t size, std::string* path) override;
+  WinError SetCurrentDirectory(const std::string& path) override;
+  WinError GetTempFileName(const std::string& folder, const std::string& prefix, uint32_t unique,
+                           std::string* path) override;
+  WinError CreateDirectory(const std::string& path) override;
+  WinError RemoveDirectory(const std::string& path) override;
+  WinError OpenExisting(const std::string& path, uint32_t access, uint32_t share) override;
+  WinError ReadWholeFile(const std::string& path, uint32_t share, std::string* bytes) override;
+  WinError WriteWholeFile(const std::string& path, const std::string& bytes) override;
+  WinError DeleteFile(const std::string& path) override;
+  WinError MoveFileEx(const std::string& from, const std::string* to, uint32_t flags) override;
+  WinError GetFileAttributes(const std::string& path, uint32_t* attributes) override;
+  WinError SetFileAttributes(const std::string& path, uint32_t attributes) override;
+  WinError FindFiles(const std::string& pattern, std::vector<FindData>* found) override;
+  WinError SearchPath(const std::string* searchPath, const std::string& name,
+                      const std::string* extension, uint32_t size, std::string* found) override;
+
+  // Folder of the program for the default search order; set by SimMachine.
+  void SetProgramFolder(const std::string& folder) { programDir_ = folder; }
+  // Moves recorded with kMoveFileDelayUntilReboot, in order ("" target: delete).
+  const std::vector<std::pair<std::string, std::string>>& PendingRenames() const { return pending_; }
+
+ private:
+  struct Node {
+    std::string path;  // as created, absolute
+    bool folder = false;
+    uint32_t attributes = 0;
+    std::string bytes;
+    bool heldOpen = false;
+    uint32_t heldShare = 0;
+  };
+  static std::string Key(const std::string& absolute);
+  static std::string Parent(const std::string& absolute);
+  Node* Find(const std::string& path);
+  const Node* Find(const std::string& path) const;
+  bool ParentIsFolder(const std::string& absolute) const;
+  WinError CheckSharing(const Node& node, uint32_t access, uint32_t share) const;
+  void MakeFolders(const std::string& absolute);
+
+  FaultInjector& faults_;
+  CallLog& log_;
+  std::map<std::string, Node> nodes_;  // by lower-case absolute path
+  std::string windowsDir_ = "C:\\windows";
+  std::string systemDir_ = "C:\\windows\\system32";
+  std::string tempDir_ = "C:\\users\\admin\\Temp\\";
+  std::string currentDir_ = "C:\\";
+  std::string programDir_;
+  std::vector<std::pair<std::string, std::string>> pending_;
+  uint32_t nextTemp_ = 1;
+};
+
+}  // namespace prunex::platform::sim

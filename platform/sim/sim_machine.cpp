@@ -1,0 +1,25 @@
+#include "platform/sim/sim_machine.h"
+
+namespace prunex::platform::sim {
+
+SimMachine::SimMachine()
+    : system(faults, log),
+      files(faults, log),
+      process(files, faults, log),
+      registry(faults, log),
+      services(faults, log),
+      shell(faults, log),
+      spooler(faults, log),
+      profile(files, faults, log),
+      ui(faults, log),
+      machine_{system, process, files, registry, services, shell, spooler, profile, ui} {
+  files.AddFile(process.ModulePath(), "MZ");
+  files.SetProgramFolder("C:\\Program Files\\Prunex");
+  for (const char* folder : {"C:\\windows\\system32\\spool\\drivers\\x64\\3", "C:\\windows\\system32\\spool\\drivers\\w32x86\\3",
+                             "C:\\windows\\system32\\spool\\drivers\\win40", "C:\\windows\\system32\\spool\\drivers\\color",
+                             "C:\\windows\\system32\\spool\\prtprocs\\x64"}) {
+    files.AddFolder(folder);
+  }
+}
+
+}  // namespace prunex::platform::sim

@@ -1,0 +1,46 @@
+// A whole simulated Windows machine: every interface of the platform layer
+// over in-memory state, one fault injector and one log of state changes.
+//
+// Out of the box it looks like a 64-bit NT 6.1 machine with an administrator
+// logged on, the "Spooler" service running, the usual folders and the
+// program at "C:\Program Files\Prunex\prunex.exe".
+#pragma once
+
+#include "platform/machine.h"
+#include "platform/sim/fault_injector.h"
+#include "platform/sim/sim_files.h"
+#include "platform/sim/sim_process.h"
+#include "platform/sim/sim_profile.h"
+#include "platform/sim/sim_registry.h"
+#include "platform/sim/sim_services.h"
+#include "platform/sim/sim_shell_spooler.h"
+#include "platform/sim/sim_system_info.h"
+#include "platform/sim/sim_ui.h"
+
+namespace prunex::platform::sim {
+
+class SimMachine {
+ public:
+  SimMachine();
+  SimMachine(const SimMachine&) = delete;
+  SimMachine& operator=(const SimMachine&) = delete;
+
+  Machine& machine() { return machine_; }
+
+  FaultInjector faults;
+  CallLog log;
+  SimSystemInfo system;
+  SimFiles files;
+  SimProcess process;
+  SimRegistry registry;
+  SimServices services;
+  SimShell shell;
+  SimSpooler spooler;
+  SimProfile profile;
+  SimUi ui;
+
+ private:
+  Machine machine_;
+};
+
+}  // namespace prunex::platform::sim

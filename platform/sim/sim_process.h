@@ -1,0 +1,46 @@
+// The simulated process: module path, command line, string table, version
+// resources and the colour library.
+#pragma once
+
+#include <array>
+#include <map>
+
+#include "platform/process.h"
+#include "platform/sim/fault_injector.h"
+#include "platform/sim/sim_files.h"
+
+namespace prunex::platform::sim {
+
+class SimProcess : public IProcess {
+ public:
+  SimProcess(SimFiles& files, FaultInjector& faults, CallLog& log);
+
+  void SetModulePath(const std::string& path) { modulePath_ = path; }
+  const std::string& ModulePath() const { return modulePath_; }
+  void SetCommandLine(const std::string& line) { commandLine_ = line; }
+  void SetString(uint32_t id, const std::string& text) { strings_[id] = text; }
+  void ClearStrings() { strings_.clear(); }
+  void SetFileVersion(const std::string& path, uint16_t a, uint16_t b, uint16_t c, uint16_t d);
+  // What "GetColorDirectoryA" of "mscms.dll" answers; an empty folder means
+  // the library is missing.
+  void SetColorDirectory(const std::string& folder) { colorDir_ = folder; }
+
+  ModuleHandle GetModuleHandle() override { return ModuleHandle{0x400000}; }
+  WinError GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) override;
+  std::string GetCommandLine() override { return commandLine_; }
+  WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
+  int LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) override;
+  WinError GetFileVersion(const std::string& path, uint16_t parts[4]) override;
+
+ private:
+  SimFiles& files_;
+  FaultInjector& faults_;
+  CallLog& log_;
+  std::string modulePath_ = "C:\\Program Files\\Prunex\\prunex.exe";
+  std::string commandLine_ = "\"C:\\Program Files\\Prunex\\prunex.exe\"";
+  std::map<uint32_t, std::string> strings_;
+  std::map<std::string, std::array<uint16_t, 4>> versions_;  // by lower-case path
+  std::string colorDir_ = "C:\\windows\\system32\\spool\\drivers\\color";
+};
+
+}  // namespace prunex::platform::sim

@@ -1,0 +1,293 @@
+#include "platform/sim/sim_profile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+
+namespace prunex::platform::sim {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// One line of an INI file. Unchanged lines are written back as they were.
+struct IniLine {
+  enum Kind { kOther, kSection, kKey } kind = kOther;
+  std::string raw;
+  std::string name;   // section or key name, trimmed
+  std::string value;  // trimmed, quotes kept
+  bool hasValue = false;
+};
+
+struct IniFile {
+  std::vector<IniLine> lines;
+
+  static IniFile Parse(std::string_view text) {
+    IniFile ini;
+    text = text.substr(0, text.find('\0'));
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find_first_of("\r\n", pos);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view raw = text.substr(pos, end - pos);
+      // CR LF is one line end; a lone CR or LF is one too.
+      pos = end;
+      if (pos < text.size() && text[pos] == '\r') ++pos;
+      if (pos < text.size() && text[pos] == '\n') ++pos;
+
+      IniLine line;
+      line.raw = std::string(raw);
+      std::string_view body = TrimBlanks(raw);
+      if (body.empty() || body.front() == ';') {
+        line.kind = IniLine::kOther;
+      } else if (body.front() == '[') {
+        line.kind = IniLine::kSection;
+        std::string_view name = body.substr(1);
+        line.name = std::string(TrimBlanks(name.substr(0, name.find(']'))));
+      } else {
+        line.kind = IniLine::kKey;
+        size_t eq = body.find('=');
+        line.name = std::string(TrimBlanks(body.substr(0, eq)));
+        if (eq != std::string_view::npos) {
+          line.hasValue = true;
+          line.value = std::string(TrimBlanks(body.substr(eq + 1)));
+        }
+      }
+      ini.lines.push_back(std::move(line));
+    }
+    return ini;
+  }
+
+  // Index of the first header of that name, or npos.
+  size_t FindSection(std::string_view name) const {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].kind == IniLine::kSection && EqualsNoCase(lines[i].name, name)) return i;
+    }
+    return npos;
+  }
+  // One past the last line of the section whose header is at `header`.
+  size_t SectionEnd(size_t header) const {
+    size_t i = header + 1;
+    while (i < lines.size() && lines[i].kind != IniLine::kSection) ++i;
+    return i;
+  }
+  size_t FindKey(size_t header, std::string_view key) const {
+    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
+      if (lines[i].kind == IniLine::kKey && EqualsNoCase(lines[i].name, key)) return i;
+    }
+    return npos;
+  }
+  std::string Text() const {
+    std::string out;
+    for (const IniLine& l : lines) {
+      out += l.raw;
+      out += "\r\n";
+    }
+    return out;
+  }
+
+  static constexpr size_t npos = static_cast<size_t>(-1);
+};
+
+// Copies a value as the ANSI profile functions do: at most size - 1 bytes and
+// a NUL; the count copied is returned.
+uint32_t CopyValue(std::string_view value, char* buffer, uint32_t size) {
+  if (buffer == nullptr || size == 0) return 0;
+  size_t n = std::min<size_t>(value.size(), size - 1);
+  if (n) std::memcpy(buffer, value.data(), n);
+  buffer[n] = '\0';
+  return static_cast<uint32_t>(n);
+}
+
+// Copies a list of names as a multi-string. When it does not fit, the last
+// string that fits in part is cut, two NULs end the buffer and size - 2 is
+// returned.
+uint32_t CopyMultiString(const std::vector<std::string>& items, char* buffer, uint32_t size) {
+  if (buffer == nullptr || size == 0) return 0;
+  std::string all;
+  for (const std::string& s : items) {
+    all += s;
+    all += '\0';
+  }
+  if (all.size() + 1 <= size) {
+    if (!all.empty()) std::memcpy(buffer, all.data(), all.size());
+    buffer[all.size()] = '\0';
+    if (all.empty() && size >= 2) buffer[1] = '\0';
+    return static_cast<uint32_t>(all.size());
+  }
+  if (size < 2) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  std::memcpy(buffer, all.data(), size - 2);
+  buffer[size - 2] = '\0';
+  buffer[size - 1] = '\0';
+  return size - 2;
+}
+
+std::string StripQuotes(const std::string& value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+}  // namespace
+
+SimProfile::SimProfile(IFileSystem& files, FaultInjector& faults, CallLog& log)
+    : files_(files), faults_(faults), log_(log) {}
+
+std::string SimProfile::Resolve(const char* file) const {
+  std::string name = IsEmptyText(file) ? "win.ini" : file;
+  if (name.find_first_of("\\/:") != std::string::npos) return name;
+  std::string windows;
+  if (files_.GetWindowsDirectory(260, &windows) != kErrSuccess) windows = "C:\\windows";
+  if (!windows.empty() && windows.back() != '\\') windows += '\\';
+  return windows + name;
+}
+
+uint32_t SimProfile::ReadString(const char* section, const char* key, const char* defaultValue,
+                                char* buffer, uint32_t size, const std::string& path) {
+  std::string bytes;
+  // A file that cannot be read reads as an empty one.
+  if (files_.ReadWholeFile(path, kFileShareRead | kFileShareWrite, &bytes) != kErrSuccess) bytes.clear();
+  IniFile ini = IniFile::Parse(bytes);
+
+  if (section == nullptr) {
+    std::vector<std::string> names;
+    for (const IniLine& l : ini.lines) {
+      if (l.kind != IniLine::kSection) continue;
+      bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return EqualsNoCase(n, l.name); });
+      if (!seen) names.push_back(l.name);
+    }
+    return CopyMultiString(names, buffer, size);
+  }
+  size_t header = ini.FindSection(section);
+  if (key == nullptr) {
+    std::vector<std::string> keys;
+    if (header != IniFile::npos) {
+      for (size_t i = header + 1, end = ini.SectionEnd(header); i < end; ++i) {
+        if (ini.lines[i].kind == IniLine::kKey) keys.push_back(ini.lines[i].name);
+      }
+    }
+    return CopyMultiString(keys, buffer, size);
+  }
+  size_t line = header == IniFile::npos ? IniFile::npos : ini.FindKey(header, key);
+  if (line != IniFile::npos) return CopyValue(StripQuotes(ini.lines[line].value), buffer, size);
+  // The default loses its trailing blanks.
+  std::string_view fallback = defaultValue ? defaultValue : "";
+  while (!fallback.empty() && fallback.back() == ' ') fallback.remove_suffix(1);
+  return CopyValue(fallback, buffer, size);
+}
+
+uint32_t SimProfile::GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                                             char* buffer, uint32_t size, const char* file) {
+  if (faults_.Check("GetPrivateProfileString") != kErrSuccess) {
+    return CopyValue(defaultValue ? defaultValue : "", buffer, size);
+  }
+  return ReadString(section, key, defaultValue, buffer, size, Resolve(file));
+}
+
+uint32_t SimProfile::GetProfileString(const char* section, const char* key, const char* defaultValue,
+                                      char* buffer, uint32_t size) {
+  if (faults_.Check("GetProfileString") != kErrSuccess) {
+    return CopyValue(defaultValue ? defaultValue : "", buffer, size);
+  }
+  return ReadString(section, key, defaultValue, buffer, size, Resolve("win.ini"));
+}
+
+uint32_t SimProfile::GetPrivateProfileSection(const char* section, char* buffer, uint32_t size,
+                                              const char* file) {
+  if (faults_.Check("GetPrivateProfileSection") != kErrSuccess || section == nullptr) {
+    return CopyMultiString({}, buffer, size);
+  }
+  std::string bytes;
+  if (files_.ReadWholeFile(Resolve(file), kFileShareRead | kFileShareWrite, &bytes) != kErrSuccess) bytes.clear();
+  IniFile ini = IniFile::Parse(bytes);
+  std::vector<std::string> lines;
+  size_t header = ini.FindSection(section);
+  if (header != IniFile::npos) {
+    for (size_t i = header + 1, end = ini.SectionEnd(header); i < end; ++i) {
+      const IniLine& l = ini.lines[i];
+      if (l.kind == IniLine::kKey) lines.push_back(l.hasValue ? l.name + "=" + l.value : l.name);
+    }
+  }
+  return CopyMultiString(lines, buffer, size);
+}
+
+WinError SimProfile::WriteString(const char* section, const char* key, const char* value,
+                                 const std::string& path) {
+  if (section == nullptr) return (key == nullptr && value == nullptr) ? kErrSuccess : kErrInvalidParameter;
+  std::string bytes;
+  WinError read = files_.ReadWholeFile(path, kFileShareRead | kFileShareWrite, &bytes);
+  if (read == kErrFileNotFound) {
+    bytes.clear();
+  } else if (read != kErrSuccess) {
+    return read;
+  }
+  IniFile ini = IniFile::Parse(bytes);
+  size_t header = ini.FindSection(section);
+  std::string entry;
+  if (key == nullptr) {
+    if (header == IniFile::npos) return kErrSuccess;
+    ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(header),
+                    ini.lines.begin() + static_cast<std::ptrdiff_t>(ini.SectionEnd(header)));
+    entry = std::string("[") + section + "] (delete)";
+  } else if (value == nullptr) {
+    size_t line = header == IniFile::npos ? IniFile::npos : ini.FindKey(header, key);
+    if (line == IniFile::npos) return kErrSuccess;
+    ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(line));
+    entry = std::string("[") + section + "] " + key + " (delete)";
+  } else {
+    IniLine line;
+    line.kind = IniLine::kKey;
+    line.name = key;
+    line.value = value;
+    line.hasValue = true;
+    line.raw = std::string(key) + "=" + value;
+    if (header == IniFile::npos) {
+      IniLine head;
+      head.kind = IniLine::kSection;
+      head.name = section;
+      head.raw = std::string("[") + section + "]";
+      ini.lines.push_back(std::move(head));
+      ini.lines.push_back(std::move(line));
+    } else if (size_t found = ini.FindKey(header, key); found != IniFile::npos) {
+      ini.lines[found] = std::move(line);
+    } else {
+      // After the section's last key, so that blank lines and comments
+      // that separate it from the next section stay where they are.
+      size_t at = header + 1;
+      for (size_t i = header + 1, end = ini.SectionEnd(header); i < end; ++i) {
+        if (ini.lines[i].kind == IniLine::kKey) at = i + 1;
+      }
+      ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    }
+    entry = std::string("[") + section + "] " + key + "=" + value;
+  }
+  if (WinError e = files_.WriteWholeFile(path, ini.Text())) return e;
+  log_.Record("WritePrivateProfileString " + path + " " + entry);
+  return kErrSuccess;
+}
+
+WinError SimProfile::WritePrivateProfileString(const char* section, const char* key, const char* value,
+                                               const char* file) {
+  if (WinError e = faults_.Check("WritePrivateProfileString")) return e;
+  return WriteString(section, key, value, Resolve(file));
+}
+
+WinError SimProfile::WriteProfileString(const char* section, const char* key, const char* value) {
+  if (WinError e = faults_.Check("WriteProfileString")) return e;
+  return WriteString(section, key, value, Resolve("win.ini"));
+}
+
+}  // namespace prunex::platform::sim

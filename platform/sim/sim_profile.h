@@ -1,0 +1,49 @@
+// INI profiles read from and written to a file system with the platform's
+// rules: a file name without a folder lives in the Windows folder, WIN.INI is
+// "win.ini" there, section and key names compare without regard to case,
+// only the first of duplicate sections counts, blanks around names and
+// values are removed and so is one pair of double quotes around a value;
+// a ";" starts a comment only at the start of a line. Values are cut to the
+// buffer as the ANSI profile functions cut them. Writes rewrite the whole
+// file and are logged as
+//   "WritePrivateProfileString FILE [SECTION] KEY=VALUE"
+//   "WritePrivateProfileString FILE [SECTION] KEY (delete)"
+//   "WritePrivateProfileString FILE [SECTION] (delete)".
+// Any IFileSystem will do: the simulated machine's, or a read-only view of a
+// real folder for the console tool.
+#pragma once
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/sim/fault_injector.h"
+
+namespace prunex::platform::sim {
+
+class SimProfile : public IProfile {
+ public:
+  SimProfile(IFileSystem& files, FaultInjector& faults, CallLog& log);
+
+  uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                                   char* buffer, uint32_t size, const char* file) override;
+  uint32_t GetPrivateProfileSection(const char* section, char* buffer, uint32_t size,
+                                    const char* file) override;
+  WinError WritePrivateProfileString(const char* section, const char* key, const char* value,
+                                     const char* file) override;
+  uint32_t GetProfileString(const char* section, const char* key, const char* defaultValue,
+                            char* buffer, uint32_t size) override;
+  WinError WriteProfileString(const char* section, const char* key, const char* value) override;
+
+ private:
+  std::string Resolve(const char* file) const;
+  uint32_t ReadString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                      uint32_t size, const std::string& path);
+  WinError WriteString(const char* section, const char* key, const char* value, const std::string& path);
+
+  IFileSystem& files_;
+  FaultInjector& faults_;
+  CallLog& log_;
+};
+
+}  // namespace prunex::platform::sim

@@ -1,0 +1,236 @@
+#include "platform/sim/sim_registry.h"
+
+#include <cstring>
+
+#include "common/text.h"
+
+namespace prunex::platform::sim {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : path) {
+    if (c == '\\') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+const char* RootName(KeyHandle root) {
+  if (root == kHkeyClassesRoot) return "HKCR";
+  if (root == kHkeyCurrentUser) return "HKCU";
+  if (root == kHkeyLocalMachine) return "HKLM";
+  if (root == kHkeyUsers) return "HKU";
+  return nullptr;
+}
+
+}  // namespace
+
+SimRegistry::SimRegistry(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
+  for (const char* r : {"HKCR", "HKCU", "HKLM", "HKU"}) {
+    roots_[r] = std::make_unique<Key>();
+    roots_[r]->name = r;
+  }
+  AddKey("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+  AddKey("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
+  AddKey("HKCU\\Software");
+}
+
+SimRegistry::Key* SimRegistry::Walk(Key* from, const std::string& subPath, bool create) {
+  Key* k = from;
+  for (const std::string& part : SplitPath(subPath)) {
+    auto it = k->subKeys.find(Lower(part));
+    if (it == k->subKeys.end()) {
+      if (!create) return nullptr;
+      auto child = std::make_unique<Key>();
+      child->name = part;
+      Key* raw = child.get();
+      k->subKeys[Lower(part)] = std::move(child);
+      k = raw;
+    } else {
+      k = it->second.get();
+    }
+  }
+  return k;
+}
+
+SimRegistry::Key* SimRegistry::WalkPath(const std::string& keyPath, bool create) {
+  size_t cut = keyPath.find('\\');
+  std::string root = keyPath.substr(0, cut);
+  auto it = roots_.find(root);
+  if (it == roots_.end()) return nullptr;
+  return Walk(it->second.get(), cut == std::string::npos ? "" : keyPath.substr(cut + 1), create);
+}
+
+const SimRegistry::Key* SimRegistry::WalkPath(const std::string& keyPath) const {
+  return const_cast<SimRegistry*>(this)->WalkPath(keyPath, false);
+}
+
+std::string SimRegistry::PathOf(KeyHandle key) const {
+  if (const char* root = RootName(key)) return root;
+  auto it = handles_.find(key.value);
+  return it == handles_.end() ? std::string() : it->second.path;
+}
+
+SimRegistry::Key* SimRegistry::Resolve(KeyHandle key) {
+  std::string path = PathOf(key);
+  return path.empty() ? nullptr : WalkPath(path, false);
+}
+
+void SimRegistry::SetString(const std::string& keyPath, const std::string& name, const std::string& value) {
+  Key* k = WalkPath(keyPath, true);
+  k->values[Lower(name)] = {name, RegistryValue{kRegSz, value + std::string(1, '\0')}};
+}
+
+void SimRegistry::SetDword(const std::string& keyPath, const std::string& name, uint32_t value) {
+  Key* k = WalkPath(keyPath, true);
+  std::string bytes(4, '\0');
+  std::memcpy(bytes.data(), &value, 4);
+  k->values[Lower(name)] = {name, RegistryValue{kRegDword, bytes}};
+}
+
+void SimRegistry::AddKey(const std::string& keyPath) { WalkPath(keyPath, true); }
+
+bool SimRegistry::KeyExists(const std::string& keyPath) const { return WalkPath(keyPath) != nullptr; }
+
+bool SimRegistry::ValueExists(const std::string& keyPath, const std::string& name) const {
+  const Key* k = WalkPath(keyPath);
+  return k && k->values.count(Lower(name));
+}
+
+std::string SimRegistry::GetString(const std::string& keyPath, const std::string& name) const {
+  const Key* k = WalkPath(keyPath);
+  if (!k) return {};
+  auto it = k->values.find(Lower(name));
+  if (it == k->values.end()) return {};
+  const std::string& d = it->second.second.data;
+  return d.substr(0, d.find('\0'));
+}
+
+void SimRegistry::DumpKey(const Key& key, const std::string& path, std::string* out) const {
+  *out += path + "\n";
+  for (const auto& [lower, value] : key.values) {
+    *out += "  " + (value.first.empty() ? std::string("@") : value.first) + " (" +
+            std::to_string(value.second.type) + ")\n";
+  }
+  for (const auto& [lower, child] : key.subKeys) DumpKey(*child, path + "\\" + child->name, out);
+}
+
+std::string SimRegistry::Dump() const {
+  std::string out;
+  for (const auto& [name, root] : roots_) DumpKey(*root, name, &out);
+  return out;
+}
+
+WinError SimRegistry::OpenKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) {
+  (void)access;
+  if (WinError e = faults_.Check("RegOpenKey")) return e;
+  std::string base = PathOf(root);
+  if (base.empty()) return kErrInvalidHandle;
+  std::string path = base;
+  for (const std::string& part : SplitPath(subKey)) path += "\\" + part;
+  if (!WalkPath(path, false)) return kErrFileNotFound;
+  uintptr_t id = nextHandle_++;
+  handles_[id] = {path};
+  *key = KeyHandle{id};
+  return kErrSuccess;
+}
+
+WinError SimRegistry::CreateKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) {
+  (void)access;
+  if (WinError e = faults_.Check("RegCreateKey")) return e;
+  std::string base = PathOf(root);
+  if (base.empty()) return kErrInvalidHandle;
+  std::string path = base;
+  for (const std::string& part : SplitPath(subKey)) path += "\\" + part;
+  if (!WalkPath(path, false)) log_.Record("RegCreateKey " + path);
+  WalkPath(path, true);
+  uintptr_t id = nextHandle_++;
+  handles_[id] = {path};
+  *key = KeyHandle{id};
+  return kErrSuccess;
+}
+
+void SimRegistry::CloseKey(KeyHandle key) { handles_.erase(key.value); }
+
+WinError SimRegistry::QueryValue(KeyHandle key, const std::string& name, RegistryValue* value) {
+  if (WinError e = faults_.Check("RegQueryValue")) return e;
+  Key* k = Resolve(key);
+  if (!k) return kErrInvalidHandle;
+  auto it = k->values.find(Lower(name));
+  if (it == k->values.end()) return kErrFileNotFound;
+  *value = it->second.second;
+  return kErrSuccess;
+}
+
+WinError SimRegistry::SetValue(KeyHandle key, const std::string& name, const RegistryValue& value) {
+  if (WinError e = faults_.Check("RegSetValue")) return e;
+  Key* k = Resolve(key);
+  if (!k) return kErrInvalidHandle;
+  k->values[Lower(name)] = {name, value};
+  log_.Record("RegSetValue " + PathOf(key) + " " + name);
+  return kErrSuccess;
+}
+
+WinError SimRegistry::DeleteValue(KeyHandle key, const std::string& name) {
+  if (WinError e = faults_.Check("RegDeleteValue")) return e;
+  Key* k = Resolve(key);
+  if (!k) return kErrInvalidHandle;
+  if (!k->values.erase(Lower(name))) return kErrFileNotFound;
+  log_.Record("RegDeleteValue " + PathOf(key) + " " + name);
+  return kErrSuccess;
+}
+
+WinError SimRegistry::DeleteKey(KeyHandle key, const std::string& subKey) {
+  if (WinError e = faults_.Check("RegDeleteKey")) return e;
+  std::string base = PathOf(key);
+  if (base.empty()) return kErrInvalidHandle;
+  std::vector<std::string> parts = SplitPath(subKey);
+  if (parts.empty()) return kErrAccessDenied;  // a key cannot delete itself through an empty name
+  std::string parentPath = base;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) parentPath += "\\" + parts[i];
+  Key* parent = WalkPath(parentPath, false);
+  if (!parent) return kErrFileNotFound;
+  auto it = parent->subKeys.find(Lower(parts.back()));
+  if (it == parent->subKeys.end()) return kErrFileNotFound;
+  if (!it->second->subKeys.empty()) return kErrAccessDenied;
+  parent->subKeys.erase(it);
+  log_.Record("RegDeleteKey " + parentPath + "\\" + parts.back());
+  return kErrSuccess;
+}
+
+WinError SimRegistry::EnumKey(KeyHandle key, uint32_t index, std::string* name) {
+  if (WinError e = faults_.Check("RegEnumKey")) return e;
+  Key* k = Resolve(key);
+  if (!k) return kErrInvalidHandle;
+  if (index >= k->subKeys.size()) return kErrNoMoreItems;
+  auto it = k->subKeys.begin();
+  std::advance(it, index);
+  *name = it->second->name;
+  return kErrSuccess;
+}
+
+WinError SimRegistry::EnumValue(KeyHandle key, uint32_t index, std::string* name) {
+  if (WinError e = faults_.Check("RegEnumValue")) return e;
+  Key* k = Resolve(key);
+  if (!k) return kErrInvalidHandle;
+  if (index >= k->values.size()) return kErrNoMoreItems;
+  auto it = k->values.begin();
+  std::advance(it, index);
+  *name = it->second.first;
+  return kErrSuccess;
+}
+
+}  // namespace prunex::platform::sim

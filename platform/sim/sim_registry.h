@@ -1,0 +1,63 @@
+// An in-memory registry: four roots, keys and values with case-insensitive
+// names, enumeration in case-insensitive order.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/registry.h"
+#include "platform/sim/fault_injector.h"
+
+namespace prunex::platform::sim {
+
+class SimRegistry : public IRegistry {
+ public:
+  SimRegistry(FaultInjector& faults, CallLog& log);
+
+  // --- set-up and inspection for tests; paths are "HKLM\Software\..." ---
+  void SetString(const std::string& keyPath, const std::string& name, const std::string& value);
+  void SetDword(const std::string& keyPath, const std::string& name, uint32_t value);
+  void AddKey(const std::string& keyPath);
+  bool KeyExists(const std::string& keyPath) const;
+  bool ValueExists(const std::string& keyPath, const std::string& name) const;
+  // The string value without its NUL, or "" when missing.
+  std::string GetString(const std::string& keyPath, const std::string& name) const;
+  std::string Dump() const;
+  int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
+
+  // --- IRegistry ---
+  WinError OpenKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) override;
+  WinError CreateKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) override;
+  void CloseKey(KeyHandle key) override;
+  WinError QueryValue(KeyHandle key, const std::string& name, RegistryValue* value) override;
+  WinError SetValue(KeyHandle key, const std::string& name, const RegistryValue& value) override;
+  WinError DeleteValue(KeyHandle key, const std::string& name) override;
+  WinError DeleteKey(KeyHandle key, const std::string& subKey) override;
+  WinError EnumKey(KeyHandle key, uint32_t index, std::string* name) override;
+  WinError EnumValue(KeyHandle key, uint32_t index, std::string* name) override;
+
+ private:
+  struct Key {
+    std::string name;
+    std::map<std::string, std::pair<std::string, RegistryValue>> values;  // by lower-case name
+    std::map<std::string, std::unique_ptr<Key>> subKeys;                 // by lower-case name
+  };
+  Key* Resolve(KeyHandle key);
+  Key* Walk(Key* from, const std::string& subPath, bool create);
+  Key* WalkPath(const std::string& keyPath, bool create);
+  const Key* WalkPath(const std::string& keyPath) const;
+  std::string PathOf(KeyHandle key) const;
+  void DumpKey(const Key& key, const std::string& path, std::string* out) const;
+
+  FaultInjector& faults_;
+  CallLog& log_;
+  std::map<std::string, std::unique_ptr<Key>> roots_;  // "HKCR", "HKCU", "HKLM", "HKU"
+  struct Open {
+    std::string path;  // "HKLM\..." as opened
+  };
+  std::map<uintptr_t, Open> handles_;
+  uintptr_t nextHandle_ = 0x1000;
+};
+
+}  // namespace prunex::platform::sim

@@ -1,0 +1,141 @@
+#include "platform/sim/sim_services.h"
+
+#include "common/text.h"
+
+namespace prunex::platform::sim {
+
+namespace {
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
+
+SimServices::SimServices(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
+  AddService("Spooler", kServiceRunning);
+}
+
+void SimServices::AddService(const std::string& name, uint32_t state) {
+  services_[Lower(name)] = Service{name, state, false};
+}
+
+void SimServices::SetStopDelay(const std::string& name, int statusQueries) {
+  auto it = services_.find(Lower(name));
+  if (it != services_.end()) it->second.stopDelay = statusQueries;
+}
+
+bool SimServices::Exists(const std::string& name) const { return services_.count(Lower(name)) != 0; }
+
+uint32_t SimServices::State(const std::string& name) const {
+  auto it = services_.find(Lower(name));
+  return it == services_.end() ? 0 : it->second.state;
+}
+
+SimServices::Service* SimServices::Lookup(ServiceHandle h, uint32_t needAccess, WinError* error) {
+  auto it = handles_.find(h.value);
+  if (it == handles_.end() || it->second.service.empty()) {
+    *error = kErrInvalidHandle;
+    return nullptr;
+  }
+  if ((it->second.access & needAccess) != needAccess) {
+    *error = kErrAccessDenied;
+    return nullptr;
+  }
+  auto s = services_.find(it->second.service);
+  if (s == services_.end()) {
+    *error = kErrInvalidHandle;
+    return nullptr;
+  }
+  return &s->second;
+}
+
+WinError SimServices::OpenSCManager(uint32_t access, ServiceHandle* manager) {
+  if (WinError e = faults_.Check("OpenSCManager")) return e;
+  uintptr_t id = nextHandle_++;
+  handles_[id] = {"", access};
+  *manager = ServiceHandle{id};
+  return kErrSuccess;
+}
+
+WinError SimServices::OpenService(ServiceHandle manager, const std::string& name, uint32_t access,
+                                  ServiceHandle* service) {
+  if (WinError e = faults_.Check("OpenService")) return e;
+  auto m = handles_.find(manager.value);
+  if (m == handles_.end() || !m->second.service.empty()) return kErrInvalidHandle;
+  auto s = services_.find(Lower(name));
+  if (s == services_.end()) return kErrServiceDoesNotExist;
+  if (s->second.markedForDelete) return kErrServiceMarkedForDelete;
+  uintptr_t id = nextHandle_++;
+  handles_[id] = {Lower(name), access};
+  *service = ServiceHandle{id};
+  return kErrSuccess;
+}
+
+WinError SimServices::ControlService(ServiceHandle service, uint32_t control, ServiceStatus* status) {
+  if (WinError e = faults_.Check("ControlService")) return e;
+  WinError error = kErrSuccess;
+  Service* s = Lookup(service, control == kServiceControlStop ? uint32_t{kServiceStop} : uint32_t{0}, &error);
+  if (!s) return error;
+  if (control != kServiceControlStop) return kErrInvalidParameter;
+  if (s->state == kServiceStopped) return kErrServiceNotActive;
+  if (s->state == kServiceStopPending) return kErrServiceCannotAcceptCtrl;
+  s->pendingQueries = s->stopDelay;
+  s->state = s->stopDelay > 0 ? kServiceStopPending : kServiceStopped;
+  log_.Record("ControlService stop " + s->name);
+  if (status) *status = ServiceStatus{0x10, s->state, 0};
+  return kErrSuccess;
+}
+
+WinError SimServices::StartService(ServiceHandle service) {
+  if (WinError e = faults_.Check("StartService")) return e;
+  WinError error = kErrSuccess;
+  Service* s = Lookup(service, kServiceStart, &error);
+  if (!s) return error;
+  // A service that is still stopping counts as running.
+  if (s->state != kServiceStopped) return kErrServiceAlreadyRunning;
+  if (s->markedForDelete) return kErrServiceMarkedForDelete;
+  s->state = kServiceRunning;
+  log_.Record("StartService " + s->name);
+  return kErrSuccess;
+}
+
+WinError SimServices::QueryServiceStatus(ServiceHandle service, ServiceStatus* status) {
+  if (WinError e = faults_.Check("QueryServiceStatus")) return e;
+  WinError error = kErrSuccess;
+  Service* s = Lookup(service, kServiceQueryStatus, &error);
+  if (!s) return error;
+  if (s->state == kServiceStopPending && --s->pendingQueries <= 0) s->state = kServiceStopped;
+  *status = ServiceStatus{0x10, s->state, 0};
+  return kErrSuccess;
+}
+
+WinError SimServices::DeleteService(ServiceHandle service) {
+  if (WinError e = faults_.Check("DeleteService")) return e;
+  WinError error = kErrSuccess;
+  Service* s = Lookup(service, kDelete, &error);
+  if (!s) return error;
+  if (s->markedForDelete) return kErrServiceMarkedForDelete;
+  s->markedForDelete = true;
+  log_.Record("DeleteService " + s->name);
+  return kErrSuccess;
+}
+
+void SimServices::DropIfDeleted(const std::string& key) {
+  auto s = services_.find(key);
+  if (s == services_.end() || !s->second.markedForDelete) return;
+  for (const auto& [id, open] : handles_) {
+    if (open.service == key) return;
+  }
+  // The manager removes a service marked for deletion once its last handle closes.
+  services_.erase(s);
+}
+
+void SimServices::CloseServiceHandle(ServiceHandle handle) {
+  auto it = handles_.find(handle.value);
+  if (it == handles_.end()) return;
+  std::string key = it->second.service;
+  handles_.erase(it);
+  if (!key.empty()) DropIfDeleted(key);
+}
+
+}  // namespace prunex::platform::sim

@@ -1,0 +1,55 @@
+// An in-memory service control manager.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/services.h"
+#include "platform/sim/fault_injector.h"
+
+namespace prunex::platform::sim {
+
+class SimServices : public IServiceManager {
+ public:
+  SimServices(FaultInjector& faults, CallLog& log);
+
+  void AddService(const std::string& name, uint32_t state = kServiceStopped);
+  // After a stop request the service reports "stop pending" for this many
+  // status queries before it is stopped (0: it stops at once).
+  void SetStopDelay(const std::string& name, int statusQueries);
+  bool Exists(const std::string& name) const;
+  uint32_t State(const std::string& name) const;  // 0 when missing
+  int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
+
+  WinError OpenSCManager(uint32_t access, ServiceHandle* manager) override;
+  WinError OpenService(ServiceHandle manager, const std::string& name, uint32_t access,
+                       ServiceHandle* service) override;
+  WinError ControlService(ServiceHandle service, uint32_t control, ServiceStatus* status) override;
+  WinError StartService(ServiceHandle service) override;
+  WinError QueryServiceStatus(ServiceHandle service, ServiceStatus* status) override;
+  WinError DeleteService(ServiceHandle service) override;
+  void CloseServiceHandle(ServiceHandle handle) override;
+
+ private:
+  struct Service {
+    std::string name;
+    uint32_t state = kServiceStopped;
+    bool markedForDelete = false;
+    int stopDelay = 0;
+    int pendingQueries = 0;
+  };
+  struct Open {
+    std::string service;  // lower-case name; empty for the manager itself
+    uint32_t access = 0;
+  };
+  Service* Lookup(ServiceHandle h, uint32_t needAccess, WinError* error);
+  void DropIfDeleted(const std::string& key);
+
+  FaultInjector& faults_;
+  CallLog& log_;
+  std::map<std::string, Service> services_;  // by lower-case name
+  std::map<uintptr_t, Open> handles_;
+  uintptr_t nextHandle_ = 0x2000;
+};
+
+}  // namespace prunex::platform::sim

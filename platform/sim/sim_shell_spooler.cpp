@@ -1,0 +1,75 @@
+#include "platform/sim/sim_shell_spooler.h"
+
+#include "common/text.h"
+
+namespace prunex::platform::sim {
+
+SimShell::SimShell(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
+  // The folders of a default user profile. The alternate start-up folders
+  // (29, 30) have no folder on current systems, and their lookup fails.
+  const std::pair<int, const char*> defaults[] = {
+      {0, "C:\\users\\admin\\Desktop"},
+      {2, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+      {5, "C:\\users\\admin\\Documents"},
+      {6, "C:\\users\\admin\\Favorites"},
+      {7, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
+      {8, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Recent"},
+      {9, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\SendTo"},
+      {11, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu"},
+      {19, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Network Shortcuts"},
+      {20, "C:\\windows\\Fonts"},
+      {21, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Templates"},
+      {23, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
+      {24, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
+      {26, "C:\\users\\admin\\AppData\\Roaming"},
+      {27, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Printer Shortcuts"},
+      {32, "C:\\users\\admin\\AppData\\Local\\Microsoft\\Windows\\INetCache"},
+      {33, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Cookies"},
+      {34, "C:\\users\\admin\\AppData\\Local\\Microsoft\\Windows\\History"},
+      {38, "C:\\Program Files"},
+  };
+  for (const auto& [csidl, path] : defaults) folders_[csidl] = path;
+}
+
+void SimShell::SetFolder(int csidl, const std::string& path) {
+  if (path.empty()) {
+    folders_.erase(csidl);
+  } else {
+    folders_[csidl] = path;
+  }
+}
+
+WinError SimShell::GetSpecialFolderPath(int csidl, std::string* path) {
+  if (WinError e = faults_.Check("GetSpecialFolderPath")) return e;
+  auto it = folders_.find(csidl);
+  // Virtual folders such as the printers folder (4) have no file-system path.
+  if (it == folders_.end()) return kErrFileNotFound;
+  *path = it->second;
+  return kErrSuccess;
+}
+
+SimSpooler::SimSpooler(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {}
+
+WinError SimSpooler::Folder(const std::string* environment, const char* base, std::string* path) {
+  const std::string env = environment ? *environment : running_;
+  const char* leaf = nullptr;
+  if (EqualsNoCase(env, "Windows x64")) leaf = "x64";
+  else if (EqualsNoCase(env, "Windows NT x86")) leaf = "w32x86";
+  else if (EqualsNoCase(env, "Windows 4.0")) leaf = "win40";
+  else if (EqualsNoCase(env, "Windows IA64")) leaf = "ia64";
+  if (!leaf) return kErrInvalidEnvironment;
+  *path = std::string("C:\\windows\\system32\\spool\\") + base + "\\" + leaf;
+  return kErrSuccess;
+}
+
+WinError SimSpooler::GetPrinterDriverDirectory(const std::string* environment, std::string* path) {
+  if (WinError e = faults_.Check("GetPrinterDriverDirectory")) return e;
+  return Folder(environment, "drivers", path);
+}
+
+WinError SimSpooler::GetPrintProcessorDirectory(const std::string* environment, std::string* path) {
+  if (WinError e = faults_.Check("GetPrintProcessorDirectory")) return e;
+  return Folder(environment, "prtprocs", path);
+}
+
+}  // namespace prunex::platform::sim

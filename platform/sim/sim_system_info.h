@@ -1,0 +1,45 @@
+// The simulated version record, process token and memory figures.
+#pragma once
+
+#include "platform/sim/fault_injector.h"
+#include "platform/system_info.h"
+
+namespace prunex::platform::sim {
+
+class SimSystemInfo : public ISystemInfo {
+ public:
+  SimSystemInfo(FaultInjector& faults, CallLog& log);
+
+  void SetVersion(uint32_t platformId, uint32_t major, uint32_t minor, uint32_t build = 0);
+  const OsVersionInfo& Version() const { return version_; }
+  // The token's groups; the default holds Everyone, Users and an enabled
+  // Administrators group.
+  std::vector<TokenGroup>& Groups() { return groups_; }
+  static Sid AdministratorsSid();
+  static Sid WellKnownSid(uint8_t authority, std::vector<uint32_t> subAuthorities);
+  void SetMemory(const MemoryStatus& status) { memory_ = status; }
+  int OpenTokenCount() const { return openTokens_; }
+
+  WinError GetVersionEx(OsVersionInfo* info) override;
+  WinError OpenProcessToken(uint32_t access, TokenHandle* token) override;
+  WinError GetTokenGroups(TokenHandle token, uint32_t bufferSize, std::vector<TokenGroup>* groups,
+                          uint32_t* needed) override;
+  void CloseToken(TokenHandle token) override;
+  WinError AllocateAndInitializeSid(const uint8_t authority[6],
+                                    const std::vector<uint32_t>& subAuthorities, Sid* sid) override;
+  bool EqualSid(const Sid& a, const Sid& b) override;
+  MemoryStatus GlobalMemoryStatus() override;
+  void Sleep(uint32_t milliseconds) override { sleptMs_ += milliseconds; }
+  uint64_t SleptMilliseconds() const { return sleptMs_; }
+
+ private:
+  FaultInjector& faults_;
+  CallLog& log_;
+  OsVersionInfo version_;
+  std::vector<TokenGroup> groups_;
+  MemoryStatus memory_;
+  int openTokens_ = 0;
+  uint64_t sleptMs_ = 0;
+};
+
+}  // namespace prunex::platform::sim

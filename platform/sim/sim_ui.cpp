@@ -1,0 +1,362 @@
+#include "platform/sim/sim_ui.h"
+
+#include <stdexcept>
+
+#include "common/text.h"
+
+namespace prunex::platform::sim {
+
+namespace {
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+  return s;
+}
+constexpr const char* kDialogClass = "#32770";
+}  // namespace
+
+SimUi::SimUi(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
+  WindowClassInfo dialog;
+  dialog.className = kDialogClass;
+  dialog.style = 0x0808;  // double clicks, save bits
+  dialog.windowExtra = 30;
+  classes_[Lower(kDialogClass)] = dialog;
+}
+
+std::string SimUi::TemplateKey(ResourceName name) {
+  return name.text ? Lower(name.text) : "#" + std::to_string(name.id);
+}
+
+SimUi::Window* SimUi::Get(WindowHandle w) {
+  auto it = windows_.find(w.value);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+const SimUi::Window* SimUi::Get(WindowHandle w) const {
+  auto it = windows_.find(w.value);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+uintptr_t SimUi::NewWindow(Window w) {
+  uintptr_t id = nextWindow_;
+  nextWindow_ += 2;
+  windows_[id] = std::move(w);
+  return id;
+}
+
+void SimUi::DestroyTree(uintptr_t id) {
+  std::vector<uintptr_t> children;
+  for (const auto& [cid, w] : windows_) {
+    if (w.parent == id) children.push_back(cid);
+  }
+  for (uintptr_t c : children) DestroyTree(c);
+  windows_.erase(id);
+  if (foreground_.value == id) foreground_ = WindowHandle{};
+}
+
+void SimUi::AddTemplate(ResourceName name, SimDialogTemplate tpl) { templates_[TemplateKey(name)] = std::move(tpl); }
+
+void SimUi::OnDialog(ResourceName name, DialogDriver driver) { drivers_[TemplateKey(name)].push_back(std::move(driver)); }
+
+WindowHandle SimUi::CreateTopLevel(const std::string& className, const std::string& title) {
+  Window w;
+  w.className = className;
+  w.text = title;
+  w.rect = {100, 100, 500, 400};
+  w.visible = false;
+  return WindowHandle{NewWindow(std::move(w))};
+}
+
+bool SimUi::IsVisible(WindowHandle w) const {
+  const Window* win = Get(w);
+  return win && win->visible;
+}
+
+std::string SimUi::ClassOf(WindowHandle w) const {
+  const Window* win = Get(w);
+  return win ? win->className : std::string();
+}
+
+std::vector<std::string> SimUi::RegisteredClasses() const {
+  std::vector<std::string> out;
+  for (const auto& [key, info] : classes_) out.push_back(info.className);
+  return out;
+}
+
+int SimUi::ColumnCount(WindowHandle list) const {
+  const Window* w = Get(list);
+  return w ? static_cast<int>(w->columns.size()) : 0;
+}
+
+void SimUi::PumpPosted() {
+  while (!posted_.empty()) {
+    Posted p = posted_.front();
+    posted_.pop_front();
+    if (Get(p.window)) SendMessage(p.window, p.message, p.wParam, p.lParam);
+  }
+}
+
+WindowHandle SimUi::FindWindow(const char* className, const char* title) {
+  for (const auto& [id, w] : windows_) {
+    if (w.parent != 0) continue;
+    if (className && !EqualsNoCase(w.className, className)) continue;
+    if (title && w.text != title) continue;
+    return WindowHandle{id};
+  }
+  return WindowHandle{};
+}
+
+bool SimUi::ShowWindow(WindowHandle window, int command) {
+  Window* w = Get(window);
+  if (!w) return false;
+  bool was = w->visible;
+  w->visible = command != kSwHide;
+  log_.Record("ShowWindow " + w->className + " " + std::to_string(command));
+  return was;
+}
+
+bool SimUi::BringWindowToTop(WindowHandle window) {
+  if (!Get(window)) return false;
+  log_.Record("BringWindowToTop " + ClassOf(window));
+  return true;
+}
+
+bool SimUi::SetForegroundWindow(WindowHandle window) {
+  if (!Get(window)) return false;
+  foreground_ = window;
+  log_.Record("SetForegroundWindow " + ClassOf(window));
+  return true;
+}
+
+WinError SimUi::GetWindowRect(WindowHandle window, Rect* rect) {
+  if (window.value == kDesktop) {
+    *rect = kScreen;
+    return kErrSuccess;
+  }
+  const Window* w = Get(window);
+  if (!w) return kErrInvalidWindowHandle;
+  *rect = w->rect;
+  return kErrSuccess;
+}
+
+WinError SimUi::SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, int cx, int cy,
+                             uint32_t flags) {
+  (void)insertAfter;
+  if (WinError e = faults_.Check("SetWindowPos")) return e;
+  Window* w = Get(window);
+  if (!w) return kErrInvalidWindowHandle;
+  int width = (flags & kSwpNoSize) ? w->rect.Width() : cx;
+  int height = (flags & kSwpNoSize) ? w->rect.Height() : cy;
+  if (!(flags & kSwpNoMove)) {
+    w->rect.left = x;
+    w->rect.top = y;
+  }
+  w->rect.right = w->rect.left + width;
+  w->rect.bottom = w->rect.top + height;
+  return kErrSuccess;
+}
+
+WinError SimUi::GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) {
+  (void)instance;
+  if (WinError e = faults_.Check("GetClassInfo")) return e;
+  auto it = classes_.find(Lower(className ? className : ""));
+  if (it == classes_.end()) return kErrClassDoesNotExist;
+  *info = it->second;
+  return kErrSuccess;
+}
+
+WinError SimUi::RegisterClass(const WindowClassInfo& info) {
+  if (WinError e = faults_.Check("RegisterClass")) return e;
+  std::string key = Lower(info.className);
+  if (key.empty()) return kErrInvalidParameter;
+  if (classes_.count(key)) return kErrClassAlreadyExists;
+  classes_[key] = info;
+  log_.Record("RegisterClass " + info.className);
+  return kErrSuccess;
+}
+
+intptr_t SimUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner,
+                               DialogProc proc, LParam param) {
+  if (faults_.Check("DialogBoxParam")) return -1;
+  std::string key = TemplateKey(dialogTemplate);
+  auto tpl = templates_.find(key);
+  if (tpl == templates_.end() || proc == nullptr) return -1;
+  std::string className = tpl->second.className.empty() ? kDialogClass : tpl->second.className;
+  if (!classes_.count(Lower(className))) return -1;  // the dialog manager cannot create the window
+
+  Window dialog;
+  dialog.className = className;
+  dialog.text = tpl->second.caption;
+  dialog.rect = tpl->second.rect;
+  dialog.owner = owner.value;
+  dialog.proc = proc;
+  dialog.instance = instance;
+  uintptr_t id = NewWindow(std::move(dialog));
+  for (const SimControl& c : tpl->second.controls) {
+    Window control;
+    control.className = c.className;
+    control.text = c.text;
+    control.parent = id;
+    control.controlId = c.id;
+    control.rect = c.rect;
+    control.visible = true;
+    control.instance = instance;
+    NewWindow(std::move(control));
+  }
+  log_.Record("DialogBoxParam " + key);
+  WindowHandle handle{id};
+
+  struct Destroy {
+    SimUi* ui;
+    uintptr_t id;
+    ~Destroy() { ui->DestroyTree(id); }
+  } destroyOnExit{this, id};
+
+  proc(*this, handle, kWmInitDialog, 0, param);
+  Window* w = Get(handle);
+  if (w && !w->ended) w->visible = true;
+  if (w && !w->ended) {
+    auto d = drivers_.find(key);
+    if (d != drivers_.end() && !d->second.empty()) {
+      DialogDriver driver = std::move(d->second.front());
+      d->second.pop_front();
+      driver(*this, handle);
+    }
+  }
+  w = Get(handle);
+  if (w && !w->ended) {
+    // Nobody closed it: the user presses Escape.
+    SendMessage(handle, kWmCommand, MakeWParam(kIdCancel, 0), 0);
+    w = Get(handle);
+  }
+  if (w && !w->ended) throw std::logic_error("dialog " + key + " was left open");
+  return w ? w->endResult : -1;
+}
+
+bool SimUi::EndDialog(WindowHandle dialog, intptr_t result) {
+  Window* w = Get(dialog);
+  if (!w || !w->proc) return false;
+  w->ended = true;
+  w->endResult = result;
+  w->visible = false;
+  log_.Record("EndDialog " + std::to_string(result));
+  return true;
+}
+
+intptr_t SimUi::SetWindowLongPtr(WindowHandle window, int index, intptr_t value) {
+  Window* w = Get(window);
+  if (!w) return 0;
+  intptr_t old = w->longs[index];
+  w->longs[index] = value;
+  return old;
+}
+
+intptr_t SimUi::GetWindowLongPtr(WindowHandle window, int index) {
+  Window* w = Get(window);
+  if (!w) return 0;
+  if (index == kGwlpHInstance) return static_cast<intptr_t>(w->instance.value);
+  auto it = w->longs.find(index);
+  return it == w->longs.end() ? 0 : it->second;
+}
+
+WindowHandle SimUi::GetDlgItem(WindowHandle dialog, int controlId) {
+  for (const auto& [id, w] : windows_) {
+    if (w.parent == dialog.value && w.controlId == controlId) return WindowHandle{id};
+  }
+  return WindowHandle{};
+}
+
+bool SimUi::SetWindowText(WindowHandle window, const char* text) {
+  Window* w = Get(window);
+  if (!w) return false;
+  w->text = text ? text : "";
+  return true;
+}
+
+std::string SimUi::GetWindowText(WindowHandle window) {
+  const Window* w = Get(window);
+  return w ? w->text : std::string();
+}
+
+LResult SimUi::SendMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
+  Window* w = Get(window);
+  if (!w) return 0;
+  if (w->proc) {
+    DialogProc proc = w->proc;
+    LResult handled = proc(*this, window, message, wParam, lParam);
+    // The dialog manager's default for an unhandled close is the Cancel command.
+    if (!handled && message == kWmClose && Get(window)) {
+      return proc(*this, window, kWmCommand, MakeWParam(kIdCancel, 0), 0);
+    }
+    return handled;
+  }
+  if (message == kWmSetText) {
+    w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+    return 1;
+  }
+  return 0;
+}
+
+bool SimUi::PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
+  if (!Get(window)) return false;
+  posted_.push_back({window, message, wParam, lParam});
+  return true;
+}
+
+int SimUi::MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) {
+  boxes_.push_back({owner, text ? text : "", caption ? caption : "", flags});
+  log_.Record(std::string("MessageBox ") + (text ? text : ""));
+  if (!answers_.empty()) {
+    int a = answers_.front();
+    answers_.pop_front();
+    return a;
+  }
+  return (flags & 0xF) == kMbYesNo ? kIdYes : kIdOk;
+}
+
+int SimUi::ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width, int format) {
+  (void)format;
+  Window* w = Get(list);
+  if (!w) return -1;
+  if (index < 0 || index > static_cast<int>(w->columns.size())) index = static_cast<int>(w->columns.size());
+  w->columns.insert(w->columns.begin() + index, {heading ? heading : "", width});
+  return index;
+}
+
+int SimUi::ListViewInsertItem(WindowHandle list, int index, const char* text) {
+  Window* w = Get(list);
+  if (!w) return -1;
+  if (index < 0 || index > static_cast<int>(w->rows.size())) index = static_cast<int>(w->rows.size());
+  w->rows.insert(w->rows.begin() + index, std::vector<std::string>{text ? text : ""});
+  return index;
+}
+
+bool SimUi::ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) {
+  Window* w = Get(list);
+  if (!w || item < 0 || item >= static_cast<int>(w->rows.size()) || subItem < 0) return false;
+  auto& row = w->rows[item];
+  if (static_cast<int>(row.size()) <= subItem) row.resize(subItem + 1);
+  row[subItem] = text ? text : "";
+  return true;
+}
+
+std::string SimUi::ListViewGetItemText(WindowHandle list, int item, int subItem) {
+  const Window* w = Get(list);
+  if (!w || item < 0 || item >= static_cast<int>(w->rows.size()) || subItem < 0) return {};
+  const auto& row = w->rows[item];
+  return subItem < static_cast<int>(row.size()) ? row[subItem] : std::string();
+}
+
+int SimUi::ListViewGetItemCount(WindowHandle list) {
+  const Window* w = Get(list);
+  return w ? static_cast<int>(w->rows.size()) : 0;
+}
+
+bool SimUi::ListViewSetColumnWidth(WindowHandle list, int column, int width) {
+  Window* w = Get(list);
+  if (!w || column < 0 || column >= static_cast<int>(w->columns.size())) return false;
+  // Autosizing widths are negative codes; the sim keeps the code as given.
+  w->columns[column].second = width;
+  return true;
+}
+
+}  // namespace prunex::platform::sim

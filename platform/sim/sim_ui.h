@@ -1,0 +1,146 @@
+// Simulated windows, dialogs and message boxes.
+//
+// A dialog runs "modally" by calling its procedure with WM_INITDIALOG and
+// then handing the window to a driver that the test registered for that
+// template; the driver sends the messages a user would cause. A dialog that
+// is still open when its driver returns is cancelled as by the Escape key.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/sim/fault_injector.h"
+#include "platform/ui.h"
+
+namespace prunex::platform::sim {
+
+// A control of a dialog template, as the simulated dialog manager creates it.
+struct SimControl {
+  int id = 0;
+  std::string className;  // "Button", "Static", "SysListView32" ...
+  std::string text;
+  uint32_t style = 0;
+  Rect rect;
+};
+
+struct SimDialogTemplate {
+  std::string className;  // empty: the system dialog class
+  std::string caption;
+  Rect rect;
+  std::vector<SimControl> controls;
+};
+
+struct SimMessageBox {
+  WindowHandle owner;
+  std::string text;
+  std::string caption;
+  uint32_t flags = 0;
+};
+
+class SimUi : public IUserInterface {
+ public:
+  using DialogDriver = std::function<void(SimUi& ui, WindowHandle dialog)>;
+
+  SimUi(FaultInjector& faults, CallLog& log);
+
+  // --- set-up and inspection for tests ---
+  // Templates are known by number or by name ("IDD_MAIN_NOBMP").
+  void AddTemplate(ResourceName name, SimDialogTemplate tpl);
+  // The next dialog opened from this template is handed to `driver`.
+  void OnDialog(ResourceName name, DialogDriver driver);
+  // A top-level window that another program owns.
+  WindowHandle CreateTopLevel(const std::string& className, const std::string& title);
+  // Answers for the next message boxes, in order; afterwards the first
+  // button of each box.
+  void QueueMessageBoxAnswer(int answer) { answers_.push_back(answer); }
+  const std::vector<SimMessageBox>& MessageBoxes() const { return boxes_; }
+  bool IsWindow(WindowHandle w) const { return windows_.count(w.value) != 0; }
+  bool IsVisible(WindowHandle w) const;
+  bool IsForeground(WindowHandle w) const { return foreground_ == w; }
+  std::string ClassOf(WindowHandle w) const;
+  int WindowCount() const { return static_cast<int>(windows_.size()); }
+  std::vector<std::string> RegisteredClasses() const;
+  int ColumnCount(WindowHandle list) const;
+  // Delivers the posted messages, in order.
+  void PumpPosted();
+
+  // --- IUserInterface ---
+  void InitCommonControls() override { log_.Record("InitCommonControls"); }
+  WindowHandle FindWindow(const char* className, const char* title) override;
+  bool ShowWindow(WindowHandle window, int command) override;
+  bool BringWindowToTop(WindowHandle window) override;
+  bool SetForegroundWindow(WindowHandle window) override;
+  WindowHandle GetDesktopWindow() override { return WindowHandle{kDesktop}; }
+  WinError GetWindowRect(WindowHandle window, Rect* rect) override;
+  WinError SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, int cx, int cy,
+                        uint32_t flags) override;
+  WinError GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) override;
+  WinError RegisterClass(const WindowClassInfo& info) override;
+  intptr_t DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner,
+                          DialogProc proc, LParam param) override;
+  bool EndDialog(WindowHandle dialog, intptr_t result) override;
+  intptr_t SetWindowLongPtr(WindowHandle window, int index, intptr_t value) override;
+  intptr_t GetWindowLongPtr(WindowHandle window, int index) override;
+  WindowHandle GetDlgItem(WindowHandle dialog, int controlId) override;
+  bool SetWindowText(WindowHandle window, const char* text) override;
+  std::string GetWindowText(WindowHandle window) override;
+  LResult SendMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
+  bool PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
+  int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;
+  int ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width,
+                           int format) override;
+  int ListViewInsertItem(WindowHandle list, int index, const char* text) override;
+  bool ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) override;
+  std::string ListViewGetItemText(WindowHandle list, int item, int subItem) override;
+  int ListViewGetItemCount(WindowHandle list) override;
+  bool ListViewSetColumnWidth(WindowHandle list, int column, int width) override;
+
+  static constexpr uintptr_t kDesktop = 0x10010;
+  static constexpr Rect kScreen{0, 0, 1024, 768};
+
+ private:
+  struct Window {
+    std::string className;
+    std::string text;
+    uintptr_t parent = 0;
+    uintptr_t owner = 0;
+    int controlId = 0;
+    Rect rect;
+    bool visible = false;
+    std::map<int, intptr_t> longs;
+    DialogProc proc = nullptr;
+    bool ended = false;
+    intptr_t endResult = 0;
+    ModuleHandle instance;
+    std::vector<std::pair<std::string, int>> columns;  // heading, width
+    std::vector<std::vector<std::string>> rows;
+  };
+  static std::string TemplateKey(ResourceName name);
+  Window* Get(WindowHandle w);
+  const Window* Get(WindowHandle w) const;
+  uintptr_t NewWindow(Window w);
+  void DestroyTree(uintptr_t id);
+
+  FaultInjector& faults_;
+  CallLog& log_;
+  std::map<uintptr_t, Window> windows_;
+  std::map<std::string, SimDialogTemplate> templates_;
+  std::map<std::string, std::deque<DialogDriver>> drivers_;
+  std::map<std::string, WindowClassInfo> classes_;  // by lower-case name
+  std::deque<int> answers_;
+  std::vector<SimMessageBox> boxes_;
+  struct Posted {
+    WindowHandle window;
+    MessageId message;
+    WParam wParam;
+    LParam lParam;
+  };
+  std::deque<Posted> posted_;
+  WindowHandle foreground_;
+  uintptr_t nextWindow_ = 0x20000;
+};
+
+}  // namespace prunex::platform::sim

@@ -1,0 +1,146 @@
+// Windows, dialogs, controls and message boxes.
+//
+// Message numbers, style bits and command ids keep their Windows values so
+// that dialog objects above this layer read like ordinary dialog code while
+// staying portable.
+#pragma once
+
+#include "platform/types.h"
+
+namespace prunex::platform {
+
+class IUserInterface;
+
+// The dialog procedure that every dialog of the program runs through; the
+// interface that delivers the message comes with it.
+using DialogProc = LResult (*)(IUserInterface& ui, WindowHandle window, MessageId message,
+                               WParam wParam, LParam lParam);
+
+// A resource named by text ("IDD_MAIN_NOBMP") or by number (114).
+struct ResourceName {
+  const char* text = nullptr;
+  uint16_t id = 0;
+  static ResourceName Named(const char* name) { return {name, 0}; }
+  static ResourceName Number(uint16_t n) { return {nullptr, n}; }
+};
+
+struct WindowClassInfo {
+  std::string className;
+  uint32_t style = 0;
+  int32_t classExtra = 0;
+  int32_t windowExtra = 0;
+  ModuleHandle instance;
+  // The adapter keeps the rest of the class record (procedure, icon, cursor,
+  // brush) opaque: the logic copies it unchanged from one class to another.
+  uintptr_t opaque[4] = {};
+};
+
+enum : MessageId {
+  kWmDestroy = 0x0002,
+  kWmSetText = 0x000C,
+  kWmGetText = 0x000D,
+  kWmClose = 0x0010,
+  kWmInitDialog = 0x0110,
+  kWmCommand = 0x0111,
+  kWmSysCommand = 0x0112,
+  kWmTimer = 0x0113,
+  kWmNotify = 0x004E,
+  kWmUser = 0x0400,
+};
+
+enum : int {
+  kIdOk = 1,
+  kIdCancel = 2,
+  kIdAbort = 3,
+  kIdRetry = 4,
+  kIdIgnore = 5,
+  kIdYes = 6,
+  kIdNo = 7,
+};
+
+enum : uint32_t {
+  kMbOk = 0x0,
+  kMbOkCancel = 0x1,
+  kMbYesNo = 0x4,
+  kMbIconError = 0x10,
+  kMbIconQuestion = 0x20,
+  kMbIconWarning = 0x30,
+  kMbIconInformation = 0x40,
+};
+
+enum : int {
+  kSwHide = 0,
+  kSwShowNormal = 1,
+  kSwShow = 5,
+  kSwShowDefault = 10,
+};
+
+enum : uint32_t {
+  kSwpNoSize = 0x0001,
+  kSwpNoMove = 0x0002,
+  kSwpNoZOrder = 0x0004,
+  kSwpNoActivate = 0x0010,
+};
+
+enum : int {
+  kDwlpUser = 16,  // the dialog's user slot on 64-bit Windows
+  kGwlpHInstance = -6,
+};
+
+// List view, the way the dialogs use it: a report view of text cells.
+enum : int {
+  kLvcfmtLeft = 0,
+  kLvscwAutosizeUseHeader = -2,
+};
+
+class IUserInterface {
+ public:
+  virtual ~IUserInterface() = default;
+
+  virtual void InitCommonControls() = 0;
+
+  // Top-level windows.
+  virtual WindowHandle FindWindow(const char* className, const char* title) = 0;
+  virtual bool ShowWindow(WindowHandle window, int command) = 0;
+  virtual bool BringWindowToTop(WindowHandle window) = 0;
+  virtual bool SetForegroundWindow(WindowHandle window) = 0;
+  virtual WindowHandle GetDesktopWindow() = 0;
+  virtual WinError GetWindowRect(WindowHandle window, Rect* rect) = 0;
+  virtual WinError SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y,
+                                int cx, int cy, uint32_t flags) = 0;
+
+  // Window classes.
+  virtual WinError GetClassInfo(ModuleHandle instance, const char* className,
+                                WindowClassInfo* info) = 0;
+  virtual WinError RegisterClass(const WindowClassInfo& info) = 0;
+
+  // Dialogs. DialogBoxParam returns the value given to EndDialog, or -1 when
+  // the dialog could not be created.
+  virtual intptr_t DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate,
+                                  WindowHandle owner, DialogProc proc, LParam param) = 0;
+  virtual bool EndDialog(WindowHandle dialog, intptr_t result) = 0;
+  virtual intptr_t SetWindowLongPtr(WindowHandle window, int index, intptr_t value) = 0;
+  virtual intptr_t GetWindowLongPtr(WindowHandle window, int index) = 0;
+  virtual WindowHandle GetDlgItem(WindowHandle dialog, int controlId) = 0;
+
+  // Texts and messages.
+  virtual bool SetWindowText(WindowHandle window, const char* text) = 0;
+  virtual std::string GetWindowText(WindowHandle window) = 0;
+  virtual LResult SendMessage(WindowHandle window, MessageId message, WParam wParam,
+                              LParam lParam) = 0;
+  virtual bool PostMessage(WindowHandle window, MessageId message, WParam wParam,
+                           LParam lParam) = 0;
+  virtual int MessageBox(WindowHandle owner, const char* text, const char* caption,
+                         uint32_t flags) = 0;
+
+  // Report-view list controls: columns and text cells.
+  virtual int ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width,
+                                   int format) = 0;
+  virtual int ListViewInsertItem(WindowHandle list, int index, const char* text) = 0;
+  virtual bool ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) = 0;
+  virtual std::string ListViewGetItemText(WindowHandle list, int item, int subItem) = 0;
+  virtual int ListViewGetItemCount(WindowHandle list) = 0;
+  virtual bool ListViewSetColumnWidth(WindowHandle list, int column, int width) = 0;
+};
+
+}  // namespace prunex::platform

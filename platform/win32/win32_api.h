@@ -1,0 +1,53 @@
+// The Windows headers the adapter needs, included once and in the right
+// order, with the ANSI/wide name macros removed that would otherwise rename
+// the platform interface's methods (GetWindowsDirectory, SendMessage ...).
+// Include it before any other header in every file that uses the Windows
+// API; the adapter always calls the ...A functions by their full name.
+#pragma once
+
+#include <windows.h>
+// Needs windows.h first.
+#include <commctrl.h>
+#include <shlobj.h>
+#include <winspool.h>
+#include <winver.h>
+
+#undef CreateDirectory
+#undef DeleteFile
+#undef DialogBoxParam
+#undef FindWindow
+#undef GetClassInfo
+#undef GetCommandLine
+#undef GetCurrentDirectory
+#undef GetFileAttributes
+#undef GetModuleFileName
+#undef GetModuleHandle
+#undef GetPrinterDriverDirectory
+#undef GetPrintProcessorDirectory
+#undef GetPrivateProfileSection
+#undef GetPrivateProfileString
+#undef GetProfileString
+#undef GetSystemDirectory
+#undef GetTempFileName
+#undef GetTempPath
+#undef GetVersionEx
+#undef GetWindowLongPtr
+#undef GetWindowText
+#undef GetWindowsDirectory
+#undef LoadString
+#undef MessageBox
+#undef MoveFileEx
+#undef OpenSCManager
+#undef OpenService
+#undef PostMessage
+#undef RegisterClass
+#undef RemoveDirectory
+#undef SearchPath
+#undef SendMessage
+#undef SetCurrentDirectory
+#undef SetFileAttributes
+#undef SetWindowLongPtr
+#undef SetWindowText
+#undef StartService
+#undef WritePrivateProfileString
+#undef WriteProfileString

@@ -1,0 +1,157 @@
+#include "platform/win32/win32_api.h"
+
+#include "platform/win32/win32_files.h"
+
+#include "platform/win32/win32_error.h"
+
+namespace prunex::platform::win32 {
+namespace {
+
+// Closes a file or search handle on every path out of a call.
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE h) : h_(h) {}
+  ~ScopedHandle() {
+    if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+  }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE h_;
+};
+
+}  // namespace
+
+WinError Win32Files::GetWindowsDirectory(uint32_t size, std::string* path) {
+  return FixedBufferText(size, path, [](char* b, uint32_t n) { return ::GetWindowsDirectoryA(b, n); });
+}
+
+WinError Win32Files::GetSystemDirectory(uint32_t size, std::string* path) {
+  return FixedBufferText(size, path, [](char* b, uint32_t n) { return ::GetSystemDirectoryA(b, n); });
+}
+
+WinError Win32Files::GetTempPath(uint32_t size, std::string* path) {
+  return FixedBufferText(size, path, [](char* b, uint32_t n) { return ::GetTempPathA(n, b); });
+}
+
+WinError Win32Files::GetCurrentDirectory(uint32_t size, std::string* path) {
+  return FixedBufferText(size, path, [](char* b, uint32_t n) { return ::GetCurrentDirectoryA(n, b); });
+}
+
+WinError Win32Files::SetCurrentDirectory(const std::string& path) {
+  return BoolResult(::SetCurrentDirectoryA(path.c_str()));
+}
+
+WinError Win32Files::GetTempFileName(const std::string& folder, const std::string& prefix,
+                                     uint32_t unique, std::string* path) {
+  char buffer[MAX_PATH] = {};
+  if (::GetTempFileNameA(folder.c_str(), prefix.c_str(), unique, buffer) == 0) return LastError();
+  *path = buffer;
+  return kErrSuccess;
+}
+
+WinError Win32Files::CreateDirectory(const std::string& path) {
+  return BoolResult(::CreateDirectoryA(path.c_str(), nullptr));
+}
+
+WinError Win32Files::RemoveDirectory(const std::string& path) {
+  return BoolResult(::RemoveDirectoryA(path.c_str()));
+}
+
+WinError Win32Files::OpenExisting(const std::string& path, uint32_t access, uint32_t share) {
+  // No flags: like the plain existence test, a folder does not open (5).
+  ScopedHandle file(::CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
+  return file.valid() ? kErrSuccess : LastError();
+}
+
+WinError Win32Files::ReadWholeFile(const std::string& path, uint32_t share, std::string* bytes) {
+  ScopedHandle file(::CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastError();
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file.get(), &size)) return LastError();
+  if (size.QuadPart > 0x40000000) return kErrNotEnoughMemory;
+  std::string data(static_cast<size_t>(size.QuadPart), '\0');
+  size_t done = 0;
+  while (done < data.size()) {
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), data.data() + done, static_cast<DWORD>(data.size() - done), &got,
+                    nullptr)) {
+      return LastError();
+    }
+    if (got == 0) break;  // the file shrank while we read it
+    done += got;
+  }
+  data.resize(done);
+  *bytes = std::move(data);
+  return kErrSuccess;
+}
+
+WinError Win32Files::WriteWholeFile(const std::string& path, const std::string& bytes) {
+  ScopedHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastError();
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD put = 0;
+    if (!::WriteFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put,
+                     nullptr)) {
+      return LastError();
+    }
+    done += put;
+  }
+  return kErrSuccess;
+}
+
+WinError Win32Files::DeleteFile(const std::string& path) {
+  return BoolResult(::DeleteFileA(path.c_str()));
+}
+
+WinError Win32Files::MoveFileEx(const std::string& from, const std::string* to, uint32_t flags) {
+  return BoolResult(::MoveFileExA(from.c_str(), to ? to->c_str() : nullptr, flags));
+}
+
+WinError Win32Files::GetFileAttributes(const std::string& path, uint32_t* attributes) {
+  const DWORD a = ::GetFileAttributesA(path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return LastError();
+  *attributes = a;
+  return kErrSuccess;
+}
+
+WinError Win32Files::SetFileAttributes(const std::string& path, uint32_t attributes) {
+  return BoolResult(::SetFileAttributesA(path.c_str(), attributes));
+}
+
+WinError Win32Files::FindFiles(const std::string& pattern, std::vector<FindData>* found) {
+  WIN32_FIND_DATAA data{};
+  HANDLE search = ::FindFirstFileA(pattern.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return LastError();
+  std::vector<FindData> result;
+  WinError error = kErrSuccess;
+  do {
+    result.push_back({data.cFileName, data.dwFileAttributes,
+                      (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
+    if (!::FindNextFileA(search, &data)) {
+      error = LastError();
+      break;
+    }
+  } while (true);
+  ::FindClose(search);
+  if (error != kErrNoMoreFiles) return error;
+  *found = std::move(result);
+  return kErrSuccess;
+}
+
+WinError Win32Files::SearchPath(const std::string* searchPath, const std::string& name,
+                                const std::string* extension, uint32_t size, std::string* found) {
+  return FixedBufferText(size, found, [&](char* b, uint32_t n) {
+    char* filePart = nullptr;
+    return ::SearchPathA(searchPath ? searchPath->c_str() : nullptr, name.c_str(),
+                         extension ? extension->c_str() : nullptr, n, b, &filePart);
+  });
+}
+
+}  // namespace prunex::platform::win32

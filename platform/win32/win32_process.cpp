@@ -1,0 +1,74 @@
+#include "platform/win32/win32_api.h"
+
+#include "platform/win32/win32_process.h"
+
+
+#include <vector>
+
+#include "platform/win32/win32_error.h"
+
+namespace prunex::platform::win32 {
+
+Win32Process::Win32Process(void* instance) {
+  instance_.value = AsValue(instance ? static_cast<HMODULE>(instance) : ::GetModuleHandleA(nullptr));
+}
+
+WinError Win32Process::GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) {
+  // A cut path comes back as exactly `size` characters: the same "too small"
+  // rule as the folder getters.
+  return FixedBufferText(size, path, [&](char* buffer, uint32_t n) {
+    return ::GetModuleFileNameA(AsPointer<HINSTANCE__>(module.value), buffer, n);
+  });
+}
+
+std::string Win32Process::GetCommandLine() { return ::GetCommandLineA(); }
+
+WinError Win32Process::CallGetColorDirectory(uint32_t size, std::string* folder) {
+  using GetColorDirectoryFn = BOOL(WINAPI*)(PCSTR, PSTR, PDWORD);
+  HMODULE library = ::LoadLibraryA("mscms.dll");
+  if (!library) return LastError();
+  auto fn = reinterpret_cast<GetColorDirectoryFn>(
+      reinterpret_cast<void*>(::GetProcAddress(library, "GetColorDirectoryA")));
+  if (!fn) {
+    const WinError error = LastError();
+    ::FreeLibrary(library);
+    return error;
+  }
+  std::string buffer(size == 0 ? 1 : size, '\0');
+  DWORD bytes = size;
+  const BOOL ok = fn(nullptr, size == 0 ? nullptr : buffer.data(), &bytes);
+  const WinError error = ok ? kErrSuccess : LastError();
+  ::FreeLibrary(library);
+  if (error != kErrSuccess) return error;
+  buffer.resize(buffer.find('\0') == std::string::npos ? buffer.size() : buffer.find('\0'));
+  *folder = std::move(buffer);
+  return kErrSuccess;
+}
+
+int Win32Process::LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) {
+  return ::LoadStringA(AsPointer<HINSTANCE__>(module.value), id, buffer, size);
+}
+
+WinError Win32Process::GetFileVersion(const std::string& path, uint16_t parts[4]) {
+  DWORD ignored = 0;
+  ::SetLastError(0);
+  const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  if (size == 0) return LastError();
+  std::vector<uint8_t> data(size);
+  if (!::GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return LastError();
+  void* block = nullptr;
+  UINT length = 0;
+  // The root block always holds the fixed record; a resource without one is
+  // as good as no version resource.
+  if (!::VerQueryValueA(data.data(), "\\", &block, &length) || length < sizeof(VS_FIXEDFILEINFO)) {
+    return kErrResourceTypeNotFound;
+  }
+  const auto* info = static_cast<const VS_FIXEDFILEINFO*>(block);
+  parts[0] = HIWORD(info->dwFileVersionMS);
+  parts[1] = LOWORD(info->dwFileVersionMS);
+  parts[2] = HIWORD(info->dwFileVersionLS);
+  parts[3] = LOWORD(info->dwFileVersionLS);
+  return kErrSuccess;
+}
+
+}  // namespace prunex::platform::win32

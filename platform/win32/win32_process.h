@@ -1,0 +1,26 @@
+// The running process: its module, command line, string table, version
+// resources and the colour library looked up at run time.
+#pragma once
+
+#include "platform/process.h"
+
+namespace prunex::platform::win32 {
+
+class Win32Process : public IProcess {
+ public:
+  // `instance` is the module handle WinMain received; null means the
+  // executable's own module.
+  explicit Win32Process(void* instance);
+
+  ModuleHandle GetModuleHandle() override { return instance_; }
+  WinError GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) override;
+  std::string GetCommandLine() override;
+  WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
+  int LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) override;
+  WinError GetFileVersion(const std::string& path, uint16_t parts[4]) override;
+
+ private:
+  ModuleHandle instance_;
+};
+
+}  // namespace prunex::platform::win32

@@ -1,0 +1,22 @@
+// Version record, process token and memory figures from the running system.
+#pragma once
+
+#include "platform/system_info.h"
+
+namespace prunex::platform::win32 {
+
+class Win32SystemInfo : public ISystemInfo {
+ public:
+  WinError GetVersionEx(OsVersionInfo* info) override;
+  WinError OpenProcessToken(uint32_t access, TokenHandle* token) override;
+  WinError GetTokenGroups(TokenHandle token, uint32_t bufferSize, std::vector<TokenGroup>* groups,
+                          uint32_t* needed) override;
+  void CloseToken(TokenHandle token) override;
+  WinError AllocateAndInitializeSid(const uint8_t authority[6],
+                                    const std::vector<uint32_t>& subAuthorities, Sid* sid) override;
+  bool EqualSid(const Sid& a, const Sid& b) override;
+  MemoryStatus GlobalMemoryStatus() override;
+  void Sleep(uint32_t milliseconds) override;
+};
+
+}  // namespace prunex::platform::win32

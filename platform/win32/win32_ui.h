@@ -1,0 +1,56 @@
+// Windows, dialogs, controls and message boxes through user32 and the common
+// controls.
+//
+// Dialogs: every dialog runs through one real dialog procedure (a thunk) that
+// hands each message, with the real window handle, to the portable
+// DialogProc. The thunk keeps its state in a window property, so the
+// dialog's user slot (DWLP_USER) stays free for the dialog object itself.
+//
+// Exceptions never cross the window system. The program ends an interactive
+// run by throwing an int exit code from inside a dialog; the thunk catches
+// it (and anything else), ends that dialog with kThrownMarker and the same
+// exception is thrown again from DialogBoxParam once the system's modal loop
+// has returned. Nested dialogs pass it outwards one level at a time.
+#pragma once
+
+#include "platform/ui.h"
+
+namespace prunex::platform::win32 {
+
+class Win32Ui : public IUserInterface {
+ public:
+  // The end value of a dialog that an exception left.
+  static constexpr intptr_t kThrownMarker = -0x7A11;
+
+  void InitCommonControls() override;
+  WindowHandle FindWindow(const char* className, const char* title) override;
+  bool ShowWindow(WindowHandle window, int command) override;
+  bool BringWindowToTop(WindowHandle window) override;
+  bool SetForegroundWindow(WindowHandle window) override;
+  WindowHandle GetDesktopWindow() override;
+  WinError GetWindowRect(WindowHandle window, Rect* rect) override;
+  WinError SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, int cx, int cy,
+                        uint32_t flags) override;
+  WinError GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) override;
+  WinError RegisterClass(const WindowClassInfo& info) override;
+  intptr_t DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner,
+                          DialogProc proc, LParam param) override;
+  bool EndDialog(WindowHandle dialog, intptr_t result) override;
+  intptr_t SetWindowLongPtr(WindowHandle window, int index, intptr_t value) override;
+  intptr_t GetWindowLongPtr(WindowHandle window, int index) override;
+  WindowHandle GetDlgItem(WindowHandle dialog, int controlId) override;
+  bool SetWindowText(WindowHandle window, const char* text) override;
+  std::string GetWindowText(WindowHandle window) override;
+  LResult SendMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
+  bool PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
+  int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;
+  int ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width,
+                           int format) override;
+  int ListViewInsertItem(WindowHandle list, int index, const char* text) override;
+  bool ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) override;
+  std::string ListViewGetItemText(WindowHandle list, int item, int subItem) override;
+  int ListViewGetItemCount(WindowHandle list) override;
+  bool ListViewSetColumnWidth(WindowHandle list, int column, int width) override;
+};
+
+}  // namespace prunex::platform::win32

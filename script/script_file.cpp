@@ -1,0 +1,157 @@
+#include "script/script_file.h"
+
+#include <cstring>
+#include <string>
+
+#include "common/text.h"
+#include "script/script_text.h"
+
+namespace prunex {
+
+namespace {
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+std::string_view TrimSpaces(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+bool CScriptFile::Load(const char* path) {
+  if (!sections_.empty()) return false;
+  CopyText(filePath_, path);
+  if (IsEmptyText(path)) return false;
+  std::string bytes;
+  if (files_.ReadWholeFile(path, 0, &bytes) != platform::kErrSuccess) return false;
+  return LoadBytes(path, bytes);
+}
+
+bool CScriptFile::LoadBytes(const char* path, std::string_view bytes) {
+  if (!sections_.empty()) return false;
+  CopyText(filePath_, path);
+  if (bytes.empty() || bytes.size() > kMaxFileSize) return false;
+  if (!Parse(bytes)) {
+    sections_.clear();
+    return false;
+  }
+  return true;
+}
+
+bool CScriptFile::Parse(std::string_view text) {
+  // A NUL ends the text, and the line it stands in goes with it.
+  size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) {
+    size_t lineStart = text.find_last_of("\r\n", nul);
+    text = text.substr(0, lineStart == std::string_view::npos ? 0 : lineStart + 1);
+  }
+  size_t lines = 0;
+  size_t pos = 0;
+  const size_t end = text.size();
+  while (pos < end) {
+    while (pos < end && IsLineBreak(text[pos])) ++pos;
+    if (pos >= end) break;
+    size_t stop = pos;
+    while (stop < end && !IsLineBreak(text[stop])) ++stop;
+    std::string_view line = text.substr(pos, stop - pos);
+    pos = stop;
+
+    char first = line.front();
+    if (first == ' ' || first == ';') continue;
+    if (first == '[') {
+      size_t close = line.find(']');
+      if (close == std::string_view::npos) continue;
+      if (++lines > kMaxLines) return false;
+      // A name over 259 characters is cut rather than dropped, so that the
+      // keys under it do not fall into the section before.
+      ScriptSection& section = sections_.emplace_back();
+      section.name.Assign(line.substr(1, close - 1));
+      continue;
+    }
+    if (sections_.empty()) continue;
+    if (++lines > kMaxLines) return false;
+    line = line.substr(0, line.find(';'));
+    size_t eq = line.find('=');
+    ScriptKey& key = sections_.back().keys.emplace_back();
+    if (eq == std::string_view::npos) {
+      key.key.Assign(TrimSpaces(line));
+    } else {
+      key.key.Assign(TrimSpaces(line.substr(0, eq)));
+      key.value.Assign(TrimSpaces(line.substr(eq + 1)));
+    }
+  }
+  return true;
+}
+
+const ScriptSection* CScriptFile::FindSection(const char* section) const {
+  if (IsEmptyText(section)) return nullptr;
+  std::string_view wanted(section);
+  for (const ScriptSection& s : sections_) {
+    if (EqualsNoCase(s.name.view(), wanted)) return &s;
+  }
+  return nullptr;
+}
+
+int32_t CScriptFile::GetKeyCount(const char* section) const {
+  const ScriptSection* s = FindSection(section);
+  return s ? static_cast<int32_t>(s->keys.size()) : 0;
+}
+
+int32_t CScriptFile::GetKeyNames(const char* section, char* buffer, int32_t size) const {
+  return Collect(section, buffer, size, false);
+}
+
+int32_t CScriptFile::GetSectionLines(const char* section, char* buffer, int32_t size) const {
+  return Collect(section, buffer, size, true);
+}
+
+int32_t CScriptFile::Collect(const char* section, char* buffer, int32_t size, bool wholeLines) const {
+  if (IsEmptyText(section) || buffer == nullptr || sections_.empty()) return 0;
+  const ScriptSection* s = FindSection(section);
+  if (s == nullptr || s->keys.empty()) return 0;
+
+  // The total can pass the buffer size by far; 64 bits keep it exact within
+  // the reader's line limit.
+  int64_t total = 0;
+  bool cut = false;
+  char* write = buffer;
+  char text[2 * FixedText::kCapacity];
+  for (const ScriptKey& k : s->keys) {
+    size_t len = k.key.size();
+    std::memcpy(text, k.key.c_str(), len);
+    if (wholeLines && !k.value.empty()) {
+      text[len++] = '=';
+      size_t valueLen = k.value.size();
+      std::memcpy(text + len, k.value.c_str(), valueLen);
+      len += valueLen;
+    }
+    text[len] = '\0';
+    total += static_cast<int64_t>(len) + 1;
+    if (total < size) {
+      std::memcpy(write, text, len + 1);
+      write += len + 1;
+      *write = '\0';
+    } else {
+      cut = true;
+    }
+  }
+  if (total > INT32_MAX) total = INT32_MAX;
+  return static_cast<int32_t>(cut ? -total : total);
+}
+
+int32_t CScriptFile::GetInt(const char* section, const char* key, int32_t defaultValue) const {
+  if (IsEmptyText(section) || IsEmptyText(key)) return defaultValue;
+  const ScriptSection* s = FindSection(section);
+  if (s == nullptr) return defaultValue;
+  std::string_view wanted(key);
+  for (const ScriptKey& k : s->keys) {
+    if (EqualsNoCase(k.key.view(), wanted)) {
+      return k.value.empty() ? defaultValue : ParseLeadingInt(k.value.c_str());
+    }
+  }
+  return defaultValue;
+}
+
+}  // namespace prunex

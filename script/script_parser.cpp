@@ -1,0 +1,180 @@
+#include "script/script_parser.h"
+
+#include <array>
+#include <string_view>
+
+#include "common/text.h"
+#include "script/script_text.h"
+
+namespace prunex {
+
+namespace {
+
+struct Category {
+  const char* keyword;
+  EntryList CUninstallProfile::*list;
+};
+
+// In the order the subsections are read.
+constexpr std::array<Category, 10> kCategories = {{
+    {"DeleteIni", &CUninstallProfile::deleteIni},
+    {"DeleteLoadRun", &CUninstallProfile::deleteLoadRun},
+    {"UnSelfRegister", &CUninstallProfile::unSelfRegister},
+    {"PrintProcessors", &CUninstallProfile::printProcessors},
+    {"Monitors", &CUninstallProfile::monitors},
+    {"Services", &CUninstallProfile::services},
+    {"Hooks", &CUninstallProfile::hooks},
+    {"Files", &CUninstallProfile::files},
+    {"Shortcuts", &CUninstallProfile::shortcuts},
+    {"RegistryKeys", &CUninstallProfile::registryKeys},
+}};
+
+constexpr char kMfgSection[] = "UnPrinterMfgs";
+constexpr char kDriverSection[] = "UnPrinterDrivers";
+constexpr char kCatchAllSection[] = "Unz_CatchAll";
+constexpr char kIgnoreSection[] = "Unx_Ignore";
+constexpr char kSettingsSection[] = "CommandlineParam";
+constexpr char kScannerSection[] = "UnScannerDriver";
+
+enum class StarterKind { kManufacturer, kDriver, kCatchAll, kIgnore };
+
+void AddStarterProfiles(CProfileDatabase& database, const CScriptFile& reader, const char* scriptPath,
+                        const char* section, StarterKind kind) {
+  char buffer[kStarterBufferSize] = {};
+  if (kind == StarterKind::kManufacturer) {
+    reader.GetSectionLines(section, buffer, sizeof buffer);
+  } else {
+    reader.GetKeyNames(section, buffer, sizeof buffer);
+  }
+  for (const char* line = buffer; line != nullptr && *line != '\0'; line = NextString(line)) {
+    CUninstallProfile profile;
+    CopyText(profile.scriptPath, scriptPath);
+    profile.isManufacturer = kind == StarterKind::kManufacturer ? 1 : 0;
+    profile.isCatchAll = kind == StarterKind::kCatchAll ? 1 : 0;
+    profile.isIgnore = kind == StarterKind::kIgnore ? 1 : 0;
+    ParseProfileLine(profile, reader, line);
+    if (kind != StarterKind::kManufacturer) profile.drivers.Append(profile.name);
+    database.profiles.push_back(std::move(profile));
+  }
+}
+
+void ReadProfileText(platform::IProfile& profileReader, const char* section, const char* key,
+                     const char* scriptPath, FixedText& target) {
+  char buffer[FixedText::kCapacity] = {};
+  profileReader.GetPrivateProfileString(section, key, "", buffer, sizeof buffer, scriptPath);
+  buffer[sizeof buffer - 1] = '\0';
+  CopyText(target, buffer);
+}
+
+}  // namespace
+
+bool LoadUninstallScript(CProfileDatabase& database, const char* scriptPath,
+                         platform::IFileSystem& files, platform::IProfile& profileReader,
+                         std::string* failure) {
+  auto fail = [&](const char* text) {
+    if (failure) *failure = text;
+    return false;
+  };
+  CScriptFile reader(files);
+  if (!reader.Load(scriptPath)) return fail(kFailedToOpenFile);
+
+  const int32_t mfgs = reader.GetKeyCount(kMfgSection);
+  const int32_t drivers = reader.GetKeyCount(kDriverSection);
+  const int32_t settings = reader.GetKeyCount(kSettingsSection);
+  const int32_t scanner = reader.GetKeyCount(kScannerSection);
+  const int32_t ignores = reader.GetKeyCount(kIgnoreSection);
+  const int32_t catchAlls = reader.GetKeyCount(kCatchAllSection);
+  if (mfgs + drivers + ignores + catchAlls == 0) return fail(kNoStarterSections);
+
+  if (mfgs > 0) AddStarterProfiles(database, reader, scriptPath, kMfgSection, StarterKind::kManufacturer);
+  if (drivers > 0) AddStarterProfiles(database, reader, scriptPath, kDriverSection, StarterKind::kDriver);
+
+  if (settings > 0) {
+    if (reader.GetInt(kSettingsSection, "NOPICK", 0) >= 1) database.pickPrinters = 0;
+    if (reader.GetInt(kSettingsSection, "RemoveOEMInf", 0) >= 1) {
+      database.removeOemInf = 1;
+      database.oemInfMatchLineNumber = reader.GetInt(kSettingsSection, "OEMInfMatchLineNumber", 0);
+      ReadProfileText(profileReader, kSettingsSection, "OEMInfMatchLineString", scriptPath,
+                      database.oemInfMatchLineString);
+    }
+  }
+  if (scanner > 0) {
+    if (reader.GetInt(kScannerSection, "UninstallScanner", 0) > 0) database.uninstallScanner = 1;
+    if (database.uninstallScanner) {
+      const char* key = database.platformMajorVersion() <= 5 ? "ProductGUID_XP" : "ProductGUID_VISTA";
+      ReadProfileText(profileReader, kScannerSection, key, scriptPath, database.scannerProductKey);
+      if (database.scannerProductKey.empty()) database.uninstallScanner = 0;
+    }
+  }
+
+  if (catchAlls > 0) AddStarterProfiles(database, reader, scriptPath, kCatchAllSection, StarterKind::kCatchAll);
+  if (ignores > 0) AddStarterProfiles(database, reader, scriptPath, kIgnoreSection, StarterKind::kIgnore);
+
+  database.SortProfiles();
+  if (failure) failure->clear();
+  return true;
+}
+
+void ParseProfileLine(CUninstallProfile& profile, const CScriptFile& reader, const char* line) {
+  FixedText fields(line);
+  char* first = fields.data();
+  char* second = SplitAt(first, ',');
+  char* third = SplitAt(second, ',');
+
+  CopyText(profile.name, first);
+  TrimChar(profile.name.data(), '"');
+  CopyText(profile.sectionBase, second);
+  profile.number = third ? ParseLeadingInt(third) : 0;
+
+  EntryList scratch;
+  for (const Category& c : kCategories) {
+    if (ReadCategorySection(scratch, reader, profile.sectionBase.c_str(), c.keyword)) {
+      profile.*c.list = scratch;
+    }
+  }
+}
+
+bool ReadCategorySection(EntryList& list, const CScriptFile& reader, const char* sectionBase,
+                         const char* keyword) {
+  list.Clear();
+  std::string name = sectionBase ? sectionBase : "";
+  name += '.';
+  name += keyword ? keyword : "";
+  if (name.size() > FixedText::kMaxLength) return false;
+
+  char buffer[kCategoryBufferSize] = {};
+  if (reader.GetSectionLines(name.c_str(), buffer, sizeof buffer) != 0) {
+    for (const char* line = buffer; line != nullptr && *line != '\0'; line = NextString(line)) {
+      list.Append(line);
+    }
+  }
+  list.Sort();
+  list.RemoveDuplicates();
+  return !list.empty();
+}
+
+void FindScriptFiles(EntryList& paths, const char* directory, const char* fileName,
+                     platform::IFileSystem& files, const char* programFolder) {
+  if (IsEmptyText(directory)) return;
+  PathParts parts = SplitPathParts(directory);
+  std::string folder(parts.drive);
+  folder += parts.dir;
+  if (!folder.empty() && files.SetCurrentDirectory(folder) == platform::kErrSuccess) {
+    std::vector<platform::FindData> found;
+    if (files.FindFiles(folder + (fileName ? fileName : ""), &found) == platform::kErrSuccess) {
+      for (const platform::FindData& entry : found) {
+        if (entry.attributes & platform::kFileAttributeDirectory) continue;
+        std::string path = folder + entry.name;
+        if (path.size() <= FixedText::kMaxLength) paths.Append(FixedText(path));
+      }
+    }
+  }
+  if (!IsEmptyText(programFolder)) files.SetCurrentDirectory(programFolder);
+}
+
+void SortScriptPaths(EntryList& paths) {
+  paths.Sort();
+  paths.RemoveDuplicates();
+}
+
+}  // namespace prunex

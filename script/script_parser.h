@@ -1,0 +1,58 @@
+// The uninstall script format: one script parsed into profiles and settings
+// of the database, the category subsections of a profile, and the search for
+// script files in a folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/entry_list.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "script/profile_database.h"
+#include "script/script_file.h"
+
+namespace prunex {
+
+inline constexpr const char kScriptFileName[] = "Qunz__7K.unv";
+
+// Why a script contributed nothing.
+inline constexpr const char kFailedToOpenFile[] = "failed to open file";
+inline constexpr const char kNoStarterSections[] = "no starter sections";
+
+// The gathering buffers: all lines of one starter section, and one category
+// subsection. Lines past them are dropped with the rest of their section.
+inline constexpr int32_t kStarterBufferSize = 260;
+inline constexpr int32_t kCategoryBufferSize = 4096;
+
+// Parses one script into the database: its profiles (sorted by name, the
+// first arrival of a name staying) and its settings. False, with the reason
+// in `failure` when given, when the script cannot be read or declares no
+// profile; nothing of it is added then.
+bool LoadUninstallScript(CProfileDatabase& database, const char* scriptPath,
+                         platform::IFileSystem& files, platform::IProfile& profileReader,
+                         std::string* failure = nullptr);
+
+// Fills a prepared profile from a line "name,section base,number" and the
+// category subsections named after the section base.
+void ParseProfileLine(CUninstallProfile& profile, const CScriptFile& reader, const char* line);
+
+// Replaces the list with the entries of the subsection "<base>.<keyword>",
+// sorted and without duplicates; true when the subsection gave a line. A
+// section name that would not fit a field is never looked up: cutting it
+// could find another profile's subsection.
+bool ReadCategorySection(EntryList& list, const CScriptFile& reader, const char* sectionBase,
+                         const char* keyword);
+
+// Appends the full path of every file (not folder) named `fileName` in the
+// folder part of `directory` (a path ending in a separator). The search goes
+// through the process's current folder, which is set back to `programFolder`
+// afterwards. Paths that would not fit a field are left out.
+void FindScriptFiles(EntryList& paths, const char* directory, const char* fileName,
+                     platform::IFileSystem& files, const char* programFolder);
+
+// The order in which the found scripts are parsed: ascending by full path
+// without regard to case, each path once.
+void SortScriptPaths(EntryList& paths);
+
+}  // namespace prunex

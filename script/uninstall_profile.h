@@ -1,0 +1,69 @@
+// One uninstall profile: the entries of one manufacturer, driver, shared or
+// protected component set, by category. The three plans of the database have
+// the same shape.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "common/entry_list.h"
+#include "common/fixed_text.h"
+#include "platform/types.h"
+
+namespace prunex {
+
+class CUninstallProfile {
+ public:
+  void Clear();
+
+  FixedText name;
+  int32_t isManufacturer = 0;
+  int32_t isCatchAll = 0;
+  int32_t isIgnore = 0;
+  int32_t number = 0;
+  FixedText sectionBase;
+  FixedText scriptPath;
+  EntryList deleteIni;
+  EntryList deleteLoadRun;
+  EntryList unSelfRegister;
+  EntryList printProcessors;
+  EntryList monitors;
+  EntryList services;
+  EntryList hooks;
+  EntryList files;
+  EntryList drivers;
+  EntryList shortcuts;
+  EntryList oemPaths;
+  EntryList registryKeys;
+};
+
+// The twelve lists by field name, in field order, for code that treats them
+// alike (merging, subtracting, printing).
+struct ProfileListField {
+  const char* name;
+  EntryList CUninstallProfile::*list;
+};
+extern const std::array<ProfileListField, 12> kProfileLists;
+
+// Adds the profile's entries to the plan; every list of the plan ends sorted
+// and free of duplicates, and where both hold an entry in different letter
+// case the plan's stays. The plan's name, flags and texts do not change.
+void MergeProfile(CUninstallProfile& plan, const CUninstallProfile& profile);
+// The same result as MergeProfile for each profile in turn, computed with
+// one sort per list instead of one per profile. The plans of the database
+// are built this way from hundreds of profiles.
+void MergeProfiles(CUninstallProfile& plan, std::span<const CUninstallProfile* const> profiles);
+// For each list: removes from the plan every entry the other profile names.
+void SubtractProfile(CUninstallProfile& plan, const CUninstallProfile& other);
+void RemoveDuplicates(CUninstallProfile& profile);
+void SortLists(CUninstallProfile& profile);
+
+// Appends `BASE,"sub key","value name",deltree` to the profile's registry
+// entries. Refuses (false, nothing added) a base key other than the four
+// roots, an empty sub key, and an entry longer than a field holds: a cut
+// entry would name another key.
+bool AddRegistryEntry(CUninstallProfile& profile, platform::KeyHandle baseKey, const char* subKey,
+                      const char* valueName, bool deltree);
+
+}  // namespace prunex

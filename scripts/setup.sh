@@ -1,0 +1,27 @@
+#!/bin/bash
+# Installs what the builds and tests need on a Debian 12 machine, skipping
+# what is already there. Run as root (or with sudo available).
+set -euo pipefail
+
+packages=(
+  cmake make g++ clang libclang-rt-14-dev python3
+  googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  g++-mingw-w64-x86-64 mingw-w64-tools
+  wine64 xvfb imagemagick fonts-wqy-zenhei locales
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q >/dev/null
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,96 @@
+# Shell functions for running Windows programs of this project under Wine.
+# Source it: . scripts/wine-env.sh
+#
+#   prunex_wine_display_start   start Xvfb on a free display when DISPLAY is unset
+#   prunex_wine_display_stop    stop the Xvfb that prunex_wine_display_start started
+#   prunex_wine_template DIR    boot a template prefix in DIR once (kept for reuse)
+#   prunex_wine_copy TEMPLATE DEST   a fresh prefix as a copy of the template
+#   prunex_wine_stop PREFIX     end the Wine session of a prefix
+#   prunex_wine PREFIX ARGS...  run wine64 in a prefix, returning its exit code
+#
+# Wine's own messages are silenced (WINEDEBUG=-all) and nothing is printed
+# unless something fails.
+
+PRUNEX_WINE=${PRUNEX_WINE:-/usr/lib/wine/wine64}
+PRUNEX_WINESERVER=${PRUNEX_WINESERVER:-/usr/lib/wine/wineserver64}
+export WINEDEBUG=${WINEDEBUG:--all}
+
+prunex_wine_display_start() {
+  PRUNEX_XVFB_PID=
+  [ -n "${DISPLAY:-}" ] && return 0
+  if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "wine-env: DISPLAY is not set and Xvfb is not installed" >&2
+    return 1
+  fi
+  local fdfile
+  fdfile=$(mktemp)
+  # Xvfb picks a free display number itself and writes it to fd 3.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  PRUNEX_XVFB_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    if [ -s "$fdfile" ]; then break; fi
+    if ! kill -0 "$PRUNEX_XVFB_PID" 2>/dev/null; then break; fi
+    sleep 0.05
+  done
+  local n
+  n=$(tr -dc '0-9' <"$fdfile")
+  rm -f "$fdfile"
+  if [ -z "$n" ]; then
+    echo "wine-env: Xvfb did not start" >&2
+    kill "$PRUNEX_XVFB_PID" 2>/dev/null
+    PRUNEX_XVFB_PID=
+    return 1
+  fi
+  export DISPLAY=":$n"
+  export PRUNEX_XVFB_PID
+}
+
+prunex_wine_display_stop() {
+  if [ -n "${PRUNEX_XVFB_PID:-}" ]; then
+    kill "$PRUNEX_XVFB_PID" 2>/dev/null
+    wait "$PRUNEX_XVFB_PID" 2>/dev/null
+    unset DISPLAY
+    PRUNEX_XVFB_PID=
+  fi
+}
+
+prunex_wine_stop() {
+  WINEPREFIX="$1" "$PRUNEX_WINESERVER" -k >/dev/null 2>&1
+  WINEPREFIX="$1" "$PRUNEX_WINESERVER" -w >/dev/null 2>&1
+  return 0
+}
+
+# Boots DIR as a prefix unless a finished boot is already there. Several
+# callers may race for the same DIR: the first one boots, the others wait.
+prunex_wine_template() {
+  local dir="$1"
+  mkdir -p "$(dirname "$dir")"
+  (
+    flock 9
+    [ -f "$dir/.prunex-booted" ] && exit 0
+    rm -rf "$dir"
+    # No prompts for the .NET and HTML runtimes: the program needs neither.
+    if ! WINEPREFIX="$dir" WINEDLLOVERRIDES="mscoree,mshtml=" \
+        "$PRUNEX_WINE" wineboot -i >"$dir.boot.log" 2>&1; then
+      echo "wine-env: wineboot failed for $dir (see $dir.boot.log)" >&2
+      exit 1
+    fi
+    prunex_wine_stop "$dir"
+    touch "$dir/.prunex-booted"
+  ) 9>"$dir.lock"
+}
+
+prunex_wine_copy() {
+  local template="$1" dest="$2"
+  prunex_wine_template "$template" || return 1
+  prunex_wine_stop "$dest"
+  rm -rf "$dest"
+  cp -a "$template" "$dest"
+}
+
+prunex_wine() {
+  local prefix="$1"
+  shift
+  WINEPREFIX="$prefix" "$PRUNEX_WINE" "$@"
+}

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "cleanup/file_spec.h"
+#include "cleanup/path_parts.h"
+#include "platform/sim/sim_machine.h"
+
+namespace prunex {
+namespace {
+
+using namespace platform;
+using platform::sim::SimMachine;
+
+struct SplitCase {
+  const char* path;
+  const char *drive, *dir, *name, *ext;
+};
+
+TEST(SplitPath, RuntimeLibraryRules) {
+  const SplitCase cases[] = {
+      {"C:\\Tools\\prunex.exe", "C:", "\\Tools\\", "prunex", ".exe"},
+      {"C:\\Tools\\", "C:", "\\Tools\\", "", ""},
+      {"C:file.txt", "C:", "", "file", ".txt"},
+      {"dir/sub/file.tar.gz", "", "dir/sub/", "file.tar", ".gz"},
+      {"\\a.b\\name", "", "\\a.b\\", "name", ""},
+      {".profile", "", "", "", ".profile"},
+      {"", "", "", "", ""},
+      {"x:", "x:", "", "", ""},
+  };
+  for (const SplitCase& c : cases) {
+    FixedText d, dir, n, e;
+    SplitPath(c.path, &d, &dir, &n, &e);
+    EXPECT_EQ(d.str(), c.drive) << c.path;
+    EXPECT_EQ(dir.str(), c.dir) << c.path;
+    EXPECT_EQ(n.str(), c.name) << c.path;
+    EXPECT_EQ(e.str(), c.ext) << c.path;
+  }
+}
+
+TEST(MakePath, RuntimeLibraryRules) {
+  const SplitCase cases[] = {
+      // path holds the expected result here
+      {"C:\\Tools\\prunex.exe", "C", "\\Tools", "prunex", "exe"},
+      {"C:\\Tools\\prunex.exe", "C:", "\\Tools\\", "prunex", ".exe"},
+      {"dir/x", "", "dir/", "x", ""},
+      {"name.ini", "", "", "name", ".ini"},
+      {"", "", "", "", ""},
+  };
+  for (const SplitCase& c : cases) {
+    FixedText out;
+    MakePath(out, c.drive, c.dir, c.name, c.ext);
+    EXPECT_EQ(out.str(), c.path);
+  }
+  FixedText out;
+  std::string longDir(300, 'd');
+  MakePath(out, "C:", longDir.c_str(), "n", ".e");
+  EXPECT_EQ(out.size(), 259u) << "a composed path is cut, never overflowed";
+}
+
+struct FolderCase {
+  int code;
+  const char* folder;  // drive and directory composed
+  const char* name;
+  const char* ext;
+};
+
+// Every folder code on the default simulated machine.
+const FolderCase kFolders[] = {
+    {FC_NONE, "", "", ""},
+    {FC_PROGRAM_FILE, "C:\\Program Files\\Prunex\\", "prunex", ".exe"},
+    {FC_PROGRAM_DIR, "C:\\Program Files\\Prunex\\", "", ""},
+    {FC_WINDOWS, "C:\\windows\\", "", ""},
+    {FC_SYSTEM, "C:\\windows\\system32\\", "", ""},
+    {FC_TEMP, "C:\\users\\admin\\Temp\\", "", ""},
+    {FC_DESKTOP, "C:\\users\\admin\\Desktop\\", "", ""},
+    {FC_FAVORITES, "C:\\users\\admin\\Favorites\\", "", ""},
+    {FC_APPDATA, "C:\\users\\admin\\AppData\\Roaming\\", "", ""},
+    {FC_INTERNET_CACHE, "C:\\users\\admin\\AppData\\Local\\Microsoft\\Windows\\INetCache\\", "", ""},
+    {FC_COOKIES, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Cookies\\", "", ""},
+    {FC_FONTS, "C:\\windows\\Fonts\\", "", ""},
+    {FC_HISTORY, "C:\\users\\admin\\AppData\\Local\\Microsoft\\Windows\\History\\", "", ""},
+    {FC_NETHOOD, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Network Shortcuts\\", "", ""},
+    {FC_PERSONAL, "C:\\users\\admin\\Documents\\", "", ""},
+    {FC_PRINTHOOD, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Printer Shortcuts\\", "", ""},
+    {FC_PROGRAMS, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\", "", ""},
+    {FC_RECENT, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Recent\\", "", ""},
+    {FC_SENDTO, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\SendTo\\", "", ""},
+    {FC_STARTMENU, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\", "", ""},
+    {FC_STARTUP, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\", "", ""},
+    {FC_ALTSTARTUP, "", "", ""},
+    {FC_COMMON_STARTUP, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\", "", ""},
+    {FC_COMMON_ALTSTARTUP, "", "", ""},
+    {FC_TEMPLATES, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Templates\\", "", ""},
+    {FC_PRINTER_DRIVERS, "C:\\windows\\system32\\spool\\drivers\\x64\\", "", ""},
+    {FC_PRINTER_DRIVERS_W40, "C:\\windows\\system32\\spool\\drivers\\win40\\", "", ""},
+    {FC_PRINT_PROCESSORS, "C:\\windows\\system32\\spool\\prtprocs\\x64\\", "", ""},
+    {FC_PRINT_PROCESSORS_W40, "C:\\windows\\system32\\spool\\prtprocs\\x64\\", "", ""},
+    {FC_PROGRAM_FILES, "C:\\Program Files\\", "", ""},
+    {FC_PRINTERS, "", "", ""},
+    {FC_COMMON_PROGRAMS, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\", "", ""},
+    {FC_COLOR, "C:\\windows\\system32\\spool\\drivers\\color\\", "", ""},
+    {FC_CURRENT, "C:\\", "", ""},
+    {FC_INF, "C:\\windows\\INF\\", "", ""},
+    {36, "", "", ""},
+    {-1, "", "", ""},
+    {1000, "", "", ""},
+};
+
+TEST(SetFolder, EveryCodeOnTheDefaultMachine) {
+  for (const FolderCase& c : kFolders) {
+    SimMachine sim;
+    CFileSpec spec;
+    spec.name.Assign("stale");
+    EXPECT_TRUE(spec.SetFolder(sim.machine(), c.code));
+    EXPECT_STREQ(spec.GetFolderPath(), c.folder) << "code " << c.code;
+    EXPECT_EQ(spec.name.str(), c.name) << "code " << c.code;
+    EXPECT_EQ(spec.extension.str(), c.ext) << "code " << c.code;
+  }
+}
+
+TEST(SetFolder, TempFileCreatesAFile) {
+  SimMachine sim;
+  CFileSpec spec;
+  EXPECT_TRUE(spec.SetFolder(sim.machine(), FC_TEMP_FILE));
+  EXPECT_STREQ(spec.GetFolderPath(), "C:\\users\\admin\\Temp\\");
+  EXPECT_EQ(spec.name.view().substr(0, 2), "~~");
+  EXPECT_EQ(spec.extension.str(), ".tmp");
+  EXPECT_TRUE(sim.files.Exists(spec.GetFullPath()));
+}
+
+TEST(SetFolder, Win32sHasNoShellFoldersAndASystemColorFolder) {
+  SimMachine sim;
+  sim.system.SetVersion(kVerPlatformWin32s, 3, 11);
+  for (const FolderCase& c : kFolders) {
+    if (c.code < FC_DESKTOP || c.code == FC_TEMP_FILE || c.code > FC_COMMON_PROGRAMS) continue;
+    if (c.code >= FC_PRINTER_DRIVERS && c.code <= FC_PRINT_PROCESSORS_W40) continue;
+    CFileSpec spec;
+    spec.SetFolder(sim.machine(), c.code);
+    EXPECT_STREQ(spec.GetFolderPath(), "") << "code " << c.code;
+  }
+  CFileSpec color;
+  color.SetFolder(sim.machine(), FC_COLOR);
+  EXPECT_STREQ(color.GetFolderPath(), "C:\\windows\\system32\\Color\\");
+  EXPECT_TRUE(sim.files.IsFolder("C:\\windows\\system32\\Color"));
+  EXPECT_EQ(sim.faults.CallCount("CallGetColorDirectory"), 0) << "no colour library on Win32s";
+}
+
+TEST(SetFolder, FailedPlatformCallsLeaveTheRecordEmpty) {
+  struct Case {
+    int code;
+    const char* operation;
+  } cases[] = {
+      {FC_PROGRAM_FILE, "GetModuleFileName"}, {FC_PROGRAM_DIR, "GetModuleFileName"},
+      {FC_WINDOWS, "GetWindowsDirectory"},     {FC_INF, "GetWindowsDirectory"},
+      {FC_SYSTEM, "GetSystemDirectory"},       {FC_TEMP, "GetTempPath"},
+      {FC_TEMP_FILE, "GetTempFileName"},       {FC_PRINTER_DRIVERS, "GetPrinterDriverDirectory"},
+      {FC_PRINT_PROCESSORS, "GetPrintProcessorDirectory"}, {FC_CURRENT, "GetCurrentDirectory"},
+      {FC_PROGRAMS, "GetSpecialFolderPath"},
+  };
+  for (const Case& c : cases) {
+    SimMachine sim;
+    sim.faults.Fail(c.operation, kErrAccessDenied);
+    CFileSpec spec;
+    EXPECT_TRUE(spec.SetFolder(sim.machine(), c.code));
+    EXPECT_EQ(spec, CFileSpec()) << c.operation;
+  }
+}
+
+TEST(SetFolder, InfHasExactlyOneBackslashBeforeInf) {
+  for (const char* windows : {"D:\\WINNT", "D:\\WINNT\\"}) {
+    SimMachine sim;
+    sim.files.SetWindowsDirectory(windows);
+    CFileSpec spec;
+    spec.SetFolder(sim.machine(), FC_INF);
+    EXPECT_STREQ(spec.GetFolderPath(), "D:\\WINNT\\INF\\") << windows;
+  }
+}
+
+TEST(SetFolder, ProgramInToolsOnDriveC) {
+  SimMachine sim;
+  sim.process.SetModulePath("C:\\Tools\\prunex.exe");
+  CFileSpec dir;
+  dir.SetFolder(sim.machine(), FC_PROGRAM_DIR);
+  EXPECT_EQ(dir.drive.str(), "C:");
+  EXPECT_EQ(dir.directory.str(), "\\Tools\\");
+  EXPECT_TRUE(dir.name.empty());
+  EXPECT_TRUE(dir.extension.empty());
+  CFileSpec file;
+  file.SetFolder(sim.machine(), FC_PROGRAM_FILE);
+  EXPECT_EQ(file.directory.str(), "\\Tools\\");
+  EXPECT_EQ(file.name.str(), "prunex");
+  EXPECT_EQ(file.extension.str(), ".exe");
+}
+
+TEST(GetShellFolder, PathLengthLimits) {
+  struct Case {
+    size_t length;
+    int size;
+    bool ok;
+  } cases[] = {
+      {258, 260, true},   // 258 + backslash = 259 characters: fits
+      {259, 260, false},  // treated as not found
+      {10, 11, false},    // length + 1 must be below size
+      {10, 12, true},
+      {10, 0, false},
+  };
+  for (const Case& c : cases) {
+    SimMachine sim;
+    std::string path = "C:\\" + std::string(c.length - 3, 'p');
+    sim.shell.SetFolder(2, path);
+    char out[300];
+    std::memset(out, '#', sizeof out);
+    EXPECT_EQ(GetShellFolder(sim.machine(), 2, out, c.size), c.ok) << c.length << "/" << c.size;
+    if (c.ok) {
+      EXPECT_EQ(std::string(out), path + "\\");
+    } else {
+      EXPECT_EQ(out[0], '#') << "out stays untouched";
+    }
+  }
+}
+
+TEST(GetColorFolder, LibraryAnswerOrSystemFallback) {
+  {
+    SimMachine sim;
+    char out[260];
+    ASSERT_TRUE(GetColorFolder(sim.machine(), out, sizeof out));
+    EXPECT_STREQ(out, "C:\\windows\\system32\\spool\\drivers\\color");
+  }
+  for (WinError libraryError : {kErrModNotFound, kErrProcNotFound, kErrInsufficientBuffer}) {
+    SimMachine sim;
+    sim.faults.Fail("CallGetColorDirectory", libraryError);
+    sim.files.SetCurrentDirectory("C:\\windows");
+    char out[260];
+    ASSERT_TRUE(GetColorFolder(sim.machine(), out, sizeof out));
+    EXPECT_STREQ(out, "C:\\windows\\system32\\Color");
+    EXPECT_TRUE(sim.files.IsFolder(out)) << "created when missing";
+    std::string current;
+    sim.files.GetCurrentDirectory(260, &current);
+    EXPECT_EQ(current, "C:\\windows") << "current folder restored";
+    // Second call: the folder exists, the current folder moves and comes back.
+    sim.faults.Fail("CallGetColorDirectory", libraryError);
+    sim.log.Clear();
+    ASSERT_TRUE(GetColorFolder(sim.machine(), out, sizeof out));
+    EXPECT_TRUE(sim.log.Matching("CreateDirectory").empty());
+    sim.files.GetCurrentDirectory(260, &current);
+    EXPECT_EQ(current, "C:\\windows");
+  }
+  SimMachine sim;
+  sim.process.SetColorDirectory("");
+  sim.faults.Fail("GetSystemDirectory", kErrAccessDenied);
+  char out[260];
+  EXPECT_FALSE(GetColorFolder(sim.machine(), out, sizeof out));
+}
+
+TEST(CFileSpec, AppendSubfolder) {
+  CFileSpec spec;
+  spec.drive.Assign("C:");
+  spec.directory.Assign("\\drv");
+  spec.name.Assign("a");
+  spec.extension.Assign(".dll");
+  EXPECT_STREQ(spec.AppendSubfolder("3"), "C:\\drv\\3\\a.dll");
+  CFileSpec before = spec;
+  spec.AppendSubfolder("");
+  before.fullPath = spec.fullPath;
+  EXPECT_EQ(spec, before) << "an empty name changes nothing but the full path";
+  CFileSpec root;
+  EXPECT_STREQ(root.AppendSubfolder("Data"), "\\Data\\");
+}
+
+TEST(CFileSpec, FileExistsAndSearchFile) {
+  SimMachine sim;
+  sim.files.AddFile("C:\\windows\\system32\\found.ini", "x");
+  sim.files.AddFile("C:\\Program Files\\Prunex\\locked.dat", "x");
+  sim.files.HoldOpen("C:\\Program Files\\Prunex\\locked.dat", kFileShareRead | kFileShareWrite);
+
+  CFileSpec spec;
+  spec.SetPath("C:\\windows\\system32\\found.ini");
+  EXPECT_TRUE(spec.FileExists(sim.machine()));
+  spec.SetPath("C:\\windows\\system32\\missing.ini");
+  EXPECT_FALSE(spec.FileExists(sim.machine()));
+  // Opening without data access is no sharing conflict: a file another
+  // program holds open still exists.
+  spec.SetPath("C:\\Program Files\\Prunex\\locked.dat");
+  EXPECT_TRUE(spec.FileExists(sim.machine()));
+
+  CFileSpec search;
+  search.name.Assign("found");
+  search.extension.Assign(".ini");
+  ASSERT_TRUE(search.SearchFile(sim.machine(), nullptr));
+  EXPECT_STREQ(search.GetFullPath(), "C:\\windows\\system32\\found.ini");
+  CFileSpec missing;
+  missing.directory.Assign("\\keep\\");
+  missing.name.Assign("nowhere");
+  EXPECT_FALSE(missing.SearchFile(sim.machine(), nullptr));
+  EXPECT_EQ(missing.directory.str(), "\\keep\\");
+}
+
+TEST(DirectoryVariables, FoldersInPreviewOrder) {
+  SimMachine sim;
+  std::vector<std::pair<std::string, std::string>> seen;
+  for (const DirectoryVariable& v : kDirectoryVariables) {
+    seen.emplace_back(v.name, DirectoryVariableFolder(sim.machine(), v.code).str());
+  }
+  std::vector<std::pair<std::string, std::string>> expected = {
+      {"WINDIR", "C:\\windows\\"},
+      {"SYSDIR", "C:\\windows\\system32\\"},
+      {"COLORDIR", "C:\\windows\\system32\\spool\\drivers\\color\\"},
+      {"PRINTPROCDIR", "C:\\windows\\system32\\spool\\prtprocs\\x64\\"},
+      {"PRINTPROCDIR_W40", "C:\\windows\\system32\\spool\\prtprocs\\x64\\"},
+      {"PRINTDRIVERDIR", "C:\\windows\\system32\\spool\\drivers\\x64\\"},
+      {"PRINTDRIVERDIR_W40", "C:\\windows\\system32\\spool\\drivers\\win40\\"},
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+}  // namespace
+}  // namespace prunex

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/entry_list.h"
+#include "common/text.h"
+
+namespace prunex {
+namespace {
+
+TEST(CaseRule, FoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(EqualsNoCase("Spooler", "SPOOLER"));
+  EXPECT_FALSE(EqualsNoCase("abc", "abcd"));
+  // Bytes above 127 compare as unsigned values and are not folded.
+  EXPECT_FALSE(EqualsNoCase("\xC4", "\xE4"));
+  EXPECT_TRUE(LessNoCase("a", "\x80"));
+  // "_" (0x5F) lies between the upper- and lower-case letters: folded,
+  // "Z" sorts after it.
+  EXPECT_TRUE(LessNoCase("_", "Z"));
+  EXPECT_TRUE(LessNoCase("a", "B"));
+  EXPECT_FALSE(LessNoCase("B", "a"));
+}
+
+TEST(FixedText, CutsAt259Characters) {
+  std::string longText(400, 'x');
+  FixedText t(longText);
+  EXPECT_EQ(t.size(), 259u);
+  EXPECT_FALSE(t.Assign(longText));
+  FixedText u(std::string(250, 'a'));
+  EXPECT_FALSE(u.Append(std::string(20, 'b')));
+  EXPECT_EQ(u.size(), 259u);
+  EXPECT_EQ(u.view().substr(250), std::string(9, 'b'));
+}
+
+std::vector<std::string> Walk(std::string text, char c, bool unquoted) {
+  std::vector<std::string> out;
+  char* p = text.data();
+  while (p) {
+    char* next = unquoted ? SplitAtUnquoted(p, c) : SplitAt(p, c);
+    out.emplace_back(p);
+    p = next;
+  }
+  return out;
+}
+
+TEST(SplitAt, WalksFields) {
+  EXPECT_EQ(Walk("a,b,,c", ',', false), (std::vector<std::string>{"a", "b", "", "c"}));
+  EXPECT_EQ(Walk("abc", ',', false), (std::vector<std::string>{"abc"}));
+  EXPECT_EQ(Walk("a,", ',', false), (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(SplitAt(nullptr, ','), nullptr);
+}
+
+TEST(SplitAtUnquoted, IgnoresSeparatorsInQuotes) {
+  EXPECT_EQ(Walk("\"a b\" c", ' ', true), (std::vector<std::string>{"\"a b\"", "c"}));
+  EXPECT_EQ(Walk("x,\"y,z\",w", ',', true), (std::vector<std::string>{"x", "\"y,z\"", "w"}));
+  // An unclosed quote keeps the rest together.
+  EXPECT_EQ(Walk("a \"b c", ' ', true), (std::vector<std::string>{"a", "\"b c"}));
+}
+
+TEST(NextString, StopsAtEmptyOrLast) {
+  const char multi[] = "one\0two\0\0";
+  const char* p = multi;
+  EXPECT_STREQ(p = NextString(p), "two");
+  EXPECT_EQ(NextString(p), nullptr);
+  EXPECT_EQ(NextString(""), nullptr);
+  EXPECT_EQ(NextString(static_cast<const char*>(nullptr)), nullptr);
+}
+
+TEST(TrimChar, RemovesAtBothEnds) {
+  struct Case {
+    const char* in;
+    char c;
+    const char* out;
+  } cases[] = {
+      {"  a b  ", ' ', "a b"}, {"\"\"x\"", '"', "x"}, {"    ", ' ', ""}, {"", ' ', ""}, {"a", ' ', "a"},
+  };
+  for (const Case& c : cases) {
+    char buf[32];
+    std::strcpy(buf, c.in);
+    TrimChar(buf, c.c);
+    EXPECT_STREQ(buf, c.out) << c.in;
+  }
+}
+
+TEST(CopyAppend, HandleEmptySources) {
+  FixedText t("keep");
+  CopyText(t, nullptr);
+  EXPECT_TRUE(t.empty());
+  CopyText(t, "abc");
+  AppendText(t, "");
+  AppendText(t, nullptr);
+  AppendText(t, "def");
+  EXPECT_EQ(t.str(), "abcdef");
+  EXPECT_TRUE(IsEmptyText(nullptr));
+  EXPECT_TRUE(IsEmptyText(""));
+}
+
+std::vector<std::string> Texts(const EntryList& l) {
+  std::vector<std::string> out;
+  for (const FixedText& t : l) out.push_back(t.str());
+  return out;
+}
+
+EntryList List(std::initializer_list<const char*> items) {
+  EntryList l;
+  for (const char* i : items) l.Append(i);
+  return l;
+}
+
+TEST(EntryList, SortIsStableAndCaseInsensitive) {
+  EntryList l = List({"b", "A", "a", "B", "c"});
+  l.Sort();
+  EXPECT_EQ(Texts(l), (std::vector<std::string>{"A", "a", "b", "B", "c"}));
+  l.RemoveDuplicates();
+  EXPECT_EQ(Texts(l), (std::vector<std::string>{"A", "b", "c"}));
+}
+
+TEST(EntryList, MergeKeepsTargetFirstAndEmptiesSource) {
+  EntryList target = List({"a", "C"});
+  EntryList source = List({"A", "b", "c", "d"});
+  target.Merge(source);
+  EXPECT_EQ(Texts(target), (std::vector<std::string>{"a", "A", "b", "C", "c", "d"}));
+  EXPECT_TRUE(source.empty());
+}
+
+TEST(EntryList, SubtractRemovesEveryEqualEntry) {
+  EntryList target = List({"x", "Y", "z", "y"});
+  target.Subtract(List({"y", "q"}));
+  EXPECT_EQ(Texts(target), (std::vector<std::string>{"x", "z"}));
+  EntryList unchanged = List({"x"});
+  unchanged.Subtract(EntryList());
+  EXPECT_EQ(Texts(unchanged), (std::vector<std::string>{"x"}));
+}
+
+}  // namespace
+}  // namespace prunex

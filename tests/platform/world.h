@@ -1,0 +1,52 @@
+// What the conformance suite needs from the machine under test beyond the
+// platform interfaces: set-up that only the test can do (another program
+// holding a file open, a window owned by someone else, a dialog template),
+// done in each build's own way. One implementation per build:
+// world_sim.cpp (the simulated machine) and world_win32.cpp (the real
+// adapter, run under Wine or Windows).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace prunex::platform::conformance {
+
+class PlatformWorld {
+ public:
+  virtual ~PlatformWorld() = default;
+
+  virtual Machine& machine() = 0;
+  virtual bool IsSimulated() const = 0;
+
+  // A folder path for this process's scratch files; the suite creates and
+  // removes it.
+  virtual std::string ScratchFolder() const = 0;
+  // A registry path below HKEY_CURRENT_USER for scratch keys.
+  virtual std::string ScratchKey() const = 0;
+
+  // Another holder keeps the file open with this sharing until Release.
+  virtual void HoldOpen(const std::string& path, uint32_t share) = 0;
+  virtual void Release(const std::string& path) = 0;
+
+  // A hidden top-level window of a registered class, owned outside the
+  // interface under test.
+  virtual WindowHandle CreateWindowOfClass(const std::string& className) = 0;
+
+  // Makes the template available to DialogBoxParam: an OK button (id 1) and
+  // a static text (id 1001). The real build has it compiled in.
+  virtual void ProvideDialogTemplate(ResourceName name) = 0;
+
+  // A file that carries a version resource with a major version of 5 or more.
+  virtual std::string VersionedFile() = 0;
+};
+
+std::unique_ptr<PlatformWorld> MakeWorld();
+
+// Resource names of the conformance dialog.
+inline constexpr uint16_t kConformanceDialogId = 100;
+inline constexpr char kConformanceDialogName[] = "CONFORMANCE_DIALOG";
+inline constexpr int kConformanceTextId = 1001;
+
+}  // namespace prunex::platform::conformance

@@ -1,0 +1,48 @@
+// The simulated machine as the conformance suite sees it.
+#include "platform/sim/sim_machine.h"
+#include "tests/platform/world.h"
+
+namespace prunex::platform::conformance {
+namespace {
+
+class SimWorld : public PlatformWorld {
+ public:
+  Machine& machine() override { return sim_.machine(); }
+  bool IsSimulated() const override { return true; }
+  std::string ScratchFolder() const override { return "C:\\prunex-conformance"; }
+  std::string ScratchKey() const override { return "Software\\PrunexConformance"; }
+
+  void HoldOpen(const std::string& path, uint32_t share) override { sim_.files.HoldOpen(path, share); }
+  void Release(const std::string& path) override { sim_.files.Release(path); }
+
+  WindowHandle CreateWindowOfClass(const std::string& className) override {
+    return sim_.ui.CreateTopLevel(className, "");
+  }
+
+  void ProvideDialogTemplate(ResourceName name) override {
+    sim::SimDialogTemplate tpl;
+    tpl.caption = "Conformance";
+    tpl.rect = Rect{0, 0, 180, 90};
+    tpl.controls.push_back({kIdOk, "Button", "OK", 0, Rect{15, 60, 75, 81}});
+    tpl.controls.push_back({kConformanceTextId, "Static", "text", 0, Rect{15, 15, 165, 30}});
+    sim_.ui.AddTemplate(name, tpl);
+    // The real modal loop delivers posted messages; here the driver does.
+    sim_.ui.OnDialog(name, [](sim::SimUi& ui, WindowHandle) { ui.PumpPosted(); });
+  }
+
+  std::string VersionedFile() override {
+    const std::string path = "C:\\windows\\system32\\kernel32.dll";
+    sim_.files.AddFile(path, "MZ");
+    sim_.process.SetFileVersion(path, 6, 1, 7601, 0);
+    return path;
+  }
+
+ private:
+  sim::SimMachine sim_;
+};
+
+}  // namespace
+
+std::unique_ptr<PlatformWorld> MakeWorld() { return std::make_unique<SimWorld>(); }
+
+}  // namespace prunex::platform::conformance

@@ -1,0 +1,315 @@
+// The removal plan: what printers that stay protect, what catch-all and
+// ignore profiles hold back, full cleanup, alias propagation, the aliasing
+// utility's profile and program, and the list operations it is built from.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script_test_util.h"
+
+namespace prunex {
+namespace {
+
+using testing::ScriptTest;
+using testing::Texts;
+using Strings = std::vector<std::string>;
+
+InstalledPrinterInfo Printer(const char* name, const char* driver, int32_t keep, const char* alias = "") {
+  InstalledPrinterInfo p;
+  p.printerName = name;
+  p.driverName = driver;
+  p.aliasName = alias;
+  p.keepInstalled = keep;
+  return p;
+}
+
+const Strings kFullCleanupKeys = {
+    "HKLM,\"SOFTWARE\\VANTORIS\",\"\",0",
+    "HKLM,\"SOFTWARE\\VANTORIS\\Filters\",\"\",1",
+    "HKLM,\"SOFTWARE\\VANTORIS\\OEM7K\",\"\",1",
+    "HKLM,\"SOFTWARE\\VANTORIS\\QSR32_7K\",\"\",1",
+};
+
+class PlanTest : public ScriptTest {
+ protected:
+  void LoadFamily(bool undisg = false) {
+    ASSERT_TRUE(StageAndLoad("plan_family.unv"));
+    db.PrepareCompletePlan(undisg);
+  }
+  void Plan(std::vector<InstalledPrinterInfo> printers) {
+    db.printers.assign(printers.begin(), printers.end());
+    ASSERT_TRUE(db.BuildRemovalPlan());
+  }
+};
+
+TEST_F(PlanTest, SelectionDecidesWhatIsProtected) {
+  InstalledPrinterInfo foreign = Printer("Foreign", "VANTORIS Corvane PCL6", 1);
+  foreign.isForeign = 1;
+  InstalledPrinterInfo gone = Printer("Gone", "VANTORIS Corvane PCL6", 1);
+  gone.isRemoved = 1;
+  InstalledPrinterInfo hidden = Printer("Hidden", "VANTORIS Corvane PCL6", 1);
+  hidden.isListed = 0;
+  struct Case {
+    const char* name;
+    std::vector<InstalledPrinterInfo> printers;
+    int32_t kept, removed;
+    Strings files;
+    Strings drivers;
+  } cases[] = {
+      {"no printer stays: full cleanup",
+       {Printer("P1", "VANTORIS Corvane PCL6", 0)},
+       0, 1,
+       {"common.dll", "DISGAR32.EXE", "DISGARA.EXE", "mfg.dll", "pcl.dll", "ps.dll", "Qunz__7K.unv", "za.dll", "zb.dll"},
+       {"Disgara", "VANTORIS Corvane PCL6", "VANTORIS Corvane PS"}},
+      {"a driver profile protects all it names, also what a removed printer names",
+       {Printer("P1", "VANTORIS Corvane PCL6", 1), Printer("P2", "VANTORIS Corvane PS", 0)},
+       1, 1,
+       {"mfg.dll", "ps.dll", "za.dll", "zb.dll"},
+       {"VANTORIS Corvane PS"}},
+      {"a manufacturer profile protects through the first word; the name sorting last wins",
+       {Printer("P1", "ZETA Gamma 9", 1), Printer("P2", "VANTORIS Corvane PS", 0)},
+       1, 1,
+       {"common.dll", "mfg.dll", "pcl.dll", "ps.dll", "za.dll"},
+       {"VANTORIS Corvane PCL6", "VANTORIS Corvane PS"}},
+      {"a printer without profile stays but protects nothing",
+       {Printer("P1", "Other Vendor", 1), Printer("P2", "VANTORIS Corvane PS", 0)},
+       1, 1,
+       {"common.dll", "mfg.dll", "pcl.dll", "ps.dll", "za.dll", "zb.dll"},
+       {"VANTORIS Corvane PCL6", "VANTORIS Corvane PS"}},
+      {"foreign and removed printers count for nothing",
+       {foreign, gone, Printer("P", "VANTORIS Corvane PS", 0)},
+       0, 1,
+       {"common.dll", "DISGAR32.EXE", "DISGARA.EXE", "mfg.dll", "pcl.dll", "ps.dll", "Qunz__7K.unv", "za.dll", "zb.dll"},
+       {"Disgara", "VANTORIS Corvane PCL6", "VANTORIS Corvane PS"}},
+      {"a printer not offered stays and protects",
+       {hidden, Printer("P", "VANTORIS Corvane PS", 0)},
+       1, 1,
+       {"mfg.dll", "ps.dll", "za.dll", "zb.dll"},
+       {"VANTORIS Corvane PS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db = CProfileDatabase();
+    LoadFamily();
+    Plan(c.printers);
+    EXPECT_EQ(db.keptPrinterCount, c.kept);
+    EXPECT_EQ(db.removedPrinterCount, c.removed);
+    EXPECT_EQ(Texts(db.removalPlan.files), c.files);
+    EXPECT_EQ(Texts(db.removalPlan.drivers), c.drivers);
+    // Catch-all and ignore entries never reach the plan.
+    EXPECT_FALSE(db.removalPlan.files.Contains("shared.dll"));
+    EXPECT_FALSE(db.removalPlan.files.Contains("keep.dll"));
+    EXPECT_EQ(Texts(db.removalPlan.registryKeys), c.kept == 0 ? kFullCleanupKeys : Strings{});
+    EXPECT_EQ(db.aliasToolStays, db.removalPlan.files.Contains("DISGAR32.EXE") ? 0 : 1);
+  }
+}
+
+TEST_F(PlanTest, AliasPropagationIsOnePassInListOrder) {
+  struct Case {
+    const char* name;
+    std::vector<InstalledPrinterInfo> printers;
+    std::vector<int32_t> keepAfter;
+    int32_t kept;
+  } cases[] = {
+      {"an alias of a removed printer goes, and hands it on when it stands later",
+       {Printer("Printer A", "VANTORIS Corvane PS", 0), Printer("Printer B", "VANTORIS Corvane PCL6", 1, "PRINTER a"),
+        Printer("Printer C", "VANTORIS Corvane PCL6", 1, "Printer B")},
+       {0, 0, 0}, 0},
+      {"a printer visited before its alias target was removed stays",
+       {Printer("Printer C", "VANTORIS Corvane PCL6", 1, "Printer B"),
+        Printer("Printer B", "VANTORIS Corvane PCL6", 1, "Printer A"), Printer("Printer A", "VANTORIS Corvane PS", 0)},
+       {1, 0, 0}, 1},
+      {"an alias of a printer that stays is left as selected",
+       {Printer("Printer A", "VANTORIS Corvane PS", 1), Printer("Printer B", "VANTORIS Corvane PCL6", 1, "Printer A")},
+       {1, 1}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db = CProfileDatabase();
+    LoadFamily();
+    Plan(c.printers);
+    std::vector<int32_t> keep;
+    for (const InstalledPrinterInfo& p : db.printers) keep.push_back(p.keepInstalled);
+    EXPECT_EQ(keep, c.keepAfter);
+    EXPECT_EQ(db.keptPrinterCount, c.kept);
+  }
+}
+
+TEST_F(PlanTest, AliasToolProfileAndUndisg) {
+  // With the utility's profile and UNDISG: only its entries, less the keep set.
+  LoadFamily(true);
+  Plan({Printer("P1", "VANTORIS Corvane PCL6", 1)});
+  EXPECT_EQ(Texts(db.removalPlan.files), (Strings{"DISGAR32.EXE", "DISGARA.EXE"}));
+  EXPECT_EQ(Texts(db.removalPlan.drivers), (Strings{"Disgara"}));
+  EXPECT_TRUE(db.removalPlan.monitors.empty());
+  EXPECT_EQ(db.aliasToolStays, 0);
+
+  // Without UNDISG the utility's entries are held back while a printer stays.
+  CProfileDatabase plain;
+  ASSERT_TRUE(LoadUninstallScript(plain, "C:\\Drivers\\Qunz__7K.unv", sim.files, sim.profile));
+  plain.PrepareCompletePlan(false);
+  plain.printers.push_back(Printer("P1", "VANTORIS Corvane PCL6", 1));
+  plain.BuildRemovalPlan();
+  EXPECT_FALSE(plain.removalPlan.files.Contains("DISGAR32.EXE"));
+  EXPECT_EQ(plain.aliasToolStays, 1);
+
+  // Without a "Disgara" profile UNDISG changes nothing.
+  CUninstallProfile plans[2];
+  for (bool undisg : {false, true}) {
+    CProfileDatabase other;
+    sim.files.AddFile("C:\\W\\Qunz__7K.unv", testing::ReadFixture("worked_example.unv"));
+    ASSERT_TRUE(LoadUninstallScript(other, "C:\\W\\Qunz__7K.unv", sim.files, sim.profile));
+    other.PrepareCompletePlan(undisg);
+    other.printers.push_back(Printer("P", "VANTORIS Corvane PS", 1));
+    other.BuildRemovalPlan();
+    plans[undisg] = other.removalPlan;
+  }
+  for (const ProfileListField& f : kProfileLists) EXPECT_EQ(plans[0].*f.list, plans[1].*f.list) << f.name;
+  EXPECT_FALSE(plans[0].files.empty());
+}
+
+TEST_F(PlanTest, AliasToolProgramDependsOnTheFamily) {
+  struct Case {
+    PlatformFamily family;
+    const char* entry;
+    int32_t stays;
+  } cases[] = {
+      {PF_WINNT, "DISGAR32.EXE", 0},   {PF_WINNT, "disgar32.exe", 0},       {PF_WINNT, "DISGARA.EXE", 1},
+      {PF_WIN9X, "DISGAR32.EXE", 0},   {PF_WIN32S, "DISGARA.EXE", 0},       {PF_WIN32S, "DISGAR32.EXE", 1},
+      {PF_WINNT, "C:\\Tools\\DISGAR32.EXE", 1}, {PF_WINNT, "DISGAR32.EXE=1", 1},
+  };
+  for (const Case& c : cases) {
+    CProfileDatabase database(c.family, 4);
+    database.completePlan.files.Append(c.entry);
+    database.printers.push_back(Printer("Stays", "Unknown", 1));
+    database.BuildRemovalPlan();
+    EXPECT_EQ(database.aliasToolStays, c.stays) << c.family << " " << c.entry;
+  }
+}
+
+TEST_F(PlanTest, RepeatedPlansKeepTheRemovalPlanClean) {
+  LoadFamily();
+  db.printers.push_back(Printer("P1", "VANTORIS Corvane PCL6", 0));
+  db.BuildRemovalPlan();
+  CUninstallProfile first = db.removalPlan;
+  db.BuildRemovalPlan();
+  for (const ProfileListField& f : kProfileLists) EXPECT_EQ(db.removalPlan.*f.list, first.*f.list) << f.name;
+  // The full cleanup entries stay in the complete plan.
+  EXPECT_TRUE(db.completePlan.files.Contains("Qunz__7K.unv"));
+}
+
+TEST(ProfileLists, MergeKeepsThePlansLetterCaseAndSortsAnyInput) {
+  CUninstallProfile plan;
+  plan.files.Append("b.dll");
+  plan.files.Append("D.DLL");
+  CUninstallProfile profile;
+  profile.name = "ignored";
+  for (const char* f : {"d.dll", "a.dll", "B.DLL", "c.dll", "a.dll"}) profile.files.Append(f);
+  MergeProfile(plan, profile);
+  EXPECT_EQ(Texts(plan.files), (Strings{"a.dll", "b.dll", "c.dll", "D.DLL"}));
+  EXPECT_TRUE(plan.name.empty());
+  EXPECT_EQ(profile.files.size(), 5u) << "the profile is not consumed";
+}
+
+TEST(ProfileLists, BatchMergeEqualsMergingOneByOne) {
+  // Small pseudo-random lists with clashing letter case, unsorted.
+  const char* words[] = {"a", "A", "b", "B", "c", "dd", "DD", "e"};
+  std::vector<CUninstallProfile> profiles(6);
+  unsigned seed = 7;
+  for (CUninstallProfile& p : profiles) {
+    for (int i = 0; i < 9; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      p.files.Append(words[(seed >> 16) % 8]);
+      p.monitors.Append(words[(seed >> 8) % 8]);
+    }
+  }
+  CUninstallProfile oneByOne, batch;
+  oneByOne.files.Append("B");
+  batch.files.Append("B");
+  std::vector<const CUninstallProfile*> pointers;
+  for (const CUninstallProfile& p : profiles) {
+    MergeProfile(oneByOne, p);
+    pointers.push_back(&p);
+  }
+  MergeProfiles(batch, pointers);
+  for (const ProfileListField& f : kProfileLists) EXPECT_EQ(Texts(batch.*f.list), Texts(oneByOne.*f.list)) << f.name;
+}
+
+TEST(ProfileLists, SubtractRemovesWhatTheOtherNamesInAnyCase) {
+  CUninstallProfile plan, other;
+  for (const char* f : {"a.dll", "B.dll", "c.dll", "b.DLL"}) plan.files.Append(f);
+  for (const char* f : {"C.DLL", "b.dll"}) other.files.Append(f);  // unsorted on purpose
+  SubtractProfile(plan, other);
+  EXPECT_EQ(Texts(plan.files), (Strings{"a.dll"}));
+  other.files.Clear();
+  other.files.Append("A.DLL");
+  SubtractProfile(plan, other);
+  EXPECT_TRUE(plan.files.empty());
+}
+
+TEST(ProfileLists, AddRegistryEntryForms) {
+  std::string longKey(250, 'K');
+  struct Case {
+    platform::KeyHandle base;
+    const char* subKey;
+    const char* value;
+    bool deltree;
+    bool added;
+    const char* entry;
+  } cases[] = {
+      {platform::kHkeyLocalMachine, "SOFTWARE\\VANTORIS\\OEM7K", "", true, true, "HKLM,\"SOFTWARE\\VANTORIS\\OEM7K\",\"\",1"},
+      {platform::kHkeyClassesRoot, "CLSID\\X", nullptr, false, true, "HKCR,\"CLSID\\X\",\"\",0"},
+      {platform::kHkeyCurrentUser, "Software\\V", "Layout", false, true, "HKCU,\"Software\\V\",\"Layout\",0"},
+      {platform::kHkeyUsers, ".DEFAULT\\V", "x", true, true, "HKU,\".DEFAULT\\V\",\"x\",1"},
+      {platform::KeyHandle{0x80000005u}, "Sub", "", false, false, nullptr},
+      {platform::kHkeyLocalMachine, "", "", false, false, nullptr},
+      {platform::kHkeyLocalMachine, nullptr, "", false, false, nullptr},
+      {platform::kHkeyLocalMachine, longKey.c_str(), "value", false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    CUninstallProfile p;
+    EXPECT_EQ(AddRegistryEntry(p, c.base, c.subKey, c.value, c.deltree), c.added);
+    EXPECT_EQ(Texts(p.registryKeys), c.added ? Strings{c.entry} : Strings{});
+  }
+}
+
+TEST(Database, LookupsAndCounts) {
+  CProfileDatabase db;
+  const char* names[] = {"ZETA Beta", "Alpha Driver", "ZETA Alpha", "alpha driver", "ZETAX"};
+  int32_t mfg[] = {1, 0, 1, 1, 1};
+  for (int i = 0; i < 5; ++i) {
+    CUninstallProfile p;
+    p.name = names[i];
+    p.isManufacturer = mfg[i];
+    p.number = i;
+    db.profiles.push_back(p);
+  }
+  CUninstallProfile out;
+  out.name = "stale";
+  ASSERT_TRUE(db.FindProfileByName(out, "ALPHA DRIVER"));
+  EXPECT_EQ(out.number, 1) << "the first of equal names";
+  EXPECT_FALSE(db.FindProfileByName(out, "Nobody"));
+  EXPECT_TRUE(out.name.empty());
+  ASSERT_TRUE(db.FindManufacturerProfile(out, "zeta 300 PCL"));
+  EXPECT_EQ(out.number, 2) << "the last in list order";
+  EXPECT_FALSE(db.FindManufacturerProfile(out, "ZET"));
+  db.SortAll();
+  EXPECT_EQ(testing::ProfileNames(db), (Strings{"Alpha Driver", "ZETA Alpha", "ZETA Beta", "ZETAX"}));
+
+  struct Flags {
+    int32_t foreign, removed, listed;
+  } flags[] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {0, 0, 0}, {0, 0, 1}};
+  EXPECT_EQ(db.CountListedPrinters(), 0);
+  for (const Flags& f : flags) {
+    InstalledPrinterInfo p;
+    p.isForeign = f.foreign;
+    p.isRemoved = f.removed;
+    p.isListed = f.listed;
+    db.printers.push_back(p);
+  }
+  EXPECT_EQ(db.CountListedPrinters(), 2);
+}
+
+}  // namespace
+}  // namespace prunex

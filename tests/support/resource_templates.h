@@ -1,0 +1,28 @@
+// The program's real resources for the simulated machine: the generated
+// string table and dialog templates, so tests run dialogs against the same
+// texts and controls that the Windows build compiles into the program.
+#pragma once
+
+#include "platform/sim/sim_process.h"
+#include "platform/sim/sim_ui.h"
+#include "resources/dialog_templates.h"
+
+namespace prunex::testing {
+
+// Dialog units to pixels for the templates' font ("宋体" 9 at 96 dpi, whose
+// dialog base units are 6 by 12 pixels).
+platform::Rect DialogUnitsToPixels(const resources::UnitRect& units);
+
+platform::sim::SimDialogTemplate ToSimTemplate(const resources::DialogTemplate& tpl);
+
+// Every entry of the string table, in code page 936 as the ANSI loader
+// gives it.
+void LoadStringTable(platform::sim::SimProcess& process);
+// Every dialog template, under its name or its number.
+void AddResourceTemplates(platform::sim::SimUi& ui);
+
+// The entry's text in code page 936; fails the calling test when the table
+// has no such entry.
+std::string AnsiString(uint32_t id);
+
+}  // namespace prunex::testing

@@ -1,0 +1,21 @@
+cmake_minimum_required(VERSION 3.25)
+# Runs prunexctl with ARGS and checks its exit code; on success its output
+# must equal the file EXPECT (with "%DATA%" standing for the fixture folder),
+# on failure its messages must contain the text EXPECT.
+execute_process(COMMAND ${TOOL} ${ARGS} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT code EQUAL EXIT)
+  message(FATAL_ERROR "exit code ${code}, expected ${EXIT}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+if(EXIT EQUAL 0)
+  file(READ ${EXPECT} expected)
+  string(REPLACE "%DATA%" "${DATA}" expected "${expected}")
+  if(NOT out STREQUAL expected)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/prunexctl-actual.json "${out}")
+    message(FATAL_ERROR "output differs from ${EXPECT}; actual output in ${CMAKE_CURRENT_BINARY_DIR}/prunexctl-actual.json")
+  endif()
+else()
+  string(FIND "${err}" "${EXPECT}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "messages lack \"${EXPECT}\":\n${err}")
+  endif()
+endif()

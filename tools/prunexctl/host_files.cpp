@@ -1,0 +1,133 @@
+#include "tools/prunexctl/host_files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "common/text.h"
+
+namespace prunex::tools {
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+// "*" and "?" without regard to case, as the platform matches file names.
+bool Matches(const char* pattern, const char* name) {
+  for (;; ++pattern, ++name) {
+    if (*pattern == '*') {
+      for (const char* n = name;; ++n) {
+        if (Matches(pattern + 1, n)) return true;
+        if (*n == '\0') return false;
+      }
+    }
+    if (*name == '\0') return *pattern == '\0';
+    if (*pattern != '?' && FoldCase(static_cast<unsigned char>(*pattern)) != FoldCase(static_cast<unsigned char>(*name))) {
+      return false;
+    }
+  }
+}
+
+WinError Missing(const fs::path& path) {
+  std::error_code ec;
+  fs::path parent = path.parent_path();
+  return parent.empty() || fs::is_directory(parent, ec) ? kErrFileNotFound : kErrPathNotFound;
+}
+
+WinError Fit(const std::string& text, uint32_t size, std::string* out) {
+  if (text.size() + 1 > size) return kErrInsufficientBuffer;
+  *out = text;
+  return kErrSuccess;
+}
+
+}  // namespace
+
+// There is no Windows folder on this host; the profile reader then uses its
+// own default for bare file names, which the tool never passes.
+WinError HostFiles::GetWindowsDirectory(uint32_t, std::string*) { return kErrInvalidFunction; }
+WinError HostFiles::GetSystemDirectory(uint32_t, std::string*) { return kErrInvalidFunction; }
+WinError HostFiles::GetTempPath(uint32_t, std::string*) { return kErrInvalidFunction; }
+
+WinError HostFiles::GetCurrentDirectory(uint32_t size, std::string* path) {
+  std::error_code ec;
+  fs::path current = fs::current_path(ec);
+  if (ec) return kErrPathNotFound;
+  return Fit(current.string(), size, path);
+}
+
+WinError HostFiles::SetCurrentDirectory(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) return fs::exists(path, ec) ? kErrInvalidParameter : Missing(path);
+  fs::current_path(path, ec);
+  return ec ? kErrAccessDenied : kErrSuccess;
+}
+
+WinError HostFiles::GetTempFileName(const std::string&, const std::string&, uint32_t, std::string*) {
+  return kErrAccessDenied;
+}
+WinError HostFiles::CreateDirectory(const std::string&) { return kErrAccessDenied; }
+WinError HostFiles::RemoveDirectory(const std::string&) { return kErrAccessDenied; }
+
+WinError HostFiles::OpenExisting(const std::string& path, uint32_t access, uint32_t) {
+  if (access & kGenericWrite) return kErrAccessDenied;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return kErrAccessDenied;
+  if (!fs::exists(path, ec)) return Missing(path);
+  std::ifstream in(path, std::ios::binary);
+  return in ? kErrSuccess : kErrAccessDenied;
+}
+
+WinError HostFiles::ReadWholeFile(const std::string& path, uint32_t, std::string* bytes) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return kErrAccessDenied;
+  if (!fs::exists(path, ec)) return Missing(path);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return kErrAccessDenied;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return kErrInvalidData;
+  *bytes = std::move(data);
+  return kErrSuccess;
+}
+
+WinError HostFiles::WriteWholeFile(const std::string&, const std::string&) { return kErrAccessDenied; }
+WinError HostFiles::DeleteFile(const std::string&) { return kErrAccessDenied; }
+WinError HostFiles::MoveFileEx(const std::string&, const std::string*, uint32_t) { return kErrAccessDenied; }
+WinError HostFiles::SetFileAttributes(const std::string&, uint32_t) { return kErrAccessDenied; }
+
+WinError HostFiles::GetFileAttributes(const std::string& path, uint32_t* attributes) {
+  std::error_code ec;
+  fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) return Missing(path);
+  *attributes = fs::is_directory(status) ? kFileAttributeDirectory : kFileAttributeNormal;
+  return kErrSuccess;
+}
+
+WinError HostFiles::FindFiles(const std::string& pattern, std::vector<FindData>* found) {
+  size_t cut = pattern.find_last_of("\\/");
+  std::string folder = cut == std::string::npos ? "." : pattern.substr(0, cut + 1);
+  std::string mask = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return kErrPathNotFound;
+  std::vector<FindData> out;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!Matches(mask.c_str(), name.c_str())) continue;
+    std::error_code statusError;
+    bool isFolder = it->is_directory(statusError);
+    uint64_t size = isFolder ? 0 : it->file_size(statusError);
+    out.push_back({name, isFolder ? kFileAttributeDirectory : kFileAttributeNormal, statusError ? 0 : size});
+  }
+  if (out.empty()) return kErrFileNotFound;
+  std::stable_sort(out.begin(), out.end(), [](const FindData& a, const FindData& b) { return LessNoCase(a.name, b.name); });
+  *found = std::move(out);
+  return kErrSuccess;
+}
+
+WinError HostFiles::SearchPath(const std::string*, const std::string&, const std::string*, uint32_t, std::string*) {
+  return kErrFileNotFound;
+}
+
+}  // namespace prunex::tools

@@ -1,0 +1,31 @@
+// prunexctl: the console companion for people who write uninstall scripts.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/prunexctl/plan_command.h"
+
+#ifdef _WIN32
+#include "platform/win32/win32_files.h"
+#include "platform/win32/win32_profile.h"
+#else
+#include "platform/sim/fault_injector.h"
+#include "platform/sim/sim_profile.h"
+#include "tools/prunexctl/host_files.h"
+#endif
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+#ifdef _WIN32
+  // The real platform: its file API and its own profile functions.
+  prunex::platform::win32::Win32Files files;
+  prunex::platform::win32::Win32Profile profile;
+#else
+  // No Windows here: the host's files, read with the platform's profile rules.
+  prunex::tools::HostFiles files;
+  prunex::platform::sim::FaultInjector faults;
+  prunex::platform::sim::CallLog log;
+  prunex::platform::sim::SimProfile profile(files, faults, log);
+#endif
+  return prunex::tools::RunPrunexctl(args, files, profile, std::cout, std::cerr);
+}

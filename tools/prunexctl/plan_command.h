@@ -1,0 +1,27 @@
+// "prunexctl plan": parses the given uninstall scripts with the program's own
+// code, applies a printer list, and prints the plans as one JSON object.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/profile.h"
+
+namespace prunex::tools {
+
+// Exit codes of the tool.
+enum : int {
+  kExitOk = 0,
+  kExitPrintersFile = 1,  // the printers file is unreadable or malformed
+  kExitUsage = 2,         // bad arguments
+};
+
+// Runs the tool with its arguments (without the program name) over the
+// given file system and profile reader; the output goes to `out`, messages
+// to `err`. Returns the exit code.
+int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& files,
+                 platform::IProfile& profileReader, std::ostream& out, std::ostream& err);
+
+}  // namespace prunex::tools
