@@ -4,7 +4,7 @@ namespace prunex {
 
 using namespace platform;
 
-CMainDlg::CMainDlg(Machine& machine) : machine_(machine) { options_.ParseCommandLine(machine.process); }
+CMainDlg::CMainDlg(Machine& machine) { options_.ParseCommandLine(machine.process); }
 
 bool CMainDlg::OnInitDialog(IUserInterface& ui) {
   CenterWindow(ui, window);

@@ -22,7 +22,6 @@ class CMainDlg : public CDlgBase {
  private:
   bool OnInitDialog(platform::IUserInterface& ui);
 
-  platform::Machine& machine_;
   CCmdLineOptions options_;
 };
 

@@ -3,19 +3,9 @@
 #include <cstring>
 
 #include "cleanup/file_spec.h"
-#include "cleanup/path_parts.h"
+#include "common/path_parts.h"
 
 namespace prunex {
-
-bool IsAnsiLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
-const char* AnsiCharNext(const char* text) {
-  if (*text == '\0') return text;
-  // A lead byte before the NUL is a broken character: step over it alone so
-  // the walk cannot leave the text.
-  if (IsAnsiLeadByte(static_cast<unsigned char>(*text)) && text[1] != '\0') return text + 2;
-  return text + 1;
-}
 
 CStringLoader::CStringLoader(platform::Machine& machine) : machine_(machine) {
   for (auto& buffer : buffers_) buffer[0] = '\0';
@@ -51,7 +41,7 @@ const char* CStringLoader::GetString(uint32_t id) {
   char* p = text;
   while (*p != '\0') {
     char* at = p;
-    p = const_cast<char*>(AnsiCharNext(p));
+    p = const_cast<char*>(machine_.process.CharNext(p));
     if (*at != '@') continue;
     if (found == 3) break;
     *at = '\0';
@@ -62,18 +52,18 @@ const char* CStringLoader::GetString(uint32_t id) {
 }
 
 const char* CStringLoader::ReadIndirectString(const char* file, const char* section, const char* key) {
-  CFileSpec spec;
-  spec.SetFolder(machine_, FC_PROGRAM_FILE);
+  CFileSpec ini;
+  ini.SetFolder(machine_, FC_PROGRAM_FILE);
   char* value = NextBuffer();
   value[0] = '\0';
 
   if (file != nullptr) {
-    SplitPath(file, &spec.drive, &spec.directory, &spec.name, &spec.extension);
+    SplitPath(file, &ini.drive, &ini.directory, &ini.name, &ini.extension);
   } else {
-    spec.extension.Assign(".ini");
+    ini.extension.Assign(".ini");
   }
   FixedText path;
-  MakePath(path, spec.drive.c_str(), spec.directory.c_str(), spec.name.c_str(), spec.extension.c_str());
+  MakePath(path, ini.drive.c_str(), ini.directory.c_str(), ini.name.c_str(), ini.extension.c_str());
   machine_.profile.GetPrivateProfileString(section, key, "", value, kBufferSize, path.c_str());
   value[kBufferSize - 1] = '\0';
 
@@ -81,10 +71,10 @@ const char* CStringLoader::ReadIndirectString(const char* file, const char* sect
     // Not in the Windows folder (where a bare name points): the file may sit
     // beside the program or on the PATH.
     CFileSpec search;
-    search.name = spec.name;
-    search.extension = spec.extension;
-    if (search.SearchFile(machine_, nullptr)) spec = search;
-    MakePath(path, spec.drive.c_str(), spec.directory.c_str(), spec.name.c_str(), spec.extension.c_str());
+    search.name = ini.name;
+    search.extension = ini.extension;
+    if (search.SearchFile(machine_, nullptr)) ini = search;
+    MakePath(path, ini.drive.c_str(), ini.directory.c_str(), ini.name.c_str(), ini.extension.c_str());
     machine_.profile.GetPrivateProfileString(section, key, "", value, kBufferSize, path.c_str());
     value[kBufferSize - 1] = '\0';
   }

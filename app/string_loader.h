@@ -10,13 +10,6 @@
 
 namespace prunex {
 
-// Steps over one character of a text in the ANSI code page, as CharNextA
-// does: a double-byte character whole, never past the terminating NUL.
-const char* AnsiCharNext(const char* text);
-// The lead-byte rule of code page 936, the system code page the program's
-// texts are written for.
-bool IsAnsiLeadByte(unsigned char c);
-
 class CStringLoader {
  public:
   static constexpr int kBufferCount = 4;

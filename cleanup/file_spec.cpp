@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "cleanup/path_parts.h"
+#include "common/path_parts.h"
 #include "common/text.h"
 
 namespace prunex {

@@ -27,6 +27,10 @@ class IProcess {
   // bytes; returns the length (0 for a missing entry), as LoadStringA.
   virtual int LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) = 0;
 
+  // Steps over one character of a text in the ANSI code page, as CharNextA:
+  // a double-byte character whole, never past the terminating NUL.
+  virtual const char* CharNext(const char* text) = 0;
+
   // The four 16-bit parts of the file version in the version resource of
   // the file at `path`, most significant first.
   virtual WinError GetFileVersion(const std::string& path, uint16_t parts[4]) = 0;

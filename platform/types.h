@@ -33,6 +33,7 @@ enum : WinError {
   kErrModNotFound = 126,
   kErrProcNotFound = 127,
   kErrDirNotEmpty = 145,
+  kErrDirectory = 267,  // the name is not a folder
   kErrAlreadyExists = 183,
   kErrMoreData = 234,
   kErrNoMoreItems = 259,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/path_parts.h"
 #include "script/script_text.h"
 
 namespace prunex {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "common/path_parts.h"
 #include "script/script_text.h"
 
 namespace prunex {

@@ -24,28 +24,4 @@ int32_t ParseLeadingInt(const char* text) {
                                                      : static_cast<int32_t>(value);
 }
 
-PathParts SplitPathParts(std::string_view path) {
-  PathParts parts;
-  size_t start = 0;
-  if (path.size() >= 2 && path[1] == ':') {
-    parts.drive = path.substr(0, 2);
-    start = 2;
-  }
-  size_t lastSep = path.find_last_of("\\/");
-  size_t nameStart = start;
-  if (lastSep != std::string_view::npos && lastSep >= start) {
-    parts.dir = path.substr(start, lastSep + 1 - start);
-    nameStart = lastSep + 1;
-  }
-  std::string_view rest = path.substr(nameStart);
-  size_t dot = rest.rfind('.');
-  if (dot == std::string_view::npos) {
-    parts.name = rest;
-  } else {
-    parts.name = rest.substr(0, dot);
-    parts.ext = rest.substr(dot);
-  }
-  return parts;
-}
-
 }  // namespace prunex

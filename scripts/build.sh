@@ -20,11 +20,7 @@ case "${1:-}" in
     ;;
   bench)
     cmake -S "$root" -B "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DPRUNEX_SANITIZE=OFF -DPRUNEX_BENCH=ON >/dev/null
-    targets=$(cmake --build "$root/build/bench" --target help | awk '/^\.\.\. bench_/{print $2}')
-    if [ -n "$targets" ]; then
-      # shellcheck disable=SC2086
-      cmake --build "$root/build/bench" -j"$jobs" --target $targets prunexctl
-    fi
+    cmake --build "$root/build/bench" -j"$jobs" --target prunex_bench prunexctl
     ;;
   *)
     echo "usage: scripts/build.sh native|windows|bench" >&2

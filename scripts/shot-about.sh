@@ -12,7 +12,7 @@ set -uo pipefail  # not -e: the Wine helpers test and ignore some failures
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(readlink -f "${1:-$root/build/windows}")
 out=$(readlink -m "${2:-$root/build/screenshots}")
-program="$build/resources/prunex_about_shot.exe"
+program="$build/tests/wine/prunex_about_shot.exe"
 if [ ! -f "$program" ]; then
   echo "shot-about: $program is missing; build the Windows tree first" >&2
   exit 2

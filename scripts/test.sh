@@ -18,6 +18,8 @@ bash scripts/build.sh windows
 prunex_wine_display_start
 trap 'prunex_wine_display_stop' EXIT
 LC_ALL=zh_CN.UTF-8 ctest --test-dir build/windows --output-on-failure
+echo "== screenshot of the about box (build/screenshots)"
+bash scripts/shot-about.sh build/windows build/screenshots
 
 echo "== benchmarks (built only; run them by hand)"
 bash scripts/build.sh bench

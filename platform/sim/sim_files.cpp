@@ -14,6 +14,8 @@ std::string Lower(std::string s) {
   return s;
 }
 
+unsigned char UpperCase(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
 
 // Removes "." and ".." components and repeated separators.
@@ -213,7 +215,7 @@ WinError SimFiles::SetCurrentDirectory(const std::string& path) {
   std::string abs = Absolute(path);
   const Node* n = Find(abs);
   if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
-  if (!n->folder) return kErrInvalidData;  // Windows answers 267 (not a folder); 13 keeps it a failure
+  if (!n->folder) return kErrDirectory;
   currentDir_ = abs;
   log_.Record("SetCurrentDirectory " + abs);
   return kErrSuccess;
@@ -224,7 +226,7 @@ WinError SimFiles::GetTempFileName(const std::string& folder, const std::string&
   if (WinError e = faults_.Check("GetTempFileName")) return e;
   std::string abs = Absolute(folder);
   const Node* dir = Find(abs);
-  if (!dir || !dir->folder) return kErrPathNotFound;
+  if (!dir || !dir->folder) return kErrDirectory;
   std::string pre = prefix.substr(0, 3);
   for (uint32_t tries = 0; tries < 0xFFFF; ++tries) {
     uint32_t number = unique ? unique : nextTemp_++;
@@ -260,7 +262,7 @@ WinError SimFiles::RemoveDirectory(const std::string& path) {
   std::string abs = Absolute(path);
   const Node* n = Find(abs);
   if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
-  if (!n->folder) return kErrInvalidData;
+  if (!n->folder) return kErrDirectory;
   std::string prefix = Key(abs) + "\\";
   for (const auto& [key, other] : nodes_) {
     if (key.compare(0, prefix.size(), prefix) == 0) return kErrDirNotEmpty;
@@ -394,8 +396,12 @@ WinError SimFiles::FindFiles(const std::string& pattern, std::vector<FindData>* 
   if (out.empty()) return kErrFileNotFound;
   auto firstEntry = out.begin();
   while (firstEntry != out.end() && (firstEntry->name == "." || firstEntry->name == "..")) ++firstEntry;
-  std::stable_sort(firstEntry, out.end(),
-                   [](const FindData& a, const FindData& b) { return LessNoCase(a.name, b.name); });
+  // File systems order names by their upper-case form, so "_" follows the letters.
+  std::stable_sort(firstEntry, out.end(), [](const FindData& a, const FindData& b) {
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+      return UpperCase(static_cast<unsigned char>(x)) < UpperCase(static_cast<unsigned char>(y));
+    });
+  });
   *found = std::move(out);
   return kErrSuccess;
 }

@@ -3,13 +3,13 @@
 namespace prunex::platform::sim {
 
 SimMachine::SimMachine()
-    : system(faults, log),
+    : system(faults),
       files(faults, log),
-      process(files, faults, log),
+      process(files, faults),
       registry(faults, log),
       services(faults, log),
-      shell(faults, log),
-      spooler(faults, log),
+      shell(faults),
+      spooler(faults),
       profile(files, faults, log),
       ui(faults, log),
       machine_{system, process, files, registry, services, shell, spooler, profile, ui} {

@@ -13,8 +13,7 @@ std::string Lower(std::string s) {
 }
 }  // namespace
 
-SimProcess::SimProcess(SimFiles& files, FaultInjector& faults, CallLog& log)
-    : files_(files), faults_(faults), log_(log) {}
+SimProcess::SimProcess(SimFiles& files, FaultInjector& faults) : files_(files), faults_(faults) {}
 
 void SimProcess::SetFileVersion(const std::string& path, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
   versions_[Lower(files_.Absolute(path))] = {a, b, c, d};
@@ -49,6 +48,14 @@ int SimProcess::LoadString(ModuleHandle module, uint32_t id, char* buffer, int s
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   return static_cast<int>(n);
+}
+
+const char* SimProcess::CharNext(const char* text) {
+  if (text == nullptr || *text == '\0') return text;
+  // Lead bytes of code page 936; one right before the NUL is stepped alone.
+  unsigned char c = static_cast<unsigned char>(*text);
+  if (doubleByte_ && c >= 0x81 && c <= 0xFE && text[1] != '\0') return text + 2;
+  return text + 1;
 }
 
 WinError SimProcess::GetFileVersion(const std::string& path, uint16_t parts[4]) {

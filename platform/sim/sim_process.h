@@ -13,7 +13,7 @@ namespace prunex::platform::sim {
 
 class SimProcess : public IProcess {
  public:
-  SimProcess(SimFiles& files, FaultInjector& faults, CallLog& log);
+  SimProcess(SimFiles& files, FaultInjector& faults);
 
   void SetModulePath(const std::string& path) { modulePath_ = path; }
   const std::string& ModulePath() const { return modulePath_; }
@@ -24,22 +24,25 @@ class SimProcess : public IProcess {
   // What "GetColorDirectoryA" of "mscms.dll" answers; an empty folder means
   // the library is missing.
   void SetColorDirectory(const std::string& folder) { colorDir_ = folder; }
+  // The ANSI code page: double-byte (936, the default) or single-byte.
+  void SetDoubleByteCodePage(bool doubleByte) { doubleByte_ = doubleByte; }
 
   ModuleHandle GetModuleHandle() override { return ModuleHandle{0x400000}; }
   WinError GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) override;
   std::string GetCommandLine() override { return commandLine_; }
   WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
   int LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) override;
+  const char* CharNext(const char* text) override;
   WinError GetFileVersion(const std::string& path, uint16_t parts[4]) override;
 
  private:
   SimFiles& files_;
   FaultInjector& faults_;
-  CallLog& log_;
   std::string modulePath_ = "C:\\Program Files\\Prunex\\prunex.exe";
   std::string commandLine_ = "\"C:\\Program Files\\Prunex\\prunex.exe\"";
   std::map<uint32_t, std::string> strings_;
   std::map<std::string, std::array<uint16_t, 4>> versions_;  // by lower-case path
+  bool doubleByte_ = true;
   std::string colorDir_ = "C:\\windows\\system32\\spool\\drivers\\color";
 };
 

@@ -4,7 +4,7 @@
 
 namespace prunex::platform::sim {
 
-SimShell::SimShell(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
+SimShell::SimShell(FaultInjector& faults) : faults_(faults) {
   // The folders of a default user profile. The alternate start-up folders
   // (29, 30) have no folder on current systems, and their lookup fails.
   const std::pair<int, const char*> defaults[] = {
@@ -48,7 +48,7 @@ WinError SimShell::GetSpecialFolderPath(int csidl, std::string* path) {
   return kErrSuccess;
 }
 
-SimSpooler::SimSpooler(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {}
+SimSpooler::SimSpooler(FaultInjector& faults) : faults_(faults) {}
 
 WinError SimSpooler::Folder(const std::string* environment, const char* base, std::string* path) {
   const std::string env = environment ? *environment : running_;

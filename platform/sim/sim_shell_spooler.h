@@ -11,20 +11,19 @@ namespace prunex::platform::sim {
 
 class SimShell : public IShell {
  public:
-  SimShell(FaultInjector& faults, CallLog& log);
+  explicit SimShell(FaultInjector& faults);
   // An empty path removes the folder: its lookup then fails.
   void SetFolder(int csidl, const std::string& path);
   WinError GetSpecialFolderPath(int csidl, std::string* path) override;
 
  private:
   FaultInjector& faults_;
-  CallLog& log_;
   std::map<int, std::string> folders_;
 };
 
 class SimSpooler : public ISpooler {
  public:
-  SimSpooler(FaultInjector& faults, CallLog& log);
+  explicit SimSpooler(FaultInjector& faults);
   // The environment the machine runs ("Windows x64" by default).
   void SetRunningEnvironment(const std::string& env) { running_ = env; }
   WinError GetPrinterDriverDirectory(const std::string* environment, std::string* path) override;
@@ -33,7 +32,6 @@ class SimSpooler : public ISpooler {
  private:
   WinError Folder(const std::string* environment, const char* base, std::string* path);
   FaultInjector& faults_;
-  CallLog& log_;
   std::string running_ = "Windows x64";
 };
 

@@ -8,7 +8,7 @@ namespace prunex::platform::sim {
 
 class SimSystemInfo : public ISystemInfo {
  public:
-  SimSystemInfo(FaultInjector& faults, CallLog& log);
+  explicit SimSystemInfo(FaultInjector& faults);
 
   void SetVersion(uint32_t platformId, uint32_t major, uint32_t minor, uint32_t build = 0);
   const OsVersionInfo& Version() const { return version_; }
@@ -34,7 +34,6 @@ class SimSystemInfo : public ISystemInfo {
 
  private:
   FaultInjector& faults_;
-  CallLog& log_;
   OsVersionInfo version_;
   std::vector<TokenGroup> groups_;
   MemoryStatus memory_;

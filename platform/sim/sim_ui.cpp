@@ -23,7 +23,10 @@ SimUi::SimUi(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
 }
 
 std::string SimUi::TemplateKey(ResourceName name) {
-  return name.text ? Lower(name.text) : "#" + std::to_string(name.id);
+  if (name.text) return Lower(name.text);
+  std::string key(1, '#');  // built in two steps: GCC 12 warns falsely on "#" + string
+  key += std::to_string(name.id);
+  return key;
 }
 
 SimUi::Window* SimUi::Get(WindowHandle w) {

@@ -1,9 +1,8 @@
 // The Windows entry point: builds the real machine and hands over to the
 // portable program.
-#include <windows.h>
+#include "platform/win32/win32_machine.h"  // first: Windows headers without the A/W name macros
 
 #include "app/program.h"
-#include "platform/win32/win32_machine.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   prunex::platform::win32::Win32Machine machine(instance);

@@ -45,6 +45,8 @@ WinError Win32Process::CallGetColorDirectory(uint32_t size, std::string* folder)
   return kErrSuccess;
 }
 
+const char* Win32Process::CharNext(const char* text) { return ::CharNextA(text); }
+
 int Win32Process::LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) {
   return ::LoadStringA(AsPointer<HINSTANCE__>(module.value), id, buffer, size);
 }

@@ -17,6 +17,7 @@ class Win32Process : public IProcess {
   std::string GetCommandLine() override;
   WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
   int LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) override;
+  const char* CharNext(const char* text) override;
   WinError GetFileVersion(const std::string& path, uint16_t parts[4]) override;
 
  private:

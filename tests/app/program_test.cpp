@@ -3,7 +3,7 @@
 #include "app/dlg_base.h"
 #include "app/program.h"
 #include "platform/sim/sim_machine.h"
-#include "tests/support/main_window_template.h"
+#include "tests/support/resource_templates.h"
 
 namespace prunex {
 namespace {
@@ -106,7 +106,7 @@ TEST(RunModes, OnlyTheBareWordSelectsTheRestartMode) {
   };
   for (const Case& c : cases) {
     SimMachine sim;
-    testing::AddMainWindowTemplate(sim.ui);
+    testing::AddResourceTemplates(sim.ui);
     sim.registry.SetString(kRunOnce, "Corvane", "x.exe");
     sim.process.SetCommandLine(c.commandLine);
     EXPECT_EQ(RunProgram(sim.machine()), c.exitCode) << c.commandLine;
@@ -117,7 +117,7 @@ TEST(RunModes, OnlyTheBareWordSelectsTheRestartMode) {
 
 TEST(InteractiveMode, RunsTheMainWindowOfItsOwnClass) {
   SimMachine sim;
-  testing::AddMainWindowTemplate(sim.ui);
+  testing::AddResourceTemplates(sim.ui);
   bool sawWindow = false;
   sim.ui.OnDialog(ResourceName::Named("IDD_MAIN_NOBMP"), [&](SimUi& ui, WindowHandle dialog) {
     sawWindow = ui.FindWindow(kMainWindowClass, nullptr) == dialog && ui.IsVisible(dialog);
@@ -132,7 +132,7 @@ TEST(InteractiveMode, RunsTheMainWindowOfItsOwnClass) {
 
 TEST(InteractiveMode, SecondStartBringsTheFirstForward) {
   SimMachine sim;
-  testing::AddMainWindowTemplate(sim.ui);
+  testing::AddResourceTemplates(sim.ui);
   WindowHandle first = sim.ui.CreateTopLevel(kMainWindowClass, "Prunex");
   EXPECT_EQ(WinMain(sim.machine(), ModuleHandle{1}, "/PRN:x"), 0);
   EXPECT_TRUE(sim.ui.IsVisible(first));
@@ -149,12 +149,12 @@ TEST(InteractiveMode, WindowThatCannotBeCreatedGivesMinusOne) {
   } cases[] = {
       {"no template", [](SimMachine&) {}},
       {"dialog manager fails", [](SimMachine& s) {
-         testing::AddMainWindowTemplate(s.ui);
+         testing::AddResourceTemplates(s.ui);
          s.faults.Fail("DialogBoxParam", kErrNotEnoughMemory);
        }},
       // Without the class the template names, the dialog cannot be created.
       {"class not registered", [](SimMachine& s) {
-         testing::AddMainWindowTemplate(s.ui);
+         testing::AddResourceTemplates(s.ui);
          s.faults.Fail("GetClassInfo", kErrClassDoesNotExist);
        }},
   };

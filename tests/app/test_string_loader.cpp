@@ -177,19 +177,24 @@ TEST_F(StringLoaderTest, ValueIsCutToTheBuffer) {
   EXPECT_EQ(std::strlen(loader.ReadIndirectString("long.ini", "S", "K")), 511u);
 }
 
-TEST(AnsiCharNext, StepsOverDoubleByteCharactersWhole) {
+TEST(CharNext, StepsOverDoubleByteCharactersWhole) {
+  platform::sim::SimMachine sim;
+  platform::IProcess& process = sim.process;
   const char text[] = "a\xB4\xF2\x81@";
   const char* p = text;
-  p = AnsiCharNext(p);
+  p = process.CharNext(p);
   EXPECT_EQ(p, text + 1);
-  p = AnsiCharNext(p);
+  p = process.CharNext(p);
   EXPECT_EQ(p, text + 3);
-  p = AnsiCharNext(p);
+  p = process.CharNext(p);
   EXPECT_EQ(p, text + 5);
-  EXPECT_EQ(AnsiCharNext(p), p);
+  EXPECT_EQ(process.CharNext(p), p);
   // A lead byte right before the end is stepped alone.
   const char broken[] = "\x81";
-  EXPECT_EQ(AnsiCharNext(broken), broken + 1);
+  EXPECT_EQ(process.CharNext(broken), broken + 1);
+  // In a single-byte code page every byte is a character.
+  sim.process.SetDoubleByteCodePage(false);
+  EXPECT_EQ(process.CharNext(text + 1), text + 2);
 }
 
 TEST_F(StringLoaderTest, SetWindowTextLeavesThePlaceholderForAnEmptyText) {

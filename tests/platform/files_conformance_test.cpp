@@ -8,7 +8,6 @@
 namespace prunex::platform::conformance {
 namespace {
 
-constexpr WinError kErrDirectory = 267;  // ERROR_DIRECTORY: the folder name is invalid
 
 class Files : public Conformance {};
 

@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const prunex::CUninstallProfile& p : db.profiles) {
     if (index == 8) break;
     prunex::InstalledPrinterInfo printer;
-    printer.printerName = "Printer " + std::to_string(index);
+    printer.printerName.Assign("Printer " + std::to_string(index));
     printer.driverName = p.name;
-    printer.aliasName = previous;
+    printer.aliasName.Assign(previous);
     printer.keepInstalled = (keepMask >> index) & 1;
     printer.isForeign = (options & 0x40) && index == 0;
     db.printers.push_back(printer);

@@ -6,21 +6,24 @@
 #   tools/fuzz/run-fuzz.sh                 # about a minute per target
 #   PRUNEX_FUZZ_SECONDS=10 tools/fuzz/run-fuzz.sh
 #   PRUNEX_FUZZ_BUILD=/tmp/fz tools/fuzz/run-fuzz.sh
+#   PRUNEX_FUZZ_CXXFLAGS=-Wno-error=... tools/fuzz/run-fuzz.sh   # extra compiler flags
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${PRUNEX_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${PRUNEX_FUZZ_SECONDS:-60}
+extra=${PRUNEX_FUZZ_CXXFLAGS:-}
 targets="fuzz_script_file fuzz_uninstall_script fuzz_command_line"
 regressions=$root/tests/data/script/fuzz
 
+mkdir -p "$build"
 cmake -S "$root" -B "$build" -G "Unix Makefiles" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
-  -DPRUNEX_FUZZ=ON -DPRUNEX_SANITIZE=ON -DPRUNEX_BENCH=OFF >"$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log"; exit 1; }
+  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $extra" \
+  -DPRUNEX_FUZZ=ON -DPRUNEX_SANITIZE=ON -DPRUNEX_BENCH=OFF >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; exit 1; }
 # shellcheck disable=SC2086
 cmake --build "$build" -j2 --target $targets
 

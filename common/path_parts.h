@@ -2,12 +2,24 @@
 // portably so that both builds agree byte for byte.
 #pragma once
 
+#include <string_view>
+
 #include "common/fixed_text.h"
 
 namespace prunex {
 
-// Drive is a leading letter and colon; directory runs to the last slash or
-// backslash; extension from the last dot after the directory; name between.
+// The four parts of a path: the drive ("C:"), the directory up to and
+// including the last backslash or slash, the name, and the extension from
+// the name's last dot on. Views into the given text.
+struct PathParts {
+  std::string_view drive;
+  std::string_view dir;
+  std::string_view name;
+  std::string_view ext;
+};
+PathParts SplitPathParts(std::string_view path);
+
+// The same parts copied into text fields (any of them may be null).
 void SplitPath(const char* path, FixedText* drive, FixedText* directory, FixedText* name,
                FixedText* extension);
 // Drive (a colon added after a bare letter), directory (a backslash added

@@ -1,0 +1,55 @@
+// The program's platform-dependent answers on the real machine: the folders
+// of the directory variables and the administrator check.
+// First: it brings the Windows headers in the form the adapter needs.
+#include "platform/win32/win32_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string>
+
+#include "app/platform_info.h"
+#include "cleanup/file_spec.h"
+
+namespace prunex::wine_tests {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+TEST(DirectoryVariables, NameTheRealFolders) {
+  platform::win32::Win32Machine real(nullptr);
+  // Wine's layout, which is that of 64-bit Windows installed to C:\windows.
+  // The two "_W40" processor folders are the running environment's: the
+  // program asks for the print processor folder without an environment.
+  const std::map<std::string, std::string> expected = {
+      {"WINDIR", "C:\\windows\\"},
+      {"SYSDIR", "C:\\windows\\system32\\"},
+      {"COLORDIR", "C:\\windows\\system32\\spool\\drivers\\color\\"},
+      {"PRINTPROCDIR", "C:\\windows\\system32\\spool\\prtprocs\\x64\\"},
+      {"PRINTPROCDIR_W40", "C:\\windows\\system32\\spool\\prtprocs\\x64\\"},
+      {"PRINTDRIVERDIR", "C:\\windows\\system32\\spool\\drivers\\x64\\"},
+      {"PRINTDRIVERDIR_W40", "C:\\windows\\system32\\spool\\drivers\\win40\\"},
+  };
+  ASSERT_EQ(std::size(kDirectoryVariables), expected.size());
+  for (const DirectoryVariable& variable : kDirectoryVariables) {
+    const FixedText folder = DirectoryVariableFolder(real.machine(), variable.code);
+    ASSERT_TRUE(expected.count(variable.name)) << variable.name;
+    EXPECT_EQ(Lower(folder.c_str()), Lower(expected.at(variable.name))) << variable.name;
+  }
+}
+
+TEST(PlatformProbe, WineIsAnNtXpKindAndTheUserAnAdministrator) {
+  platform::win32::Win32Machine real(nullptr);
+  const CPlatformInfo info(real.machine().system);
+  EXPECT_TRUE(info.IsWinNT());
+  EXPECT_EQ(info.GetPlatformKind(), PK_WINXP) << "6.1 is kind 8";
+  EXPECT_TRUE(info.IsUserAdmin());
+}
+
+}  // namespace
+}  // namespace prunex::wine_tests

@@ -1,0 +1,108 @@
+// The real program's run modes: the spooler restart mode and the single
+// instance check of the interactive mode.
+#include <gtest/gtest.h>
+
+#include "tests/wine/run_program.h"
+
+namespace prunex::wine_tests {
+namespace {
+
+constexpr char kRunOnce[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr char kValue[] = "Corvane";
+constexpr char kMainClass[] = "VTRUninstallWindowClass__";
+constexpr DWORD kTimeoutMs = 30000;
+
+void SetRunOnceValue() {
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunOnce, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char data[] = "C:\\windows\\notepad.exe";
+  ASSERT_EQ(::RegSetValueExA(key, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof(data)),
+            ERROR_SUCCESS);
+  ::RegCloseKey(key);
+}
+
+bool RunOnceValueExists() {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunOnce, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  const bool exists = ::RegQueryValueExA(key, kValue, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  ::RegCloseKey(key);
+  return exists;
+}
+
+void DeleteRunOnceValue() {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunOnce, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  ::RegDeleteValueA(key, kValue);
+  ::RegCloseKey(key);
+}
+
+TEST(RestartSpoolerMode, RemovesTheRunOnceValueWithoutAWindow) {
+  for (const char* word : {"RestartSpooler", "restartspooler"}) {
+    SetRunOnceValue();
+    ASSERT_TRUE(RunOnceValueExists());
+    const ProgramRun run = RunProgram(word, kTimeoutMs);
+    EXPECT_FALSE(run.timedOut) << word;
+    EXPECT_EQ(run.exitCode, 0u) << word;
+    EXPECT_FALSE(RunOnceValueExists()) << word;
+    EXPECT_TRUE(OwnWindowClasses(run).empty()) << word << ": " << *OwnWindowClasses(run).begin();
+  }
+}
+
+TEST(RestartSpoolerMode, AFurtherOptionStartsTheWizardInstead) {
+  SetRunOnceValue();
+  bool sawWindow = false;
+  const ProgramRun run = RunProgram("RestartSpooler /x", kTimeoutMs, [&](DWORD pid) {
+    HWND main = ::FindWindowA(kMainClass, nullptr);
+    DWORD owner = 0;
+    if (main) ::GetWindowThreadProcessId(main, &owner);
+    if (main && owner == pid) {
+      sawWindow = true;
+      ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    }
+  });
+  EXPECT_TRUE(sawWindow) << "the wizard's main window never appeared";
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_TRUE(RunOnceValueExists()) << "the wizard leaves the one-time start value alone";
+  DeleteRunOnceValue();
+}
+
+// A window of the main class owned by this test stands for a running first
+// instance.
+class FirstInstance {
+ public:
+  FirstInstance() {
+    WNDCLASSA dialogClass{};
+    if (!::GetClassInfoA(nullptr, "#32770", &dialogClass)) return;
+    dialogClass.hInstance = ::GetModuleHandleA(nullptr);
+    dialogClass.lpszClassName = kMainClass;
+    ::RegisterClassA(&dialogClass);
+    window_ = ::CreateWindowExA(0, kMainClass, "First", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                                ::GetModuleHandleA(nullptr), nullptr);
+  }
+  ~FirstInstance() {
+    if (window_) ::DestroyWindow(window_);
+    ::UnregisterClassA(kMainClass, ::GetModuleHandleA(nullptr));
+  }
+  HWND window() const { return window_; }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+TEST(SingleInstance, ASecondStartShowsTheFirstAndEndsWithZero) {
+  FirstInstance first;
+  ASSERT_TRUE(first.window());
+  ASSERT_FALSE(::IsWindowVisible(first.window()));
+  const ProgramRun run = RunProgram("", kTimeoutMs);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0u);
+  const auto own = OwnWindowClasses(run);
+  EXPECT_TRUE(own.empty()) << "the second start made a window of class " << *own.begin();
+  EXPECT_TRUE(::IsWindowVisible(first.window())) << "the first instance was not shown";
+  EXPECT_EQ(::FindWindowA(kMainClass, nullptr), first.window());
+}
+
+}  // namespace
+}  // namespace prunex::wine_tests

@@ -1,0 +1,106 @@
+// Starting the real prunex.exe from a test under Wine (or Windows) and
+// watching it: exit code, and the windows it owns while it runs.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace prunex::wine_tests {
+
+// The program as a Windows path. The build tells where it is as a Unix
+// path; Wine shows the Unix root as drive Z:.
+inline std::string ProgramPath() {
+  std::string path = PRUNEX_EXE;
+  if (!path.empty() && path[0] == '/') {
+    for (char& c : path) {
+      if (c == '/') c = '\\';
+    }
+    path = "Z:" + path;
+  }
+  return path;
+}
+
+struct ProgramRun {
+  DWORD exitCode = STILL_ACTIVE;
+  bool timedOut = false;
+  std::set<std::string> windowClasses;  // classes of the top-level windows seen
+};
+
+// Runs the program with `arguments`, keeping this thread's windows answering
+// (the program may show or activate them) and noting the program's own
+// top-level windows. `whileRunning` is called every few milliseconds with the
+// process id; it may act on the program's windows. A run that outlasts
+// `timeoutMs` is ended with exit code 259 and marked.
+inline ProgramRun RunProgram(const std::string& arguments, DWORD timeoutMs,
+                             const std::function<void(DWORD pid)>& whileRunning = {}) {
+  ProgramRun result;
+  // Appended piece by piece: GCC 12 warns falsely on "\"" + string at -O2.
+  std::string commandLine(1, '"');
+  commandLine += ProgramPath();
+  commandLine += '"';
+  if (!arguments.empty()) {
+    commandLine += ' ';
+    commandLine += arguments;
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+    result.exitCode = 0xFFFFFFFFu;
+    return result;
+  }
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    const DWORD wait = ::MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 10, QS_ALLINPUT);
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+    if (wait == WAIT_OBJECT_0) break;
+    struct Seen {
+      DWORD pid;
+      std::set<std::string>* classes;
+    } seen{process.dwProcessId, &result.windowClasses};
+    ::EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Seen*>(p);
+          DWORD owner = 0;
+          ::GetWindowThreadProcessId(w, &owner);
+          if (owner == s->pid) {
+            char name[256] = {};
+            ::GetClassNameA(w, name, sizeof(name));
+            s->classes->insert(name);
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
+    if (whileRunning) whileRunning(process.dwProcessId);
+    if (::GetTickCount() - start > timeoutMs) {
+      result.timedOut = true;
+      ::TerminateProcess(process.hProcess, STILL_ACTIVE);
+      ::WaitForSingleObject(process.hProcess, 5000);
+      break;
+    }
+  }
+  ::GetExitCodeProcess(process.hProcess, &result.exitCode);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return result;
+}
+
+// Wine gives every thread that touches the window system a hidden input
+// method window; those are not the program's own.
+inline std::set<std::string> OwnWindowClasses(const ProgramRun& run) {
+  std::set<std::string> own;
+  for (const std::string& c : run.windowClasses) {
+    if (c != "IME" && c != "MSCTFIME UI") own.insert(c);
+  }
+  return own;
+}
+
+}  // namespace prunex::wine_tests
