@@ -19,6 +19,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
+std::string FoldedKey(std::string_view text) {
+  std::string key(text);
+  for (char& c : key) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+  return key;
+}
+
 char* SplitAt(char* text, char c) {
   if (text == nullptr) return nullptr;
   char* hit = std::strchr(text, c);

@@ -3,6 +3,7 @@
 // other folding and no locale.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "common/fixed_text.h"
@@ -17,6 +18,9 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 inline bool LessNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) < 0; }
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// The text with A-Z mapped to a-z: a key under which texts that are equal
+// by the case rule are the same.
+std::string FoldedKey(std::string_view text);
 
 // Replaces the first `c` in `text` by NUL and returns the text after it;
 // nullptr when `c` does not occur or `text` is nullptr.

@@ -41,4 +41,4 @@ if reg query "$key" | grep -q Corvane; then
   echo "demo: the value is still there" >&2
   exit 1
 fi
-echo "== changed: the RunOnce value \"Corvane\" was removed and the spooler restarted"
+echo "== changed: the RunOnce value \"Corvane\" is gone; the spooler was stopped, started again and runs"

@@ -38,7 +38,7 @@ prunex_wine_display_start() {
   rm -f "$fdfile"
   if [ -z "$n" ]; then
     echo "wine-env: Xvfb did not start" >&2
-    kill "$PRUNEX_XVFB_PID" 2>/dev/null
+    kill "$PRUNEX_XVFB_PID" 2>/dev/null || true
     PRUNEX_XVFB_PID=
     return 1
   fi
@@ -48,16 +48,17 @@ prunex_wine_display_start() {
 
 prunex_wine_display_stop() {
   if [ -n "${PRUNEX_XVFB_PID:-}" ]; then
-    kill "$PRUNEX_XVFB_PID" 2>/dev/null
-    wait "$PRUNEX_XVFB_PID" 2>/dev/null
+    kill "$PRUNEX_XVFB_PID" 2>/dev/null || true
+    wait "$PRUNEX_XVFB_PID" 2>/dev/null || true
     unset DISPLAY
     PRUNEX_XVFB_PID=
   fi
 }
 
 prunex_wine_stop() {
-  WINEPREFIX="$1" "$PRUNEX_WINESERVER" -k >/dev/null 2>&1
-  WINEPREFIX="$1" "$PRUNEX_WINESERVER" -w >/dev/null 2>&1
+  # Either may fail when no session runs; callers may use errexit.
+  WINEPREFIX="$1" "$PRUNEX_WINESERVER" -k >/dev/null 2>&1 || true
+  WINEPREFIX="$1" "$PRUNEX_WINESERVER" -w >/dev/null 2>&1 || true
   return 0
 }
 

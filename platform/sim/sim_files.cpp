@@ -9,11 +9,6 @@ namespace prunex::platform::sim {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
-  return s;
-}
-
 unsigned char UpperCase(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
 
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
@@ -92,7 +87,7 @@ std::string SimFiles::Absolute(const std::string& path) const {
   return Normalize(currentDir_ + "\\" + path);
 }
 
-std::string SimFiles::Key(const std::string& absolute) { return Lower(absolute); }
+std::string SimFiles::Key(const std::string& absolute) { return FoldedKey(absolute); }
 
 std::string SimFiles::Parent(const std::string& absolute) {
   size_t cut = absolute.find_last_of('\\');

@@ -6,17 +6,10 @@
 
 namespace prunex::platform::sim {
 
-namespace {
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
-  return s;
-}
-}  // namespace
-
 SimProcess::SimProcess(SimFiles& files, FaultInjector& faults) : files_(files), faults_(faults) {}
 
 void SimProcess::SetFileVersion(const std::string& path, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
-  versions_[Lower(files_.Absolute(path))] = {a, b, c, d};
+  versions_[FoldedKey(files_.Absolute(path))] = {a, b, c, d};
 }
 
 WinError SimProcess::GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) {
@@ -61,7 +54,7 @@ const char* SimProcess::CharNext(const char* text) {
 WinError SimProcess::GetFileVersion(const std::string& path, uint16_t parts[4]) {
   if (WinError e = faults_.Check("GetFileVersion")) return e;
   if (WinError e = files_.ExistenceError(path)) return e;
-  auto it = versions_.find(Lower(files_.Absolute(path)));
+  auto it = versions_.find(FoldedKey(files_.Absolute(path)));
   if (it == versions_.end()) return kErrResourceTypeNotFound;
   for (int i = 0; i < 4; ++i) parts[i] = it->second[i];
   return kErrSuccess;

@@ -8,11 +8,6 @@ namespace prunex::platform::sim {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
   std::string cur;
@@ -51,13 +46,13 @@ SimRegistry::SimRegistry(FaultInjector& faults, CallLog& log) : faults_(faults),
 SimRegistry::Key* SimRegistry::Walk(Key* from, const std::string& subPath, bool create) {
   Key* k = from;
   for (const std::string& part : SplitPath(subPath)) {
-    auto it = k->subKeys.find(Lower(part));
+    auto it = k->subKeys.find(FoldedKey(part));
     if (it == k->subKeys.end()) {
       if (!create) return nullptr;
       auto child = std::make_unique<Key>();
       child->name = part;
       Key* raw = child.get();
-      k->subKeys[Lower(part)] = std::move(child);
+      k->subKeys[FoldedKey(part)] = std::move(child);
       k = raw;
     } else {
       k = it->second.get();
@@ -91,14 +86,14 @@ SimRegistry::Key* SimRegistry::Resolve(KeyHandle key) {
 
 void SimRegistry::SetString(const std::string& keyPath, const std::string& name, const std::string& value) {
   Key* k = WalkPath(keyPath, true);
-  k->values[Lower(name)] = {name, RegistryValue{kRegSz, value + std::string(1, '\0')}};
+  k->values[FoldedKey(name)] = {name, RegistryValue{kRegSz, value + std::string(1, '\0')}};
 }
 
 void SimRegistry::SetDword(const std::string& keyPath, const std::string& name, uint32_t value) {
   Key* k = WalkPath(keyPath, true);
   std::string bytes(4, '\0');
   std::memcpy(bytes.data(), &value, 4);
-  k->values[Lower(name)] = {name, RegistryValue{kRegDword, bytes}};
+  k->values[FoldedKey(name)] = {name, RegistryValue{kRegDword, bytes}};
 }
 
 void SimRegistry::AddKey(const std::string& keyPath) { WalkPath(keyPath, true); }
@@ -107,13 +102,13 @@ bool SimRegistry::KeyExists(const std::string& keyPath) const { return WalkPath(
 
 bool SimRegistry::ValueExists(const std::string& keyPath, const std::string& name) const {
   const Key* k = WalkPath(keyPath);
-  return k && k->values.count(Lower(name));
+  return k && k->values.count(FoldedKey(name));
 }
 
 std::string SimRegistry::GetString(const std::string& keyPath, const std::string& name) const {
   const Key* k = WalkPath(keyPath);
   if (!k) return {};
-  auto it = k->values.find(Lower(name));
+  auto it = k->values.find(FoldedKey(name));
   if (it == k->values.end()) return {};
   const std::string& d = it->second.second.data;
   return d.substr(0, d.find('\0'));
@@ -169,7 +164,7 @@ WinError SimRegistry::QueryValue(KeyHandle key, const std::string& name, Registr
   if (WinError e = faults_.Check("RegQueryValue")) return e;
   Key* k = Resolve(key);
   if (!k) return kErrInvalidHandle;
-  auto it = k->values.find(Lower(name));
+  auto it = k->values.find(FoldedKey(name));
   if (it == k->values.end()) return kErrFileNotFound;
   *value = it->second.second;
   return kErrSuccess;
@@ -179,7 +174,7 @@ WinError SimRegistry::SetValue(KeyHandle key, const std::string& name, const Reg
   if (WinError e = faults_.Check("RegSetValue")) return e;
   Key* k = Resolve(key);
   if (!k) return kErrInvalidHandle;
-  k->values[Lower(name)] = {name, value};
+  k->values[FoldedKey(name)] = {name, value};
   log_.Record("RegSetValue " + PathOf(key) + " " + name);
   return kErrSuccess;
 }
@@ -188,7 +183,7 @@ WinError SimRegistry::DeleteValue(KeyHandle key, const std::string& name) {
   if (WinError e = faults_.Check("RegDeleteValue")) return e;
   Key* k = Resolve(key);
   if (!k) return kErrInvalidHandle;
-  if (!k->values.erase(Lower(name))) return kErrFileNotFound;
+  if (!k->values.erase(FoldedKey(name))) return kErrFileNotFound;
   log_.Record("RegDeleteValue " + PathOf(key) + " " + name);
   return kErrSuccess;
 }
@@ -203,7 +198,7 @@ WinError SimRegistry::DeleteKey(KeyHandle key, const std::string& subKey) {
   for (size_t i = 0; i + 1 < parts.size(); ++i) parentPath += "\\" + parts[i];
   Key* parent = WalkPath(parentPath, false);
   if (!parent) return kErrFileNotFound;
-  auto it = parent->subKeys.find(Lower(parts.back()));
+  auto it = parent->subKeys.find(FoldedKey(parts.back()));
   if (it == parent->subKeys.end()) return kErrFileNotFound;
   if (!it->second->subKeys.empty()) return kErrAccessDenied;
   parent->subKeys.erase(it);

@@ -4,30 +4,23 @@
 
 namespace prunex::platform::sim {
 
-namespace {
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
-  return s;
-}
-}  // namespace
-
 SimServices::SimServices(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
   AddService("Spooler", kServiceRunning);
 }
 
 void SimServices::AddService(const std::string& name, uint32_t state) {
-  services_[Lower(name)] = Service{name, state, false};
+  services_[FoldedKey(name)] = Service{name, state, false};
 }
 
 void SimServices::SetStopDelay(const std::string& name, int statusQueries) {
-  auto it = services_.find(Lower(name));
+  auto it = services_.find(FoldedKey(name));
   if (it != services_.end()) it->second.stopDelay = statusQueries;
 }
 
-bool SimServices::Exists(const std::string& name) const { return services_.count(Lower(name)) != 0; }
+bool SimServices::Exists(const std::string& name) const { return services_.count(FoldedKey(name)) != 0; }
 
 uint32_t SimServices::State(const std::string& name) const {
-  auto it = services_.find(Lower(name));
+  auto it = services_.find(FoldedKey(name));
   return it == services_.end() ? 0 : it->second.state;
 }
 
@@ -62,11 +55,11 @@ WinError SimServices::OpenService(ServiceHandle manager, const std::string& name
   if (WinError e = faults_.Check("OpenService")) return e;
   auto m = handles_.find(manager.value);
   if (m == handles_.end() || !m->second.service.empty()) return kErrInvalidHandle;
-  auto s = services_.find(Lower(name));
+  auto s = services_.find(FoldedKey(name));
   if (s == services_.end()) return kErrServiceDoesNotExist;
   if (s->second.markedForDelete) return kErrServiceMarkedForDelete;
   uintptr_t id = nextHandle_++;
-  handles_[id] = {Lower(name), access};
+  handles_[id] = {FoldedKey(name), access};
   *service = ServiceHandle{id};
   return kErrSuccess;
 }

@@ -7,10 +7,6 @@
 namespace prunex::platform::sim {
 
 namespace {
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
-  return s;
-}
 constexpr const char* kDialogClass = "#32770";
 }  // namespace
 
@@ -19,11 +15,11 @@ SimUi::SimUi(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
   dialog.className = kDialogClass;
   dialog.style = 0x0808;  // double clicks, save bits
   dialog.windowExtra = 30;
-  classes_[Lower(kDialogClass)] = dialog;
+  classes_[FoldedKey(kDialogClass)] = dialog;
 }
 
 std::string SimUi::TemplateKey(ResourceName name) {
-  if (name.text) return Lower(name.text);
+  if (name.text) return FoldedKey(name.text);
   std::string key(1, '#');  // built in two steps: GCC 12 warns falsely on "#" + string
   key += std::to_string(name.id);
   return key;
@@ -161,7 +157,7 @@ WinError SimUi::SetWindowPos(WindowHandle window, WindowHandle insertAfter, int 
 WinError SimUi::GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) {
   (void)instance;
   if (WinError e = faults_.Check("GetClassInfo")) return e;
-  auto it = classes_.find(Lower(className ? className : ""));
+  auto it = classes_.find(FoldedKey(className ? className : ""));
   if (it == classes_.end()) return kErrClassDoesNotExist;
   *info = it->second;
   return kErrSuccess;
@@ -169,7 +165,7 @@ WinError SimUi::GetClassInfo(ModuleHandle instance, const char* className, Windo
 
 WinError SimUi::RegisterClass(const WindowClassInfo& info) {
   if (WinError e = faults_.Check("RegisterClass")) return e;
-  std::string key = Lower(info.className);
+  std::string key = FoldedKey(info.className);
   if (key.empty()) return kErrInvalidParameter;
   if (classes_.count(key)) return kErrClassAlreadyExists;
   classes_[key] = info;
@@ -184,7 +180,7 @@ intptr_t SimUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplat
   auto tpl = templates_.find(key);
   if (tpl == templates_.end() || proc == nullptr) return -1;
   std::string className = tpl->second.className.empty() ? kDialogClass : tpl->second.className;
-  if (!classes_.count(Lower(className))) return -1;  // the dialog manager cannot create the window
+  if (!classes_.count(FoldedKey(className))) return -1;  // the dialog manager cannot create the window
 
   Window dialog;
   dialog.className = className;
