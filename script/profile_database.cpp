@@ -179,13 +179,17 @@ bool CProfileDatabase::BuildRemovalPlan() {
       ++removedPrinterCount;
     }
   }
-  if (keptPrinterCount == 0) AddFullCleanupEntries(completePlan);
   for (const CUninstallProfile& p : profiles) {
     if (p.isIgnore || p.isCatchAll) kept.push_back(&p);
   }
   MergeProfiles(keepSet, kept);
 
+  // The full cleanup belongs to this computation only. Added to the complete
+  // plan itself it would outlive it: a preview made while every printer was
+  // selected would leave the scripts, the maker's keys and the aliasing
+  // utility in every later plan, even once the user keeps a printer again.
   removalPlan = completePlan;
+  if (keptPrinterCount == 0) AddFullCleanupEntries(removalPlan);
   SubtractProfile(removalPlan, keepSet);
 
   const char* tool = platformFamily_ == PF_WIN32S ? kAliasToolProgramWin32s : kAliasToolProgram;

@@ -95,6 +95,7 @@ void SimUi::PumpPosted() {
 }
 
 WindowHandle SimUi::FindWindow(const char* className, const char* title) {
+  if (faults_.Check("FindWindow")) return WindowHandle{};
   for (const auto& [id, w] : windows_) {
     if (w.parent != 0) continue;
     if (className && !EqualsNoCase(w.className, className)) continue;
@@ -105,6 +106,7 @@ WindowHandle SimUi::FindWindow(const char* className, const char* title) {
 }
 
 bool SimUi::ShowWindow(WindowHandle window, int command) {
+  if (faults_.Check("ShowWindow")) return false;
   Window* w = Get(window);
   if (!w) return false;
   bool was = w->visible;
@@ -114,12 +116,14 @@ bool SimUi::ShowWindow(WindowHandle window, int command) {
 }
 
 bool SimUi::BringWindowToTop(WindowHandle window) {
+  if (faults_.Check("BringWindowToTop")) return false;
   if (!Get(window)) return false;
   log_.Record("BringWindowToTop " + ClassOf(window));
   return true;
 }
 
 bool SimUi::SetForegroundWindow(WindowHandle window) {
+  if (faults_.Check("SetForegroundWindow")) return false;
   if (!Get(window)) return false;
   foreground_ = window;
   log_.Record("SetForegroundWindow " + ClassOf(window));
@@ -127,6 +131,7 @@ bool SimUi::SetForegroundWindow(WindowHandle window) {
 }
 
 WinError SimUi::GetWindowRect(WindowHandle window, Rect* rect) {
+  if (WinError e = faults_.Check("GetWindowRect")) return e;
   if (window.value == kDesktop) {
     *rect = kScreen;
     return kErrSuccess;
@@ -232,6 +237,7 @@ intptr_t SimUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplat
 }
 
 bool SimUi::EndDialog(WindowHandle dialog, intptr_t result) {
+  if (faults_.Check("EndDialog")) return false;
   Window* w = Get(dialog);
   if (!w || !w->proc) return false;
   w->ended = true;
@@ -258,6 +264,7 @@ intptr_t SimUi::GetWindowLongPtr(WindowHandle window, int index) {
 }
 
 WindowHandle SimUi::GetDlgItem(WindowHandle dialog, int controlId) {
+  if (faults_.Check("GetDlgItem")) return WindowHandle{};
   for (const auto& [id, w] : windows_) {
     if (w.parent == dialog.value && w.controlId == controlId) return WindowHandle{id};
   }
@@ -265,6 +272,7 @@ WindowHandle SimUi::GetDlgItem(WindowHandle dialog, int controlId) {
 }
 
 bool SimUi::SetWindowText(WindowHandle window, const char* text) {
+  if (faults_.Check("SetWindowText")) return false;
   Window* w = Get(window);
   if (!w) return false;
   w->text = text ? text : "";
@@ -296,12 +304,14 @@ LResult SimUi::SendMessage(WindowHandle window, MessageId message, WParam wParam
 }
 
 bool SimUi::PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
+  if (faults_.Check("PostMessage")) return false;
   if (!Get(window)) return false;
   posted_.push_back({window, message, wParam, lParam});
   return true;
 }
 
 int SimUi::MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) {
+  if (faults_.Check("MessageBox")) return 0;
   boxes_.push_back({owner, text ? text : "", caption ? caption : "", flags});
   log_.Record(std::string("MessageBox ") + (text ? text : ""));
   if (!answers_.empty()) {
@@ -313,6 +323,7 @@ int SimUi::MessageBox(WindowHandle owner, const char* text, const char* caption,
 }
 
 int SimUi::ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width, int format) {
+  if (faults_.Check("ListViewInsertColumn")) return -1;
   (void)format;
   Window* w = Get(list);
   if (!w) return -1;
@@ -322,6 +333,7 @@ int SimUi::ListViewInsertColumn(WindowHandle list, int index, const char* headin
 }
 
 int SimUi::ListViewInsertItem(WindowHandle list, int index, const char* text) {
+  if (faults_.Check("ListViewInsertItem")) return -1;
   Window* w = Get(list);
   if (!w) return -1;
   if (index < 0 || index > static_cast<int>(w->rows.size())) index = static_cast<int>(w->rows.size());
@@ -330,6 +342,7 @@ int SimUi::ListViewInsertItem(WindowHandle list, int index, const char* text) {
 }
 
 bool SimUi::ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) {
+  if (faults_.Check("ListViewSetItemText")) return false;
   Window* w = Get(list);
   if (!w || item < 0 || item >= static_cast<int>(w->rows.size()) || subItem < 0) return false;
   auto& row = w->rows[item];

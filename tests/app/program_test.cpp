@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "app/dlg_base.h"
 #include "app/program.h"
 #include "platform/sim/sim_machine.h"
@@ -259,6 +261,34 @@ TEST(SpoolerRestartMode, SurvivesAFailureAtEveryCall) {
           << "unexpected change: " << entry;
     }
     if (failed.empty()) break;  // the run made fewer than n calls: every call has had its turn
+  }
+}
+
+}  // namespace
+}  // namespace prunex
+
+namespace prunex {
+namespace {
+
+// The same loop over the start of the wizard: whatever call fails, the
+// program ends with a documented exit code and leaves no window behind.
+TEST(InteractiveMode, SurvivesAFailureAtEveryCall) {
+  for (int n = 1;; ++n) {
+    platform::sim::SimMachine sim;
+    testing::AddResourceTemplates(sim.ui);
+    sim.faults.FailNthCallOfAny(n, platform::kErrNotEnoughMemory);
+    int code = 0;
+    try {
+      code = WinMain(sim.machine(), platform::ModuleHandle{1}, "/PRN:a");
+    } catch (const std::logic_error&) {
+      // Only a dialog that cannot be ended stays open (as it would on screen).
+      EXPECT_EQ(sim.faults.FailedOperation(), "EndDialog");
+      continue;
+    }
+    const std::string failed = sim.faults.FailedOperation();
+    EXPECT_TRUE(code == 1 || code == -1) << failed << " gave " << code;
+    EXPECT_EQ(sim.ui.WindowCount(), 0) << failed;
+    if (failed.empty()) break;
   }
 }
 

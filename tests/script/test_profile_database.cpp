@@ -195,8 +195,24 @@ TEST_F(PlanTest, RepeatedPlansKeepTheRemovalPlanClean) {
   CUninstallProfile first = db.removalPlan;
   db.BuildRemovalPlan();
   for (const ProfileListField& f : kProfileLists) EXPECT_EQ(db.removalPlan.*f.list, first.*f.list) << f.name;
-  // The full cleanup entries stay in the complete plan.
-  EXPECT_TRUE(db.completePlan.files.Contains("Qunz__7K.unv"));
+  EXPECT_TRUE(db.removalPlan.files.Contains("Qunz__7K.unv"));
+}
+
+TEST_F(PlanTest, FullCleanupDoesNotOutliveAPlanWithoutKeptPrinters) {
+  LoadFamily();
+  db.printers.push_back(Printer("P1", "VANTORIS Corvane PCL6", 0));
+  db.printers.push_back(Printer("P2", "VANTORIS Corvane PCL6", 0));
+  db.BuildRemovalPlan();  // a preview while both printers are selected
+  ASSERT_TRUE(db.removalPlan.files.Contains("Qunz__7K.unv"));
+  EXPECT_FALSE(db.completePlan.files.Contains("Qunz__7K.unv"));
+
+  db.printers.back().keepInstalled = 1;  // the user keeps one after all
+  db.BuildRemovalPlan();
+  EXPECT_EQ(db.keptPrinterCount, 1);
+  EXPECT_FALSE(db.removalPlan.files.Contains("Qunz__7K.unv")) << "the kept printer's script stays";
+  for (const FixedText& key : db.removalPlan.registryKeys) {
+    EXPECT_EQ(key.view().find("SOFTWARE\\VANTORIS\\OEM7K"), std::string_view::npos) << key.c_str();
+  }
 }
 
 TEST(ProfileLists, MergeKeepsThePlansLetterCaseAndSortsAnyInput) {
