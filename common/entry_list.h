@@ -17,6 +17,7 @@ class EntryList {
   void Append(const FixedText& text) { entries_.push_back(text); }
   void Append(const char* text) { entries_.emplace_back(text); }
   void Clear() { entries_.clear(); }
+  void Reserve(size_t count) { entries_.reserve(count); }
 
   // Ascending and stable: equal entries keep their relative order.
   void Sort();

@@ -68,6 +68,9 @@ void MergeProfiles(CUninstallProfile& plan, std::span<const CUninstallProfile* c
     // A sorted target keeps its own entry at equal texts, and each profile's
     // entries keep their order, so appending everything and one stable sort
     // leaves the same first entry of every run as merging one by one.
+    size_t total = target.size();
+    for (const CUninstallProfile* p : profiles) total += (p->*f.list).size();
+    target.Reserve(total);
     for (const CUninstallProfile* p : profiles) {
       for (const FixedText& entry : p->*f.list) target.Append(entry);
     }
@@ -88,6 +91,7 @@ void SubtractProfile(CUninstallProfile& plan, const CUninstallProfile& other) {
     // The other list is sorted already (the keep set always is): search it
     // in place instead of sorting a copy of it.
     EntryList kept;
+    kept.Reserve(target.size());
     for (const FixedText& entry : target) {
       if (!std::binary_search(remove.begin(), remove.end(), entry, EntryLess)) kept.Append(entry);
     }
