@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/platform_info.h"
-#include "cleanup/file_spec.h"
+#include "cleanup/path_record.h"
 #include "resources/resource_ids.h"
 
 namespace prunex {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cleanup/file_spec.h"
+#include "cleanup/path_record.h"
 #include "common/path_parts.h"
 
 namespace prunex {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/platform_info.h"
-#include "cleanup/file_spec.h"
+#include "cleanup/path_record.h"
 
 namespace prunex::wine_tests {
 namespace {

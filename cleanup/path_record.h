@@ -1,5 +1,6 @@
-// A path held as drive, directory, name and extension, filled from a folder
-// code. Every removal step that works in a system folder goes through it.
+// The path record CFileSpec: a path held as drive, directory, name and
+// extension, filled from a folder code. Every removal step that works in a
+// system folder goes through it.
 #pragma once
 
 #include "cleanup/folder_code.h"

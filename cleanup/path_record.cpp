@@ -1,4 +1,4 @@
-#include "cleanup/file_spec.h"
+#include "cleanup/path_record.h"
 
 #include <cstring>
 #include <string>

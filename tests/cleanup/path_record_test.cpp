@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "cleanup/file_spec.h"
+#include "cleanup/path_record.h"
 #include "platform/sim/sim_machine.h"
 
 namespace prunex {
