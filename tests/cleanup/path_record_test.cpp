@@ -64,23 +64,23 @@ const FolderCase kFolders[] = {
 TEST(SetFolder, EveryCodeOnTheDefaultMachine) {
   for (const FolderCase& c : kFolders) {
     SimMachine sim;
-    CFileSpec spec;
-    spec.name.Assign("stale");
-    EXPECT_TRUE(spec.SetFolder(sim.machine(), c.code));
-    EXPECT_STREQ(spec.GetFolderPath(), c.folder) << "code " << c.code;
-    EXPECT_EQ(spec.name.str(), c.name) << "code " << c.code;
-    EXPECT_EQ(spec.extension.str(), c.ext) << "code " << c.code;
+    CFileSpec record;
+    record.name.Assign("stale");
+    EXPECT_TRUE(record.SetFolder(sim.machine(), c.code));
+    EXPECT_STREQ(record.GetFolderPath(), c.folder) << "code " << c.code;
+    EXPECT_EQ(record.name.str(), c.name) << "code " << c.code;
+    EXPECT_EQ(record.extension.str(), c.ext) << "code " << c.code;
   }
 }
 
 TEST(SetFolder, TempFileCreatesAFile) {
   SimMachine sim;
-  CFileSpec spec;
-  EXPECT_TRUE(spec.SetFolder(sim.machine(), FC_TEMP_FILE));
-  EXPECT_STREQ(spec.GetFolderPath(), "C:\\users\\admin\\Temp\\");
-  EXPECT_EQ(spec.name.view().substr(0, 2), "~~");
-  EXPECT_EQ(spec.extension.str(), ".tmp");
-  EXPECT_TRUE(sim.files.Exists(spec.GetFullPath()));
+  CFileSpec record;
+  EXPECT_TRUE(record.SetFolder(sim.machine(), FC_TEMP_FILE));
+  EXPECT_STREQ(record.GetFolderPath(), "C:\\users\\admin\\Temp\\");
+  EXPECT_EQ(record.name.view().substr(0, 2), "~~");
+  EXPECT_EQ(record.extension.str(), ".tmp");
+  EXPECT_TRUE(sim.files.Exists(record.GetFullPath()));
 }
 
 TEST(SetFolder, Win32sHasNoShellFoldersAndASystemColorFolder) {
@@ -89,9 +89,9 @@ TEST(SetFolder, Win32sHasNoShellFoldersAndASystemColorFolder) {
   for (const FolderCase& c : kFolders) {
     if (c.code < FC_DESKTOP || c.code == FC_TEMP_FILE || c.code > FC_COMMON_PROGRAMS) continue;
     if (c.code >= FC_PRINTER_DRIVERS && c.code <= FC_PRINT_PROCESSORS_W40) continue;
-    CFileSpec spec;
-    spec.SetFolder(sim.machine(), c.code);
-    EXPECT_STREQ(spec.GetFolderPath(), "") << "code " << c.code;
+    CFileSpec record;
+    record.SetFolder(sim.machine(), c.code);
+    EXPECT_STREQ(record.GetFolderPath(), "") << "code " << c.code;
   }
   CFileSpec color;
   color.SetFolder(sim.machine(), FC_COLOR);
@@ -115,9 +115,9 @@ TEST(SetFolder, FailedPlatformCallsLeaveTheRecordEmpty) {
   for (const Case& c : cases) {
     SimMachine sim;
     sim.faults.Fail(c.operation, kErrAccessDenied);
-    CFileSpec spec;
-    EXPECT_TRUE(spec.SetFolder(sim.machine(), c.code));
-    EXPECT_EQ(spec, CFileSpec()) << c.operation;
+    CFileSpec record;
+    EXPECT_TRUE(record.SetFolder(sim.machine(), c.code));
+    EXPECT_EQ(record, CFileSpec()) << c.operation;
   }
 }
 
@@ -125,9 +125,9 @@ TEST(SetFolder, InfHasExactlyOneBackslashBeforeInf) {
   for (const char* windows : {"D:\\WINNT", "D:\\WINNT\\"}) {
     SimMachine sim;
     sim.files.SetWindowsDirectory(windows);
-    CFileSpec spec;
-    spec.SetFolder(sim.machine(), FC_INF);
-    EXPECT_STREQ(spec.GetFolderPath(), "D:\\WINNT\\INF\\") << windows;
+    CFileSpec record;
+    record.SetFolder(sim.machine(), FC_INF);
+    EXPECT_STREQ(record.GetFolderPath(), "D:\\WINNT\\INF\\") << windows;
   }
 }
 
@@ -208,16 +208,16 @@ TEST(GetColorFolder, LibraryAnswerOrSystemFallback) {
 }
 
 TEST(CFileSpec, AppendSubfolder) {
-  CFileSpec spec;
-  spec.drive.Assign("C:");
-  spec.directory.Assign("\\drv");
-  spec.name.Assign("a");
-  spec.extension.Assign(".dll");
-  EXPECT_STREQ(spec.AppendSubfolder("3"), "C:\\drv\\3\\a.dll");
-  CFileSpec before = spec;
-  spec.AppendSubfolder("");
-  before.fullPath = spec.fullPath;
-  EXPECT_EQ(spec, before) << "an empty name changes nothing but the full path";
+  CFileSpec record;
+  record.drive.Assign("C:");
+  record.directory.Assign("\\drv");
+  record.name.Assign("a");
+  record.extension.Assign(".dll");
+  EXPECT_STREQ(record.AppendSubfolder("3"), "C:\\drv\\3\\a.dll");
+  CFileSpec before = record;
+  record.AppendSubfolder("");
+  before.fullPath = record.fullPath;
+  EXPECT_EQ(record, before) << "an empty name changes nothing but the full path";
   CFileSpec root;
   EXPECT_STREQ(root.AppendSubfolder("Data"), "\\Data\\");
 }
@@ -228,15 +228,15 @@ TEST(CFileSpec, FileExistsAndSearchFile) {
   sim.files.AddFile("C:\\Program Files\\Prunex\\locked.dat", "x");
   sim.files.HoldOpen("C:\\Program Files\\Prunex\\locked.dat", kFileShareRead | kFileShareWrite);
 
-  CFileSpec spec;
-  spec.SetPath("C:\\windows\\system32\\found.ini");
-  EXPECT_TRUE(spec.FileExists(sim.machine()));
-  spec.SetPath("C:\\windows\\system32\\missing.ini");
-  EXPECT_FALSE(spec.FileExists(sim.machine()));
+  CFileSpec record;
+  record.SetPath("C:\\windows\\system32\\found.ini");
+  EXPECT_TRUE(record.FileExists(sim.machine()));
+  record.SetPath("C:\\windows\\system32\\missing.ini");
+  EXPECT_FALSE(record.FileExists(sim.machine()));
   // Opening without data access is no sharing conflict: a file another
   // program holds open still exists.
-  spec.SetPath("C:\\Program Files\\Prunex\\locked.dat");
-  EXPECT_TRUE(spec.FileExists(sim.machine()));
+  record.SetPath("C:\\Program Files\\Prunex\\locked.dat");
+  EXPECT_TRUE(record.FileExists(sim.machine()));
 
   CFileSpec search;
   search.name.Assign("found");
