@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   cmake make g++ clang libclang-rt-14-dev python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  g++-mingw-w64-x86-64 mingw-w64-tools
-  wine64 xvfb imagemagick fonts-wqy-zenhei locales
+  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  wine64 xvfb imagemagick fonts-wqy-zenhei
 )
 
 missing=()
@@ -23,5 +23,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -q >/dev/null
-  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+  # With their recommended packages, as the machines the tests were made on.
+  $sudo apt-get install -y -q "${missing[@]}" >/dev/null
 fi
