@@ -6,16 +6,10 @@
 
 #include <string>
 
+#include "tests/wine/run_program.h"
+
 namespace prunex {
 namespace {
-
-// The probe as a Windows path: Wine shows the Unix root as drive Z:.
-std::string ProbePath() {
-  std::string unixPath = PRUNEX_ADMIN_PROBE;
-  std::string path = "Z:";
-  for (char c : unixPath) path += c == '/' ? '\\' : c;
-  return path;
-}
 
 TEST(DenyOnlyAdministrators, StillCountAsAdministrator) {
   HANDLE self = nullptr;
@@ -33,7 +27,7 @@ TEST(DenyOnlyAdministrators, StillCountAsAdministrator) {
   ASSERT_TRUE(made) << ::GetLastError();
 
   std::string commandLine(1, '"');
-  commandLine += ProbePath();
+  commandLine += wine_tests::WinePath(PRUNEX_ADMIN_PROBE);
   commandLine += '"';
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);

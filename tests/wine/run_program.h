@@ -10,18 +10,17 @@
 
 namespace prunex::wine_tests {
 
-// The program as a Windows path. The build tells where it is as a Unix
-// path; Wine shows the Unix root as drive Z:.
-inline std::string ProgramPath() {
-  std::string path = PRUNEX_EXE;
-  if (!path.empty() && path[0] == '/') {
-    for (char& c : path) {
-      if (c == '/') c = '\\';
-    }
-    path = "Z:" + path;
-  }
+// A path the build gives as a Unix path, as Wine shows it: the Unix root is
+// drive Z:. Windows paths pass unchanged.
+inline std::string WinePath(const std::string& buildPath) {
+  if (buildPath.empty() || buildPath[0] != '/') return buildPath;
+  std::string path = "Z:";
+  for (char c : buildPath) path += c == '/' ? '\\' : c;
   return path;
 }
+
+// The program as a Windows path.
+inline std::string ProgramPath() { return WinePath(PRUNEX_EXE); }
 
 struct ProgramRun {
   DWORD exitCode = STILL_ACTIVE;
