@@ -3,8 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/platform_info.h"
-#include "cleanup/path_record.h"
+#include "foundation/platform_info.h"
+#include "foundation/path_record.h"
 #include "resources/resource_ids.h"
 
 namespace prunex {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/dlg_base.h"
-#include "app/string_loader.h"
+#include "foundation/string_loader.h"
 #include "platform/machine.h"
 
 namespace prunex {

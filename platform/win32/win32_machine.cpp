@@ -2,10 +2,39 @@
 
 #include "platform/win32/win32_machine.h"
 
+#include "platform/win32/win32_files.h"
+#include "platform/win32/win32_process.h"
+#include "platform/win32/win32_profile.h"
+#include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_services.h"
+#include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_spooler.h"
+#include "platform/win32/win32_system_info.h"
+#include "platform/win32/win32_ui.h"
+
 namespace prunex::platform::win32 {
 
-Win32Machine::Win32Machine(void* instance)
-    : process_(instance),
-      machine_{system_, process_, files_, registry_, services_, shell_, spooler_, profile_, ui_} {}
+struct Win32Machine::Adapters {
+  explicit Adapters(void* instance)
+      : process(instance),
+        machine{system, process, files, registry, services, shell, spooler, profile, ui} {}
+
+  Win32SystemInfo system;
+  Win32Process process;
+  Win32Files files;
+  Win32Registry registry;
+  Win32Services services;
+  Win32Shell shell;
+  Win32Spooler spooler;
+  Win32Profile profile;
+  Win32Ui ui;
+  Machine machine;
+};
+
+Win32Machine::Win32Machine(void* instance) : adapters_(std::make_unique<Adapters>(instance)) {}
+
+Win32Machine::~Win32Machine() = default;
+
+Machine& Win32Machine::machine() { return adapters_->machine; }
 
 }  // namespace prunex::platform::win32

@@ -1,43 +1,28 @@
 // The real machine: one adapter per platform interface, gathered as the
-// Machine the program's logic runs on.
+// Machine the program's logic runs on. The adapters stay behind this header,
+// so whoever builds the real machine needs no Windows header of its own.
 #pragma once
 
-#include "platform/win32/win32_api.h"
+#include <memory>
 
 #include "platform/machine.h"
-#include "platform/win32/win32_files.h"
-#include "platform/win32/win32_process.h"
-#include "platform/win32/win32_profile.h"
-#include "platform/win32/win32_registry.h"
-#include "platform/win32/win32_services.h"
-#include "platform/win32/win32_shell.h"
-#include "platform/win32/win32_spooler.h"
-#include "platform/win32/win32_system_info.h"
-#include "platform/win32/win32_ui.h"
 
 namespace prunex::platform::win32 {
 
 class Win32Machine {
  public:
-  // `instance` is the HINSTANCE that WinMain received (null: the
-  // executable's own module).
-  explicit Win32Machine(void* instance);
+  // `instance` is the program's module handle (null: the executable's own
+  // module).
+  explicit Win32Machine(void* instance = nullptr);
+  ~Win32Machine();
   Win32Machine(const Win32Machine&) = delete;
   Win32Machine& operator=(const Win32Machine&) = delete;
 
-  Machine& machine() { return machine_; }
+  Machine& machine();
 
  private:
-  Win32SystemInfo system_;
-  Win32Process process_;
-  Win32Files files_;
-  Win32Registry registry_;
-  Win32Services services_;
-  Win32Shell shell_;
-  Win32Spooler spooler_;
-  Win32Profile profile_;
-  Win32Ui ui_;
-  Machine machine_;
+  struct Adapters;
+  std::unique_ptr<Adapters> adapters_;
 };
 
 }  // namespace prunex::platform::win32

@@ -1,5 +1,6 @@
 // The real adapter as the conformance suite sees it: scratch state lives in
 // the prefix (or on the Windows machine) and is removed by the suite.
+#include "platform/win32/win32_api.h"  // first: Windows headers without the A/W name macros
 #include "platform/win32/win32_machine.h"
 
 #include <map>

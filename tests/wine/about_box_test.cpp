@@ -1,5 +1,6 @@
 // The about box on the real machine: its facts as the list view shows them.
-#include "platform/win32/win32_machine.h"  // first: Windows headers without the A/W name macros
+#include "platform/win32/win32_api.h"  // first: Windows headers without the A/W name macros
+#include "platform/win32/win32_machine.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app/about_dlg.h"
+#include "platform/win32/win32_api.h"  // first: Windows headers without the A/W name macros
 #include "platform/win32/win32_machine.h"
 
 namespace {

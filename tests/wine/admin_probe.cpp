@@ -2,9 +2,10 @@
 // exit code how the program's administrator check sees this process.
 //   bit 0: IsUserAdmin answered true
 //   bit 1: the Administrators group is in the token for deny only
-#include "platform/win32/win32_machine.h"  // first: Windows headers without the A/W name macros
+#include "platform/win32/win32_api.h"  // first: Windows headers without the A/W name macros
+#include "platform/win32/win32_machine.h"
 
-#include "app/platform_info.h"
+#include "foundation/platform_info.h"
 
 int main() {
   prunex::platform::win32::Win32Machine machine(nullptr);

@@ -1,6 +1,7 @@
 // The administrator check in a process whose Administrators group is there
 // for deny only, as a restricted token leaves it.
-#include "platform/win32/win32_machine.h"  // first: Windows headers without the A/W name macros
+#include "platform/win32/win32_api.h"  // first: Windows headers without the A/W name macros
+#include "platform/win32/win32_machine.h"
 
 #include <gtest/gtest.h>
 

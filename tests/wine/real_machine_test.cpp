@@ -1,6 +1,7 @@
 // The program's platform-dependent answers on the real machine: the folders
 // of the directory variables and the administrator check.
 // First: it brings the Windows headers in the form the adapter needs.
+#include "platform/win32/win32_api.h"  // first: Windows headers without the A/W name macros
 #include "platform/win32/win32_machine.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,8 @@
 #include <map>
 #include <string>
 
-#include "app/platform_info.h"
-#include "cleanup/path_record.h"
+#include "foundation/platform_info.h"
+#include "foundation/path_record.h"
 
 namespace prunex::wine_tests {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/string_loader.h"
+#include "foundation/string_loader.h"
 
 #include <gtest/gtest.h>
 

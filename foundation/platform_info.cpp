@@ -1,4 +1,4 @@
-#include "app/platform_info.h"
+#include "foundation/platform_info.h"
 
 namespace prunex {
 

@@ -3,7 +3,7 @@
 // system folder goes through it.
 #pragma once
 
-#include "cleanup/folder_code.h"
+#include "foundation/folder_code.h"
 #include "common/fixed_text.h"
 #include "platform/machine.h"
 

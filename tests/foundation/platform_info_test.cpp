@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/platform_info.h"
+#include "foundation/platform_info.h"
 #include "platform/sim/sim_machine.h"
 
 namespace prunex {

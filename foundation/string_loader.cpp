@@ -1,8 +1,8 @@
-#include "app/string_loader.h"
+#include "foundation/string_loader.h"
 
 #include <cstring>
 
-#include "cleanup/path_record.h"
+#include "foundation/path_record.h"
 #include "common/path_parts.h"
 
 namespace prunex {

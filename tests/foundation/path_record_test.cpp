@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "cleanup/path_record.h"
+#include "foundation/path_record.h"
 #include "platform/sim/sim_machine.h"
 
 namespace prunex {

@@ -1,4 +1,4 @@
-#include "cleanup/path_record.h"
+#include "foundation/path_record.h"
 
 #include <cstring>
 #include <string>
