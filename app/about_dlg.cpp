@@ -97,7 +97,7 @@ void CAboutDlg::OnInitDialog(IUserInterface& ui, WindowHandle window) {
   program.SetFolder(machine_, FC_PROGRAM_FILE);
   uint16_t parts[4] = {};
   const char* version = nullptr;
-  if (machine_.process.GetFileVersion(program.GetFullPath(), parts) == kErrSuccess) {
+  if (machine_.resources.GetFileVersion(program.GetFullPath(), parts) == kErrSuccess) {
     std::snprintf(value, sizeof value, "%u.%02u.%02u.%02u", unsigned{parts[0]}, unsigned{parts[1]},
                   unsigned{parts[2]}, unsigned{parts[3]});
     version = value;

@@ -194,7 +194,7 @@ bool GetColorFolder(platform::Machine& machine, char* out, int size) {
   if (machine.system.GetVersionEx(&version)) version = platform::OsVersionInfo{};
   std::string folder;
   if (version.platformId != platform::kVerPlatformWin32s &&
-      machine.process.CallGetColorDirectory(static_cast<uint32_t>(size), &folder) == platform::kErrSuccess) {
+      machine.libraries.CallGetColorDirectory(static_cast<uint32_t>(size), &folder) == platform::kErrSuccess) {
     std::memcpy(out, folder.c_str(), folder.size() + 1);
     return true;
   }

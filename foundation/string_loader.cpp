@@ -19,7 +19,7 @@ char* CStringLoader::NextBuffer() {
 char* CStringLoader::LoadIntoNextBuffer(uint32_t id) {
   char* buffer = NextBuffer();
   buffer[0] = '\0';
-  int length = machine_.process.LoadString(module_, id, buffer, kBufferSize);
+  int length = machine_.resources.LoadString(module_, id, buffer, kBufferSize);
   // A missing entry may leave the buffer untouched; an entry that was cut
   // still ends inside it.
   if (length <= 0) buffer[0] = '\0';
@@ -41,7 +41,7 @@ const char* CStringLoader::GetString(uint32_t id) {
   char* p = text;
   while (*p != '\0') {
     char* at = p;
-    p = const_cast<char*>(machine_.process.CharNext(p));
+    p = const_cast<char*>(machine_.text.CharNext(p));
     if (*at != '@') continue;
     if (found == 3) break;
     *at = '\0';

@@ -2,10 +2,13 @@
 // layer, gathered so that the logic receives a single argument.
 #pragma once
 
+#include "platform/ansi_text.h"
 #include "platform/files.h"
+#include "platform/libraries.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/resources.h"
 #include "platform/services.h"
 #include "platform/shell.h"
 #include "platform/spooler.h"
@@ -17,6 +20,9 @@ namespace prunex::platform {
 struct Machine {
   ISystemInfo& system;
   IProcess& process;
+  IResources& resources;
+  IAnsiText& text;
+  ILibraries& libraries;
   IFileSystem& files;
   IRegistry& registry;
   IServiceManager& services;

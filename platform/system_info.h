@@ -78,6 +78,9 @@ class ISystemInfo {
 
   // Suspends the calling thread; the simulated machine only advances its clock.
   virtual void Sleep(uint32_t milliseconds) = 0;
+
+  // Milliseconds since the machine started, wrapping after 49.7 days.
+  virtual uint32_t GetTickCount() = 0;
 };
 
 }  // namespace prunex::platform

@@ -133,6 +133,11 @@ class IUserInterface {
   virtual int MessageBox(WindowHandle owner, const char* text, const char* caption,
                          uint32_t flags) = 0;
 
+  // Timers: WM_TIMER with wParam `id` reaches the window every `elapseMs`
+  // from the message loop; setting an id that runs replaces its period.
+  virtual bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) = 0;
+  virtual bool KillTimer(WindowHandle window, uintptr_t id) = 0;
+
   // Report-view list controls: columns and text cells.
   virtual int ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width,
                                    int format) = 0;

@@ -12,7 +12,7 @@ SimMachine::SimMachine()
       spooler(faults),
       profile(files, faults, log),
       ui(faults, log),
-      machine_{system, process, files, registry, services, shell, spooler, profile, ui} {
+      machine_{system, process, process, process, process, files, registry, services, shell, spooler, profile, ui} {
   files.AddFile(process.ModulePath(), "MZ");
   files.SetProgramFolder("C:\\Program Files\\Prunex");
   for (const char* folder : {"C:\\windows\\system32\\spool\\drivers\\x64\\3", "C:\\windows\\system32\\spool\\drivers\\w32x86\\3",

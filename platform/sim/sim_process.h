@@ -1,17 +1,21 @@
-// The simulated process: module path, command line, string table, version
-// resources and the colour library.
+// The simulated process: module path and command line, and the services
+// that come with a process on Windows: its resources, the ANSI code page and
+// the libraries it loads (the colour library).
 #pragma once
 
 #include <array>
 #include <map>
 
+#include "platform/ansi_text.h"
+#include "platform/libraries.h"
 #include "platform/process.h"
+#include "platform/resources.h"
 #include "platform/sim/fault_injector.h"
 #include "platform/sim/sim_files.h"
 
 namespace prunex::platform::sim {
 
-class SimProcess : public IProcess {
+class SimProcess : public IProcess, public IResources, public IAnsiText, public ILibraries {
  public:
   SimProcess(SimFiles& files, FaultInjector& faults);
 

@@ -31,6 +31,7 @@ class SimSystemInfo : public ISystemInfo {
   MemoryStatus GlobalMemoryStatus() override;
   void Sleep(uint32_t milliseconds) override { sleptMs_ += milliseconds; }
   uint64_t SleptMilliseconds() const { return sleptMs_; }
+  uint32_t GetTickCount() override { return static_cast<uint32_t>(kBootTicks + sleptMs_); }
 
  private:
   FaultInjector& faults_;
@@ -38,6 +39,8 @@ class SimSystemInfo : public ISystemInfo {
   std::vector<TokenGroup> groups_;
   MemoryStatus memory_;
   int openTokens_ = 0;
+  // The clock starts some way past boot, as a real one would be found.
+  static constexpr uint64_t kBootTicks = 3'600'000;
   uint64_t sleptMs_ = 0;
 };
 

@@ -303,6 +303,19 @@ LResult SimUi::SendMessage(WindowHandle window, MessageId message, WParam wParam
   return 0;
 }
 
+uint32_t SimUi::TimerPeriod(WindowHandle window, uintptr_t id) const {
+  auto it = timers_.find({window.value, id});
+  return it == timers_.end() ? 0 : it->second;
+}
+
+bool SimUi::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) {
+  if (!Get(window)) return false;
+  timers_[{window.value, id}] = elapseMs;
+  return true;
+}
+
+bool SimUi::KillTimer(WindowHandle window, uintptr_t id) { return timers_.erase({window.value, id}) != 0; }
+
 bool SimUi::PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
   if (faults_.Check("PostMessage")) return false;
   if (!Get(window)) return false;

@@ -66,6 +66,8 @@ class SimUi : public IUserInterface {
   int ColumnCount(WindowHandle list) const;
   // Delivers the posted messages, in order.
   void PumpPosted();
+  // The period of a running timer, or 0 when it does not run.
+  uint32_t TimerPeriod(WindowHandle window, uintptr_t id) const;
 
   // --- IUserInterface ---
   void InitCommonControls() override { log_.Record("InitCommonControls"); }
@@ -88,6 +90,8 @@ class SimUi : public IUserInterface {
   bool SetWindowText(WindowHandle window, const char* text) override;
   std::string GetWindowText(WindowHandle window) override;
   LResult SendMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
+  bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
+  bool KillTimer(WindowHandle window, uintptr_t id) override;
   bool PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
   int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;
   int ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width,
@@ -139,6 +143,7 @@ class SimUi : public IUserInterface {
     LParam lParam;
   };
   std::deque<Posted> posted_;
+  std::map<std::pair<uintptr_t, uintptr_t>, uint32_t> timers_;  // (window, id) -> period
   WindowHandle foreground_;
   uintptr_t nextWindow_ = 0x20000;
 };

@@ -17,7 +17,7 @@ namespace prunex::platform::win32 {
 struct Win32Machine::Adapters {
   explicit Adapters(void* instance)
       : process(instance),
-        machine{system, process, files, registry, services, shell, spooler, profile, ui} {}
+        machine{system, process, process, process, process, files, registry, services, shell, spooler, profile, ui} {}
 
   Win32SystemInfo system;
   Win32Process process;

@@ -2,11 +2,14 @@
 // resources and the colour library looked up at run time.
 #pragma once
 
+#include "platform/ansi_text.h"
+#include "platform/libraries.h"
 #include "platform/process.h"
+#include "platform/resources.h"
 
 namespace prunex::platform::win32 {
 
-class Win32Process : public IProcess {
+class Win32Process : public IProcess, public IResources, public IAnsiText, public ILibraries {
  public:
   // `instance` is the module handle WinMain received; null means the
   // executable's own module.

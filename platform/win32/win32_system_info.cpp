@@ -129,4 +129,6 @@ MemoryStatus Win32SystemInfo::GlobalMemoryStatus() {
 
 void Win32SystemInfo::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
 
+uint32_t Win32SystemInfo::GetTickCount() { return ::GetTickCount(); }
+
 }  // namespace prunex::platform::win32

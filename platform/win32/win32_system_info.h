@@ -17,6 +17,7 @@ class Win32SystemInfo : public ISystemInfo {
   bool EqualSid(const Sid& a, const Sid& b) override;
   MemoryStatus GlobalMemoryStatus() override;
   void Sleep(uint32_t milliseconds) override;
+  uint32_t GetTickCount() override;
 };
 
 }  // namespace prunex::platform::win32

@@ -178,6 +178,12 @@ LResult Win32Ui::SendMessage(WindowHandle window, MessageId message, WParam wPar
   return ::SendMessageA(Native(window), message, wParam, lParam);
 }
 
+bool Win32Ui::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) {
+  return ::SetTimer(Native(window), id, elapseMs, nullptr) != 0;
+}
+
+bool Win32Ui::KillTimer(WindowHandle window, uintptr_t id) { return ::KillTimer(Native(window), id) != FALSE; }
+
 bool Win32Ui::PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
   return ::PostMessageA(Native(window), message, wParam, lParam) != FALSE;
 }

@@ -42,6 +42,8 @@ class Win32Ui : public IUserInterface {
   bool SetWindowText(WindowHandle window, const char* text) override;
   std::string GetWindowText(WindowHandle window) override;
   LResult SendMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
+  bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
+  bool KillTimer(WindowHandle window, uintptr_t id) override;
   bool PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
   int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;
   int ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width,

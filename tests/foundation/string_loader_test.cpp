@@ -179,22 +179,22 @@ TEST_F(StringLoaderTest, ValueIsCutToTheBuffer) {
 
 TEST(CharNext, StepsOverDoubleByteCharactersWhole) {
   platform::sim::SimMachine sim;
-  platform::IProcess& process = sim.process;
+  platform::IAnsiText& ansi = sim.process;
   const char text[] = "a\xB4\xF2\x81@";
   const char* p = text;
-  p = process.CharNext(p);
+  p = ansi.CharNext(p);
   EXPECT_EQ(p, text + 1);
-  p = process.CharNext(p);
+  p = ansi.CharNext(p);
   EXPECT_EQ(p, text + 3);
-  p = process.CharNext(p);
+  p = ansi.CharNext(p);
   EXPECT_EQ(p, text + 5);
-  EXPECT_EQ(process.CharNext(p), p);
+  EXPECT_EQ(ansi.CharNext(p), p);
   // A lead byte right before the end is stepped alone.
   const char broken[] = "\x81";
-  EXPECT_EQ(process.CharNext(broken), broken + 1);
+  EXPECT_EQ(ansi.CharNext(broken), broken + 1);
   // In a single-byte code page every byte is a character.
   sim.process.SetDoubleByteCodePage(false);
-  EXPECT_EQ(process.CharNext(text + 1), text + 2);
+  EXPECT_EQ(ansi.CharNext(text + 1), text + 2);
 }
 
 TEST_F(StringLoaderTest, SetWindowTextLeavesThePlaceholderForAnEmptyText) {

@@ -216,24 +216,24 @@ TEST(Process, ModuleNameCommandLineAndStrings) {
   EXPECT_EQ(small, "before");
 
   char buffer[16] = "untouched";
-  EXPECT_EQ(process.LoadString(self, 65001, buffer, sizeof(buffer)), 0) << "no such string";
+  EXPECT_EQ(world->machine().resources.LoadString(self, 65001, buffer, sizeof(buffer)), 0) << "no such string";
 }
 
 TEST(Process, ColourFolderComesFromTheColourLibrary) {
   auto world = MakeWorld();
   std::string folder;
-  ASSERT_EQ(world->machine().process.CallGetColorDirectory(260, &folder), kErrSuccess);
+  ASSERT_EQ(world->machine().libraries.CallGetColorDirectory(260, &folder), kErrSuccess);
   EXPECT_EQ(Lower(folder), "c:\\windows\\system32\\spool\\drivers\\color");
 }
 
 TEST(Process, FileVersionsComeFromTheVersionResource) {
   auto world = MakeWorld();
-  IProcess& process = world->machine().process;
+  IResources& resources = world->machine().resources;
   uint16_t parts[4] = {};
-  ASSERT_EQ(process.GetFileVersion(world->VersionedFile(), parts), kErrSuccess);
+  ASSERT_EQ(resources.GetFileVersion(world->VersionedFile(), parts), kErrSuccess);
   EXPECT_GE(parts[0], 5);
   uint16_t missing[4] = {1, 2, 3, 4};
-  EXPECT_EQ(process.GetFileVersion("C:\\prunex-no-such-folder\\none.dll", missing), kErrPathNotFound);
+  EXPECT_EQ(resources.GetFileVersion("C:\\prunex-no-such-folder\\none.dll", missing), kErrPathNotFound);
   EXPECT_EQ(missing[0], 1);
 }
 
