@@ -8,6 +8,8 @@
 
 namespace prunex {
 
+using platform::kErrSuccess;
+
 namespace {
 
 constexpr uint32_t kPathSize = 260;
@@ -52,7 +54,7 @@ std::string FolderText(platform::Machine& machine, int code, bool* ensureBacksla
   switch (code) {
     case FC_PROGRAM_FILE:
     case FC_PROGRAM_DIR: {
-      if (machine.process.GetModuleFileName(machine.process.GetModuleHandle(), kPathSize, &text)) return {};
+      if (machine.process.GetModuleFileName(machine.process.GetModuleHandle(), kPathSize, &text) != kErrSuccess) return {};
       if (code == FC_PROGRAM_DIR) {
         CFileSpec program;
         program.SetPath(text.c_str());
@@ -64,31 +66,31 @@ std::string FolderText(platform::Machine& machine, int code, bool* ensureBacksla
     case FC_WINDOWS:
     case FC_INF:
       *ensureBackslash = true;
-      if (machine.files.GetWindowsDirectory(kPathSize, &text)) return {};
+      if (machine.files.GetWindowsDirectory(kPathSize, &text) != kErrSuccess) return {};
       return text;
     case FC_SYSTEM:
       *ensureBackslash = true;
-      if (machine.files.GetSystemDirectory(kPathSize, &text)) return {};
+      if (machine.files.GetSystemDirectory(kPathSize, &text) != kErrSuccess) return {};
       return text;
     case FC_TEMP:
       *ensureBackslash = true;
-      if (machine.files.GetTempPath(kPathSize, &text)) return {};
+      if (machine.files.GetTempPath(kPathSize, &text) != kErrSuccess) return {};
       return text;
     case FC_CURRENT:
       *ensureBackslash = true;
-      if (machine.files.GetCurrentDirectory(kPathSize, &text)) return {};
+      if (machine.files.GetCurrentDirectory(kPathSize, &text) != kErrSuccess) return {};
       return text;
     case FC_TEMP_FILE: {
       std::string folder;
-      if (machine.files.GetTempPath(kPathSize, &folder)) return {};
-      if (machine.files.GetTempFileName(folder, "~~", 0, &text) || text.size() >= kPathSize) return {};
+      if (machine.files.GetTempPath(kPathSize, &folder) != kErrSuccess) return {};
+      if (machine.files.GetTempFileName(folder, "~~", 0, &text) != kErrSuccess || text.size() >= kPathSize) return {};
       return text;
     }
     case FC_PRINTER_DRIVERS:
     case FC_PRINTER_DRIVERS_W40: {
       *ensureBackslash = true;
       const std::string w40 = "Windows 4.0";
-      if (machine.spooler.GetPrinterDriverDirectory(code == FC_PRINTER_DRIVERS_W40 ? &w40 : nullptr, &text)) return {};
+      if (machine.spooler.GetPrinterDriverDirectory(code == FC_PRINTER_DRIVERS_W40 ? &w40 : nullptr, &text) != kErrSuccess) return {};
       return text.size() < kPathSize ? text : std::string();
     }
     case FC_PRINT_PROCESSORS:
@@ -96,7 +98,7 @@ std::string FolderText(platform::Machine& machine, int code, bool* ensureBacksla
       // Both ask for the running environment: print processors keep no
       // separate folder for the old environment.
       *ensureBackslash = true;
-      if (machine.spooler.GetPrintProcessorDirectory(nullptr, &text)) return {};
+      if (machine.spooler.GetPrintProcessorDirectory(nullptr, &text) != kErrSuccess) return {};
       return text.size() < kPathSize ? text : std::string();
     case FC_COLOR: {
       *ensureBackslash = true;
@@ -151,23 +153,32 @@ const char* CFileSpec::GetFullPath() {
 
 const char* CFileSpec::AppendSubfolder(const char* subfolder) {
   if (!IsEmptyText(subfolder)) {
-    if (directory.back() != '\\') directory.Append('\\');
-    directory.Append(subfolder);
-    if (directory.back() != '\\') directory.Append('\\');
+    std::string folder = directory.str();
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    folder += subfolder;
+    if (folder.back() != '\\') folder += '\\';
+    // Cut, the folder would be its parent or a sibling with a shorter name,
+    // and the steps would look for files, or delete them, in the wrong
+    // place: an over-long folder leaves the record empty, as SetFolder does.
+    if (folder.size() > FixedText::kMaxLength) {
+      Clear();
+    } else {
+      directory.Assign(folder);
+    }
   }
   return GetFullPath();
 }
 
 bool CFileSpec::FileExists(platform::Machine& machine) {
   GetFullPath();
-  return machine.files.OpenExisting(fullPath.str(), 0, 0) == platform::kErrSuccess;
+  return machine.files.OpenExisting(fullPath.str(), 0, 0) == kErrSuccess;
 }
 
 bool CFileSpec::SearchFile(platform::Machine& machine, const char* searchPath) {
   std::string path = searchPath ? searchPath : "";
   std::string ext = extension.str();
   std::string found;
-  if (machine.files.SearchPath(searchPath ? &path : nullptr, name.str(), &ext, kPathSize, &found)) return false;
+  if (machine.files.SearchPath(searchPath ? &path : nullptr, name.str(), &ext, kPathSize, &found) != kErrSuccess) return false;
   fullPath.Assign(found);
   SetPath(found.c_str());
   return true;
@@ -178,7 +189,7 @@ bool GetShellFolder(platform::Machine& machine, int csidl, char* out, int size) 
   machine.system.GetVersionEx(&version);
   if (version.platformId == platform::kVerPlatformWin32s || size <= 0 || out == nullptr) return false;
   std::string path;
-  if (machine.shell.GetSpecialFolderPath(csidl, &path)) return false;
+  if (machine.shell.GetSpecialFolderPath(csidl, &path) != kErrSuccess) return false;
   // The shell hands the path over in a 260-byte buffer.
   if (path.size() >= kPathSize) return false;
   if (static_cast<int>(path.size()) + 1 >= size) return false;
@@ -191,14 +202,14 @@ bool GetShellFolder(platform::Machine& machine, int csidl, char* out, int size) 
 bool GetColorFolder(platform::Machine& machine, char* out, int size) {
   if (out == nullptr || size <= 0) return false;
   platform::OsVersionInfo version;
-  if (machine.system.GetVersionEx(&version)) version = platform::OsVersionInfo{};
+  if (machine.system.GetVersionEx(&version) != kErrSuccess) version = platform::OsVersionInfo{};
   std::string folder;
   if (version.platformId != platform::kVerPlatformWin32s &&
-      machine.libraries.CallGetColorDirectory(static_cast<uint32_t>(size), &folder) == platform::kErrSuccess) {
+      machine.libraries.CallGetColorDirectory(static_cast<uint32_t>(size), &folder) == kErrSuccess) {
     std::memcpy(out, folder.c_str(), folder.size() + 1);
     return true;
   }
-  if (machine.files.GetSystemDirectory(kPathSize, &folder)) return false;
+  if (machine.files.GetSystemDirectory(kPathSize, &folder) != kErrSuccess) return false;
   EnsureBackslash(folder);
   folder += "Color";
   if (static_cast<int>(folder.size()) + 1 > size) return false;
@@ -206,8 +217,8 @@ bool GetColorFolder(platform::Machine& machine, char* out, int size) {
 
   // Make sure the folder exists without moving the current folder for good.
   std::string current;
-  bool haveCurrent = machine.files.GetCurrentDirectory(kPathSize, &current) == platform::kErrSuccess;
-  if (machine.files.SetCurrentDirectory(folder)) {
+  bool haveCurrent = machine.files.GetCurrentDirectory(kPathSize, &current) == kErrSuccess;
+  if (machine.files.SetCurrentDirectory(folder) != kErrSuccess) {
     machine.files.CreateDirectory(folder);
   } else if (haveCurrent) {
     machine.files.SetCurrentDirectory(current);

@@ -31,6 +31,7 @@ class CFileSpec {
   // All four parts composed into fullPath.
   const char* GetFullPath();
   // Adds a sub-folder (when the name is not empty), then composes all parts.
+  // A directory that would grow past 259 characters empties the record.
   const char* AppendSubfolder(const char* subfolder);
   // Opens the composed path (no access, no sharing) and closes it again.
   bool FileExists(platform::Machine& machine);

@@ -222,6 +222,41 @@ TEST(CFileSpec, AppendSubfolder) {
   EXPECT_STREQ(root.AppendSubfolder("Data"), "\\Data\\");
 }
 
+// A folder that would not fit the record must never become another folder:
+// cut at 259 characters, "<folder>\3\" was the folder itself and a long
+// sub-folder name became a shorter sibling, where the steps would look for
+// files to delete.
+TEST(CFileSpec, AppendSubfolderPastTheLimitEmptiesTheRecord) {
+  struct Case {
+    size_t directoryLength;  // with its leading and trailing backslash
+    const char* subfolder;
+    bool fits;
+  };
+  const Case cases[] = {
+      {259, "3", false},               // already full: would become its own parent
+      {250, "SubfolderXYZ", false},     // 250 + 12 + 1 would be cut inside the name
+      {257, "3", true},                 // 257 + "3\" is exactly 259
+      {246, "SubfolderXYZ", true},      // 246 + 12 + 1 is exactly 259
+  };
+  for (const Case& c : cases) {
+    CFileSpec record;
+    record.drive.Assign("C:");
+    std::string folder = "\\" + std::string(c.directoryLength - 2, 'd') + "\\";
+    record.directory.Assign(folder);
+    ASSERT_EQ(record.directory.size(), c.directoryLength);
+    record.name.Assign("a");
+    record.extension.Assign(".unv");
+    std::string expected = folder + c.subfolder + "\\";
+    const char* full = record.AppendSubfolder(c.subfolder);
+    if (c.fits) {
+      EXPECT_EQ(record.directory.str(), expected) << c.directoryLength << " " << c.subfolder;
+    } else {
+      EXPECT_EQ(record, CFileSpec{}) << c.directoryLength << " " << c.subfolder;
+      EXPECT_STREQ(full, "");
+    }
+  }
+}
+
 TEST(CFileSpec, FileExistsAndSearchFile) {
   SimMachine sim;
   sim.files.AddFile("C:\\windows\\system32\\found.ini", "x");
