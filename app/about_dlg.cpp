@@ -13,10 +13,6 @@ using namespace platform;
 
 namespace {
 
-constexpr uint32_t kIdsCaption = 165;
-constexpr uint32_t kIdsVersion = 195;
-constexpr uint32_t kIdsBuildStamp = 196;
-constexpr uint32_t kIdsPlatform = 197;
 constexpr int kColumnWidth = 200;
 
 // Memory figures are shown in kilobytes, in full: a 64-bit process can have
@@ -80,7 +76,7 @@ void CAboutDlg::AddFact(IUserInterface& ui, const char* label, const char* value
 
 void CAboutDlg::OnInitDialog(IUserInterface& ui, WindowHandle window) {
   strings_.SetModule(ModuleHandle{static_cast<uintptr_t>(ui.GetWindowLongPtr(window, kGwlpHInstance))});
-  strings_.SetWindowTextFromId(window, kIdsCaption);
+  strings_.SetWindowTextFromId(window, IDS_ABOUT_CAPTION);
   strings_.SetDlgItemTextFromId(window, IDC_ABOUT_LEGAL, IDS_ABOUT_LEGAL);
 
   list_ = ui.GetDlgItem(window, IDC_LIST);
@@ -102,9 +98,9 @@ void CAboutDlg::OnInitDialog(IUserInterface& ui, WindowHandle window) {
                   unsigned{parts[2]}, unsigned{parts[3]});
     version = value;
   }
-  AddFact(ui, strings_.GetString(kIdsVersion), version);
-  AddFact(ui, strings_.GetString(kIdsBuildStamp), BuildStamp());
-  AddFact(ui, strings_.GetString(kIdsPlatform),
+  AddFact(ui, strings_.GetString(IDS_ABOUT_VERSION), version);
+  AddFact(ui, strings_.GetString(IDS_ABOUT_BUILD_STAMP), BuildStamp());
+  AddFact(ui, strings_.GetString(IDS_ABOUT_PLATFORM),
           FamilyLabel(CPlatformInfo(machine_.system).GetPlatformFamily()));
 
   MemoryStatus memory = machine_.system.GlobalMemoryStatus();

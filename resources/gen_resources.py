@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Turns the string list and the dialog script into what both builds need.
 
-Reads strings.txt (the only copy of the program's texts), resource_ids.h and
-dialogs.rc, and writes into the output folder:
+Reads strings.txt (the only copy of the program's texts and of their ids),
+resource_ids.h and dialogs.rc, and writes into the output folder:
 
-  strings.rc            the STRINGTABLE for the resource compiler (UTF-8, -c 65001)
-  string_table.cpp      the same entries for the native build, in code page 936
-  dialog_templates.cpp  the dialog templates and menus of dialogs.rc as data
+  strings.rc                        the STRINGTABLE for the resource compiler (UTF-8, -c 65001)
+  string_table.cpp                  the same entries for the native build, in code page 936
+  dialog_templates.cpp              the dialog templates and menus of dialogs.rc as data
+  include/resources/string_ids.h    every string's IDS_ name, for the code and the resource compiler
 
 A file is rewritten only when its content changes, so an unchanged table does
 not rebuild its users. Any entry or statement it cannot take stops the build
@@ -70,6 +71,7 @@ def unescape(text, path, line):
 def read_strings(path):
     entries = []
     seen = set()
+    names = set()
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
             line = raw.rstrip("\n")
@@ -81,8 +83,11 @@ def read_strings(path):
             ident, name, quoted = parts
             if not re.fullmatch(r"[0-9]+", ident) or not 0 < int(ident) < 65536:
                 fail(path, number, f"bad id {ident!r}")
-            if not re.fullmatch(r"-|IDS_[A-Z0-9_]+", name):
-                fail(path, number, f"bad name {name!r}")
+            if not re.fullmatch(r"IDS_[A-Z0-9_]+", name):
+                fail(path, number, f"bad name {name!r}: every entry is named IDS_...")
+            if name in names:
+                fail(path, number, f"name {name} appears twice")
+            names.add(name)
             if len(quoted) < 2 or quoted[0] != '"' or quoted[-1] != '"':
                 fail(path, number, "the text must stand in double quotes")
             ident = int(ident)
@@ -101,7 +106,7 @@ def read_strings(path):
                 fail(path, number, f"not representable in the ANSI code page: {e}")
             if len(ansi) >= LOAD_BUFFER:
                 fail(path, number, f"{len(ansi)} bytes do not fit the {LOAD_BUFFER}-byte buffer")
-            entries.append({"id": ident, "name": None if name == "-" else name,
+            entries.append({"id": ident, "name": name,
                             "stored": stored, "loaded": loaded, "ansi": ansi,
                             "line": number})
     return entries
@@ -118,14 +123,22 @@ def read_defines(path):
 
 
 def check_names(entries, defines, strings_path, ids_path):
-    named = {e["name"]: e for e in entries if e["name"]}
-    for name, entry in named.items():
-        if defines.get(name) != entry["id"]:
-            fail(strings_path, entry["line"],
-                 f"{name} is {entry['id']} here but {defines.get(name)} in {ids_path}")
+    """String ids have one home, strings.txt; a second definition could drift."""
     for name, value in defines.items():
-        if name.startswith("IDS_") and name not in named:
-            fail(ids_path, 0, f"{name} ({value}) names no entry of {strings_path}")
+        if name.startswith("IDS_"):
+            fail(ids_path, 0, f"{name} ({value}) is defined here; string ids come from {strings_path}")
+    for e in entries:
+        if e["name"] in defines:
+            fail(strings_path, e["line"], f"{e['name']} is also defined in {ids_path}")
+
+
+def write_string_ids_h(entries):
+    lines = ["// Generated from resources/strings.txt; edit that file instead.",
+             "// Plain defines: the resource compiler reads this header too.",
+             "#pragma once", ""]
+    for e in sorted(entries, key=lambda e: e["id"]):
+        lines.append(f"#define {e['name']} {e['id']}")
+    return "\n".join(lines) + "\n"
 
 
 def rc_string(text):
@@ -180,7 +193,7 @@ def write_string_table_cpp(entries):
              "namespace prunex::resources {", "",
              "const StringEntry kStringTable[] = {"]
     for e in sorted(entries, key=lambda e: e["id"]):
-        name = c_string(e["name"].encode()) if e["name"] else "nullptr"
+        name = c_string(e["name"].encode())
         units = len(e["stored"].encode("utf-16-le")) // 2
         lines.append(f"    {{{e['id']}, {name}, {units},")
         lines.append(f"     {c_string(e['loaded'].encode('utf-8'))},")
@@ -423,6 +436,7 @@ def main():
         entries = read_strings(args.strings)
         defines = read_defines(args.ids)
         check_names(entries, defines, args.strings, args.ids)
+        defines.update({e["name"]: e["id"] for e in entries})
         dialogs, menus = Script(args.dialogs, defines).parse()
     except (InputError, OSError) as e:
         print(f"gen_resources: {e}", file=sys.stderr)
@@ -431,6 +445,8 @@ def main():
     write_if_changed(os.path.join(args.out, "strings.rc"), write_strings_rc(entries))
     write_if_changed(os.path.join(args.out, "string_table.cpp"), write_string_table_cpp(entries))
     write_if_changed(os.path.join(args.out, "dialog_templates.cpp"), write_dialogs_cpp(dialogs, menus))
+    os.makedirs(os.path.join(args.out, "include", "resources"), exist_ok=True)
+    write_if_changed(os.path.join(args.out, "include", "resources", "string_ids.h"), write_string_ids_h(entries))
     return 0
 
 

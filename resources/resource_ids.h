@@ -32,26 +32,8 @@
 // System menu item of the main window (also the id of its text).
 #define IDM_ABOUTBOX 156
 
-// Strings that a dialog template names in its placeholder text.
-#define IDS_LOADING_MSG 153
-#define IDS_BTN_UNINSTALL 162
-#define IDS_BTN_EXIT 163
-#define IDS_LOADING_TITLE 164
-#define IDS_ABOUT_LEGAL 167
-#define IDS_REMOVE_BUILD 169
-#define IDS_REMOVE_DISG 170
-#define IDS_REMOVE_PRINTER 171
-#define IDS_REMOVE_DRIVER 172
-#define IDS_REMOVE_MONITOR 173
-#define IDS_REMOVE_PRN_PROC 174
-#define IDS_REMOVE_SERVICES 175
-#define IDS_REMOVE_REG 176
-#define IDS_REMOVE_FILE 177
-#define IDS_SELECT_MSG 178
-#define IDS_SELECT_WARNING 179
-#define IDS_COMP_BOTH 208
-#define IDS_COMP_PRN 209
-#define IDS_COMP_SCAN 210
+// Every string's IDS_ name, generated from strings.txt (its one source).
+#include "resources/string_ids.h"
 
 // Controls without an id of their own.
 #define IDC_STATIC_NONE (-1)

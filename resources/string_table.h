@@ -10,7 +10,7 @@ namespace prunex::resources {
 
 struct StringEntry {
   uint32_t id;
-  const char* name;       // the symbolic name a template uses, or nullptr
+  const char* name;       // its IDS_ name
   uint32_t storedUnits;   // UTF-16 units the resource stores, trailing NULs included
   const char* utf8;       // the text as loading gives it (up to the first NUL)
   const char* ansi;       // the same in code page 936, as LoadStringA gives it there

@@ -5,12 +5,14 @@
 
 #include "foundation/path_record.h"
 #include "platform/sim/sim_machine.h"
+#include "tests/support/folder_layout.h"
 
 namespace prunex {
 namespace {
 
 using namespace platform;
 using platform::sim::SimMachine;
+namespace layout = testing::layout;
 
 struct FolderCase {
   int code;
@@ -24,8 +26,8 @@ const FolderCase kFolders[] = {
     {FC_NONE, "", "", ""},
     {FC_PROGRAM_FILE, "C:\\Program Files\\Prunex\\", "prunex", ".exe"},
     {FC_PROGRAM_DIR, "C:\\Program Files\\Prunex\\", "", ""},
-    {FC_WINDOWS, "C:\\windows\\", "", ""},
-    {FC_SYSTEM, "C:\\windows\\system32\\", "", ""},
+    {FC_WINDOWS, layout::kWindows, "", ""},
+    {FC_SYSTEM, layout::kSystem, "", ""},
     {FC_TEMP, "C:\\users\\admin\\Temp\\", "", ""},
     {FC_DESKTOP, "C:\\users\\admin\\Desktop\\", "", ""},
     {FC_FAVORITES, "C:\\users\\admin\\Favorites\\", "", ""},
@@ -43,19 +45,19 @@ const FolderCase kFolders[] = {
     {FC_STARTMENU, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\", "", ""},
     {FC_STARTUP, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\", "", ""},
     {FC_ALTSTARTUP, "", "", ""},
-    {FC_COMMON_STARTUP, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\", "", ""},
+    {FC_COMMON_STARTUP, layout::kCommonStartup, "", ""},
     {FC_COMMON_ALTSTARTUP, "", "", ""},
     {FC_TEMPLATES, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Templates\\", "", ""},
-    {FC_PRINTER_DRIVERS, "C:\\windows\\system32\\spool\\drivers\\x64\\", "", ""},
-    {FC_PRINTER_DRIVERS_W40, "C:\\windows\\system32\\spool\\drivers\\win40\\", "", ""},
-    {FC_PRINT_PROCESSORS, "C:\\windows\\system32\\spool\\prtprocs\\x64\\", "", ""},
-    {FC_PRINT_PROCESSORS_W40, "C:\\windows\\system32\\spool\\prtprocs\\x64\\", "", ""},
+    {FC_PRINTER_DRIVERS, layout::kPrinterDrivers, "", ""},
+    {FC_PRINTER_DRIVERS_W40, layout::kPrinterDriversW40, "", ""},
+    {FC_PRINT_PROCESSORS, layout::kPrintProcessors, "", ""},
+    {FC_PRINT_PROCESSORS_W40, layout::kPrintProcessors, "", ""},
     {FC_PROGRAM_FILES, "C:\\Program Files\\", "", ""},
     {FC_PRINTERS, "", "", ""},
-    {FC_COMMON_PROGRAMS, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\", "", ""},
-    {FC_COLOR, "C:\\windows\\system32\\spool\\drivers\\color\\", "", ""},
+    {FC_COMMON_PROGRAMS, layout::kCommonPrograms, "", ""},
+    {FC_COLOR, layout::kColor, "", ""},
     {FC_CURRENT, "C:\\", "", ""},
-    {FC_INF, "C:\\windows\\INF\\", "", ""},
+    {FC_INF, layout::kInf, "", ""},
     {36, "", "", ""},
     {-1, "", "", ""},
     {1000, "", "", ""},
@@ -70,6 +72,18 @@ TEST(SetFolder, EveryCodeOnTheDefaultMachine) {
     EXPECT_STREQ(record.GetFolderPath(), c.folder) << "code " << c.code;
     EXPECT_EQ(record.name.str(), c.name) << "code " << c.code;
     EXPECT_EQ(record.extension.str(), c.ext) << "code " << c.code;
+  }
+}
+
+// The same answers the real machine gives (tests/wine).
+TEST(DirectoryVariables, NameTheStandardFolders) {
+  SimMachine sim;
+  ASSERT_EQ(std::size(kDirectoryVariables), layout::DirectoryVariableFolders().size());
+  for (const DirectoryVariable& variable : kDirectoryVariables) {
+    ASSERT_TRUE(layout::DirectoryVariableFolders().count(variable.name)) << variable.name;
+    EXPECT_EQ(DirectoryVariableFolder(sim.machine(), variable.code).str(),
+              layout::DirectoryVariableFolders().at(variable.name))
+        << variable.name;
   }
 }
 
@@ -241,12 +255,16 @@ TEST(CFileSpec, AppendSubfolderPastTheLimitEmptiesTheRecord) {
   for (const Case& c : cases) {
     CFileSpec record;
     record.drive.Assign("C:");
-    std::string folder = "\\" + std::string(c.directoryLength - 2, 'd') + "\\";
+    std::string folder(c.directoryLength, 'd');
+    folder.front() = '\\';
+    folder.back() = '\\';
     record.directory.Assign(folder);
     ASSERT_EQ(record.directory.size(), c.directoryLength);
     record.name.Assign("a");
     record.extension.Assign(".unv");
-    std::string expected = folder + c.subfolder + "\\";
+    std::string expected = folder;
+    expected += c.subfolder;
+    expected += '\\';
     const char* full = record.AppendSubfolder(c.subfolder);
     if (c.fits) {
       EXPECT_EQ(record.directory.str(), expected) << c.directoryLength << " " << c.subfolder;

@@ -13,6 +13,7 @@
 
 #include "foundation/platform_info.h"
 #include "foundation/path_record.h"
+#include "tests/support/folder_layout.h"
 
 namespace prunex::wine_tests {
 namespace {
@@ -24,18 +25,7 @@ std::string Lower(std::string s) {
 
 TEST(DirectoryVariables, NameTheRealFolders) {
   platform::win32::Win32Machine real(nullptr);
-  // Wine's layout, which is that of 64-bit Windows installed to C:\windows.
-  // The two "_W40" processor folders are the running environment's: the
-  // program asks for the print processor folder without an environment.
-  const std::map<std::string, std::string> expected = {
-      {"WINDIR", "C:\\windows\\"},
-      {"SYSDIR", "C:\\windows\\system32\\"},
-      {"COLORDIR", "C:\\windows\\system32\\spool\\drivers\\color\\"},
-      {"PRINTPROCDIR", "C:\\windows\\system32\\spool\\prtprocs\\x64\\"},
-      {"PRINTPROCDIR_W40", "C:\\windows\\system32\\spool\\prtprocs\\x64\\"},
-      {"PRINTDRIVERDIR", "C:\\windows\\system32\\spool\\drivers\\x64\\"},
-      {"PRINTDRIVERDIR_W40", "C:\\windows\\system32\\spool\\drivers\\win40\\"},
-  };
+  const std::map<std::string, std::string>& expected = testing::layout::DirectoryVariableFolders();
   ASSERT_EQ(std::size(kDirectoryVariables), expected.size());
   for (const DirectoryVariable& variable : kDirectoryVariables) {
     const FixedText folder = DirectoryVariableFolder(real.machine(), variable.code);
