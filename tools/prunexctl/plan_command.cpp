@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <list>
 #include <optional>
 #include <sstream>
@@ -33,7 +31,7 @@ constexpr char kUsage[] =
     "  --major N        platform major version, choosing the scanner key (default 6)\n";
 
 struct PlanArgs {
-  std::string printersFile;
+  std::optional<std::string> printersFile;
   std::string commandLine;
   PlatformFamily family = PF_WINNT;
   uint32_t major = 6;
@@ -82,23 +80,65 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& args, PlanA
   return std::nullopt;
 }
 
-// Reads the printer records; on failure the message names the file and the
-// place in it.
-std::optional<std::string> ReadPrinters(const std::string& file, std::list<InstalledPrinterInfo>* printers) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return file + ": cannot open the printers file";
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return file + ": cannot read the printers file";
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // The library's text already names line and column ("parse error at
-    // line 3, column 5: ..."); drop its exception tag.
-    std::string what = e.what();
-    size_t tag = what.find("] ");
-    return file + ": " + (tag == std::string::npos ? what : what.substr(tag + 2));
+// Finds the first place where the text is not JSON the tool can hold,
+// numbers out of range included: the library reports those without a place.
+class JsonChecker : public Json::json_sax_t {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string& lastToken,
+                   const nlohmann::detail::exception& e) override {
+    // The position is just past the token; the place to name is its start.
+    position_ = position - std::min(position, lastToken.size());
+    what_ = e.what();
+    return false;
   }
+
+  // Empty when the text was accepted; else the error with its line and
+  // column, in the library's words for syntax errors.
+  std::string Error(std::string_view text) const {
+    if (what_.empty()) return {};
+    // Drop the library's exception tag ("[json.exception.parse_error.101] ").
+    size_t tag = what_.find("] ");
+    std::string what = tag == std::string::npos ? what_ : what_.substr(tag + 2);
+    if (what.rfind("parse error", 0) == 0) return what;
+    std::string_view before = text.substr(0, std::min(position_, text.size()));
+    size_t lineStart = before.rfind('\n');
+    size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+    size_t column = 1 + (lineStart == std::string_view::npos ? before.size() : before.size() - lineStart - 1);
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+  }
+
+ private:
+  std::size_t position_ = 0;
+  std::string what_;
+};
+
+std::string ReadError(const std::string& file, platform::WinError error) {
+  switch (error) {
+    case platform::kErrFileNotFound:
+    case platform::kErrPathNotFound:
+      return file + ": cannot open the printers file: it does not exist";
+    case platform::kErrAccessDenied:
+      return file + ": cannot open the printers file: not a readable file";
+    default:
+      return file + ": cannot read the printers file (error " + std::to_string(error) + ")";
+  }
+}
+
+// The records of a parsed printers file.
+std::optional<std::string> PrinterRecords(const Json& doc, const std::string& file,
+                                          std::list<InstalledPrinterInfo>* printers) {
   if (!doc.is_array()) return file + ": line 1: expected a JSON array of printer records";
 
   struct TextField {
@@ -158,6 +198,27 @@ std::optional<std::string> ReadPrinters(const std::string& file, std::list<Insta
   return std::nullopt;
 }
 
+// Reads the printer records; on failure the message names the file and the
+// place in it.
+std::optional<std::string> ReadPrinters(platform::IFileSystem& files, const std::string& file,
+                                        std::list<InstalledPrinterInfo>* printers) {
+  if (file.empty()) return std::string("--printers needs a file name, not an empty text");
+  std::string text;
+  if (platform::WinError error = files.ReadWholeFile(file, platform::kFileShareRead, &text);
+      error != platform::kErrSuccess) {
+    return ReadError(file, error);
+  }
+  JsonChecker checker;
+  if (!Json::sax_parse(text, &checker)) return file + ": " + checker.Error(text);
+  try {
+    return PrinterRecords(Json::parse(text), file, printers);
+  } catch (const Json::exception& e) {
+    // The checker has passed the text; whatever the library still refuses
+    // is reported, never left to end the program.
+    return file + ": " + e.what();
+  }
+}
+
 std::string Utf8(const FixedText& text) { return AnsiToUtf8(text.str()); }
 
 Json Lists(const CUninstallProfile& profile) {
@@ -207,10 +268,9 @@ std::string FullPath(const std::string& path) {
   return ec ? path : full.lexically_normal().string();
 }
 
-}  // namespace
 
-int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& files,
-                 platform::IProfile& profileReader, std::ostream& out, std::ostream& err) {
+int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& files,
+               platform::IProfile& profileReader, std::ostream& out, std::ostream& err) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? kExitUsage : kExitOk;
@@ -230,10 +290,10 @@ int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& fi
   }
 
   CProfileDatabase db(plan.family, plan.major);
-  if (!plan.printersFile.empty()) {
-    if (std::optional<std::string> error = ReadPrinters(plan.printersFile, &db.printers)) {
+  if (plan.printersFile) {
+    if (std::optional<std::string> error = ReadPrinters(files, *plan.printersFile, &db.printers)) {
       err << "prunexctl: " << *error << "\n";
-      return kExitPrintersFile;
+      return kExitFailure;
     }
   }
 
@@ -289,6 +349,19 @@ int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& fi
   // without conversion) print as U+FFFD rather than stopping the output.
   out << result.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
   return kExitOk;
+}
+
+}  // namespace
+
+int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& files,
+                 platform::IProfile& profileReader, std::ostream& out, std::ostream& err) {
+  int code = RunCommand(args, files, profileReader, out, err);
+  // A plan cut short by a full disk must not pass for a whole one.
+  if (!out.flush()) {
+    err << "prunexctl: cannot write the output\n";
+    return kExitFailure;
+  }
+  return code;
 }
 
 }  // namespace prunex::tools
