@@ -37,7 +37,31 @@ bool CScriptFile::LoadBytes(const char* path, std::string_view bytes) {
     sections_.clear();
     return false;
   }
+  IndexSections();
   return true;
+}
+
+void CScriptFile::IndexSections() {
+  firstSection_.clear();
+  firstSection_.reserve(sections_.size());
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    if (sections_[i].nameCut) continue;
+    firstSection_.try_emplace(sections_[i].name.view(), i);  // an earlier one of the name stays
+  }
+}
+
+size_t CScriptFile::NoCaseHash::operator()(std::string_view text) const {
+  // FNV-1a over the folded bytes.
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : text) {
+    hash ^= FoldCase(static_cast<unsigned char>(c));
+    hash *= 1099511628211ull;
+  }
+  return static_cast<size_t>(hash);
+}
+
+bool CScriptFile::NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
+  return EqualsNoCase(a, b);
 }
 
 bool CScriptFile::Parse(std::string_view text) {
@@ -64,10 +88,8 @@ bool CScriptFile::Parse(std::string_view text) {
       size_t close = line.find(']');
       if (close == std::string_view::npos) continue;
       if (++lines > kMaxLines) return false;
-      // A name over 259 characters is cut rather than dropped, so that the
-      // keys under it do not fall into the section before.
       ScriptSection& section = sections_.emplace_back();
-      section.name.Assign(line.substr(1, close - 1));
+      section.nameCut = !section.name.Assign(line.substr(1, close - 1));
       continue;
     }
     if (sections_.empty()) continue;
@@ -76,10 +98,11 @@ bool CScriptFile::Parse(std::string_view text) {
     size_t eq = line.find('=');
     ScriptKey& key = sections_.back().keys.emplace_back();
     if (eq == std::string_view::npos) {
-      key.key.Assign(TrimSpaces(line));
+      key.cut = !key.key.Assign(TrimSpaces(line));
     } else {
-      key.key.Assign(TrimSpaces(line.substr(0, eq)));
-      key.value.Assign(TrimSpaces(line.substr(eq + 1)));
+      bool keyWhole = key.key.Assign(TrimSpaces(line.substr(0, eq)));
+      bool valueWhole = key.value.Assign(TrimSpaces(line.substr(eq + 1)));
+      key.cut = !keyWhole || !valueWhole;
     }
   }
   return true;
@@ -87,11 +110,8 @@ bool CScriptFile::Parse(std::string_view text) {
 
 const ScriptSection* CScriptFile::FindSection(const char* section) const {
   if (IsEmptyText(section)) return nullptr;
-  std::string_view wanted(section);
-  for (const ScriptSection& s : sections_) {
-    if (EqualsNoCase(s.name.view(), wanted)) return &s;
-  }
-  return nullptr;
+  auto found = firstSection_.find(std::string_view(section));
+  return found == firstSection_.end() ? nullptr : &sections_[found->second];
 }
 
 int32_t CScriptFile::GetKeyCount(const char* section) const {
@@ -100,14 +120,18 @@ int32_t CScriptFile::GetKeyCount(const char* section) const {
 }
 
 int32_t CScriptFile::GetKeyNames(const char* section, char* buffer, int32_t size) const {
-  return Collect(section, buffer, size, false);
+  return Collect(section, buffer, size, CollectMode::kKeys);
 }
 
 int32_t CScriptFile::GetSectionLines(const char* section, char* buffer, int32_t size) const {
-  return Collect(section, buffer, size, true);
+  return Collect(section, buffer, size, CollectMode::kLines);
 }
 
-int32_t CScriptFile::Collect(const char* section, char* buffer, int32_t size, bool wholeLines) const {
+int32_t CScriptFile::GetSectionEntries(const char* section, char* buffer, int32_t size) const {
+  return Collect(section, buffer, size, CollectMode::kEntries);
+}
+
+int32_t CScriptFile::Collect(const char* section, char* buffer, int32_t size, CollectMode mode) const {
   if (IsEmptyText(section) || buffer == nullptr || sections_.empty()) return 0;
   const ScriptSection* s = FindSection(section);
   if (s == nullptr || s->keys.empty()) return 0;
@@ -119,14 +143,16 @@ int32_t CScriptFile::Collect(const char* section, char* buffer, int32_t size, bo
   char* write = buffer;
   char text[2 * FixedText::kCapacity];
   for (const ScriptKey& k : s->keys) {
+    if (mode == CollectMode::kEntries && k.cut) continue;
     size_t len = k.key.size();
     std::memcpy(text, k.key.c_str(), len);
-    if (wholeLines && !k.value.empty()) {
+    if (mode != CollectMode::kKeys && !k.value.empty()) {
       text[len++] = '=';
       size_t valueLen = k.value.size();
       std::memcpy(text + len, k.value.c_str(), valueLen);
       len += valueLen;
     }
+    if (mode == CollectMode::kEntries && len > FixedText::kMaxLength) continue;
     text[len] = '\0';
     total += static_cast<int64_t>(len) + 1;
     if (total < size) {
