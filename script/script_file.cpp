@@ -12,6 +12,13 @@ namespace {
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
+// A line that can be acted on as one entry: nothing of it was cut, and
+// rebuilt as key "=" value it still fits a field.
+bool IsWholeEntry(const ScriptKey& k) {
+  size_t len = k.key.size() + (k.value.empty() ? 0 : 1 + k.value.size());
+  return !k.cut && len <= FixedText::kMaxLength;
+}
+
 std::string_view TrimSpaces(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -44,7 +51,15 @@ bool CScriptFile::LoadBytes(const char* path, std::string_view bytes) {
 void CScriptFile::IndexSections() {
   firstSection_.clear();
   firstSection_.reserve(sections_.size());
+  totals_.assign(sections_.size(), CollectTotals{});
   for (size_t i = 0; i < sections_.size(); ++i) {
+    for (const ScriptKey& k : sections_[i].keys) {
+      const int64_t key = static_cast<int64_t>(k.key.size()) + 1;
+      const int64_t line = key + (k.value.empty() ? 0 : 1 + static_cast<int64_t>(k.value.size()));
+      totals_[i].keys += key;
+      totals_[i].lines += line;
+      if (IsWholeEntry(k)) totals_[i].entries += line;
+    }
     if (sections_[i].nameCut) continue;
     firstSection_.try_emplace(sections_[i].name.view(), i);  // an earlier one of the name stays
   }
@@ -141,27 +156,30 @@ int32_t CScriptFile::Collect(const char* section, char* buffer, int32_t size, Co
   int64_t total = 0;
   bool cut = false;
   char* write = buffer;
-  char text[2 * FixedText::kCapacity];
   for (const ScriptKey& k : s->keys) {
-    if (mode == CollectMode::kEntries && k.cut) continue;
-    size_t len = k.key.size();
-    std::memcpy(text, k.key.c_str(), len);
-    if (mode != CollectMode::kKeys && !k.value.empty()) {
-      text[len++] = '=';
-      size_t valueLen = k.value.size();
-      std::memcpy(text + len, k.value.c_str(), valueLen);
-      len += valueLen;
-    }
-    if (mode == CollectMode::kEntries && len > FixedText::kMaxLength) continue;
-    text[len] = '\0';
+    if (mode == CollectMode::kEntries && !IsWholeEntry(k)) continue;
+    const bool withValue = mode != CollectMode::kKeys && !k.value.empty();
+    const size_t keyLen = k.key.size();
+    const size_t len = keyLen + (withValue ? 1 + k.value.size() : 0);
     total += static_cast<int64_t>(len) + 1;
-    if (total < size) {
-      std::memcpy(write, text, len + 1);
-      write += len + 1;
-      *write = '\0';
-    } else {
+    if (total >= size) {
+      // The total only grows, so nothing after this fits either; the full
+      // total was counted at load.
       cut = true;
+      break;
     }
+    std::memcpy(write, k.key.c_str(), keyLen);
+    if (withValue) {
+      write[keyLen] = '=';
+      std::memcpy(write + keyLen + 1, k.value.c_str(), k.value.size());
+    }
+    write += len;
+    *write++ = '\0';
+    *write = '\0';
+  }
+  if (cut) {
+    const CollectTotals& full = totals_[static_cast<size_t>(s - sections_.data())];
+    total = mode == CollectMode::kKeys ? full.keys : mode == CollectMode::kLines ? full.lines : full.entries;
   }
   if (total > INT32_MAX) total = INT32_MAX;
   return static_cast<int32_t>(cut ? -total : total);

@@ -80,8 +80,18 @@ class CScriptFile {
     bool operator()(std::string_view a, std::string_view b) const;
   };
 
+  // Each section's full collecting total by mode, so that a lookup stops
+  // copying at the first text that does not fit instead of walking a large
+  // section to the end for every profile.
+  struct CollectTotals {
+    int64_t keys = 0;
+    int64_t lines = 0;
+    int64_t entries = 0;
+  };
+
   platform::IFileSystem& files_;
   std::vector<ScriptSection> sections_;
+  std::vector<CollectTotals> totals_;  // parallel to sections_
   // The first section of each name; the views point into sections_, which
   // does not change once loaded.
   std::unordered_map<std::string_view, size_t, NoCaseHash, NoCaseEqual> firstSection_;
