@@ -137,7 +137,7 @@ std::string ReadError(const std::string& file, platform::WinError error) {
 }
 
 // The records of a parsed printers file.
-std::optional<std::string> PrinterRecords(const Json& doc, const std::string& file,
+std::optional<std::string> PrinterRecords(const TextEncoding& encoding, const Json& doc, const std::string& file,
                                           std::list<InstalledPrinterInfo>* printers) {
   if (!doc.is_array()) return file + ": line 1: expected a JSON array of printer records";
 
@@ -175,7 +175,7 @@ std::optional<std::string> PrinterRecords(const Json& doc, const std::string& fi
         known = true;
         if (!value.is_string()) return at + "expected a string";
         std::string ansi;
-        if (!Utf8ToAnsi(value.get<std::string>(), &ansi)) return at + "not representable in the ANSI code page";
+        if (!encoding.Utf8ToAnsi(value.get<std::string>(), &ansi)) return at + "not representable in the ANSI code page";
         if (ansi.size() > FixedText::kMaxLength) return at + "longer than 259 characters";
         if (ansi.find('\0') != std::string::npos) return at + "contains a NUL character";
         (printer.*t.field).Assign(ansi);
@@ -200,7 +200,8 @@ std::optional<std::string> PrinterRecords(const Json& doc, const std::string& fi
 
 // Reads the printer records; on failure the message names the file and the
 // place in it.
-std::optional<std::string> ReadPrinters(platform::IFileSystem& files, const std::string& file,
+std::optional<std::string> ReadPrinters(platform::IFileSystem& files, const TextEncoding& encoding,
+                                        const std::string& file,
                                         std::list<InstalledPrinterInfo>* printers) {
   if (file.empty()) return std::string("--printers needs a file name, not an empty text");
   std::string text;
@@ -211,7 +212,7 @@ std::optional<std::string> ReadPrinters(platform::IFileSystem& files, const std:
   JsonChecker checker;
   if (!Json::sax_parse(text, &checker)) return file + ": " + checker.Error(text);
   try {
-    return PrinterRecords(Json::parse(text), file, printers);
+    return PrinterRecords(encoding, Json::parse(text), file, printers);
   } catch (const Json::exception& e) {
     // The checker has passed the text; whatever the library still refuses
     // is reported, never left to end the program.
@@ -219,35 +220,35 @@ std::optional<std::string> ReadPrinters(platform::IFileSystem& files, const std:
   }
 }
 
-std::string Utf8(const FixedText& text) { return AnsiToUtf8(text.str()); }
+std::string Utf8(const TextEncoding& encoding, const FixedText& text) { return encoding.AnsiToUtf8(text.str()); }
 
-Json Lists(const CUninstallProfile& profile) {
+Json Lists(const TextEncoding& encoding, const CUninstallProfile& profile) {
   Json out = Json::object();
   for (const ProfileListField& f : kProfileLists) {
     Json list = Json::array();
-    for (const FixedText& entry : profile.*f.list) list.push_back(Utf8(entry));
+    for (const FixedText& entry : profile.*f.list) list.push_back(Utf8(encoding, entry));
     out[f.name] = std::move(list);
   }
   return out;
 }
 
-Json ProfileJson(const CUninstallProfile& p) {
+Json ProfileJson(const TextEncoding& encoding, const CUninstallProfile& p) {
   Json out = Json::object();
-  out["name"] = Utf8(p.name);
+  out["name"] = Utf8(encoding, p.name);
   out["isManufacturer"] = p.isManufacturer;
   out["isCatchAll"] = p.isCatchAll;
   out["isIgnore"] = p.isIgnore;
   out["number"] = p.number;
-  out["sectionBase"] = Utf8(p.sectionBase);
-  out["scriptPath"] = Utf8(p.scriptPath);
-  Json lists = Lists(p);
+  out["sectionBase"] = Utf8(encoding, p.sectionBase);
+  out["scriptPath"] = Utf8(encoding, p.scriptPath);
+  Json lists = Lists(encoding, p);
   for (auto& [key, value] : lists.items()) out[key] = value;
   return out;
 }
 
-Json PrinterJson(const InstalledPrinterInfo& p) {
-  return Json{{"printerName", Utf8(p.printerName)}, {"driverName", Utf8(p.driverName)},
-              {"aliasName", Utf8(p.aliasName)},     {"serverName", Utf8(p.serverName)},
+Json PrinterJson(const TextEncoding& encoding, const InstalledPrinterInfo& p) {
+  return Json{{"printerName", Utf8(encoding, p.printerName)}, {"driverName", Utf8(encoding, p.driverName)},
+              {"aliasName", Utf8(encoding, p.aliasName)},     {"serverName", Utf8(encoding, p.serverName)},
               {"isVelaprint", p.isVelaprint},       {"isDefault", p.isDefault},
               {"keepInstalled", p.keepInstalled},   {"isForeign", p.isForeign},
               {"isRemoved", p.isRemoved},           {"isListed", p.isListed}};
@@ -270,7 +271,8 @@ std::string FullPath(const std::string& path) {
 
 
 int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& files,
-               platform::IProfile& profileReader, std::ostream& out, std::ostream& err) {
+               platform::IProfile& profileReader, const TextEncoding& encoding, std::ostream& out,
+               std::ostream& err) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? kExitUsage : kExitOk;
@@ -291,7 +293,7 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
 
   CProfileDatabase db(plan.family, plan.major);
   if (plan.printersFile) {
-    if (std::optional<std::string> error = ReadPrinters(files, *plan.printersFile, &db.printers)) {
+    if (std::optional<std::string> error = ReadPrinters(files, encoding, *plan.printersFile, &db.printers)) {
       err << "prunexctl: " << *error << "\n";
       return kExitFailure;
     }
@@ -318,7 +320,7 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
   for (const FixedText& path : paths) {
     std::string failure;
     bool loaded = LoadUninstallScript(db, path.c_str(), files, profileReader, &failure);
-    scripts.push_back(Json{{"path", Utf8(path)}, {"loaded", loaded}, {"failure", failure}});
+    scripts.push_back(Json{{"path", Utf8(encoding, path)}, {"loaded", loaded}, {"failure", failure}});
   }
   CCmdLineOptions options;
   options.ParseCommandLine(plan.commandLine.c_str());
@@ -328,13 +330,13 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
   Json result = Json::object();
   result["scripts"] = std::move(scripts);
   Json profiles = Json::array();
-  for (const CUninstallProfile& p : db.profiles) profiles.push_back(ProfileJson(p));
+  for (const CUninstallProfile& p : db.profiles) profiles.push_back(ProfileJson(encoding, p));
   result["profiles"] = std::move(profiles);
-  result["completePlan"] = Lists(db.completePlan);
-  result["keepSet"] = Lists(db.keepSet);
-  result["removalPlan"] = Lists(db.removalPlan);
+  result["completePlan"] = Lists(encoding, db.completePlan);
+  result["keepSet"] = Lists(encoding, db.keepSet);
+  result["removalPlan"] = Lists(encoding, db.removalPlan);
   Json printers = Json::array();
-  for (const InstalledPrinterInfo& p : db.printers) printers.push_back(PrinterJson(p));
+  for (const InstalledPrinterInfo& p : db.printers) printers.push_back(PrinterJson(encoding, p));
   result["printers"] = std::move(printers);
   result["keptPrinterCount"] = db.keptPrinterCount;
   result["removedPrinterCount"] = db.removedPrinterCount;
@@ -342,9 +344,9 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
   result["pickPrinters"] = db.pickPrinters;
   result["removeOemInf"] = db.removeOemInf;
   result["oemInfMatchLineNumber"] = db.oemInfMatchLineNumber;
-  result["oemInfMatchLineString"] = Utf8(db.oemInfMatchLineString);
+  result["oemInfMatchLineString"] = Utf8(encoding, db.oemInfMatchLineString);
   result["uninstallScanner"] = db.uninstallScanner;
-  result["scannerProductKey"] = Utf8(db.scannerProductKey);
+  result["scannerProductKey"] = Utf8(encoding, db.scannerProductKey);
   // Texts that are not valid UTF-8 (bytes of another code page on a host
   // without conversion) print as U+FFFD rather than stopping the output.
   out << result.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
@@ -354,8 +356,9 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
 }  // namespace
 
 int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& files,
-                 platform::IProfile& profileReader, std::ostream& out, std::ostream& err) {
-  int code = RunCommand(args, files, profileReader, out, err);
+                 platform::IProfile& profileReader, platform::ICodePages& codePages, std::ostream& out,
+                 std::ostream& err) {
+  int code = RunCommand(args, files, profileReader, TextEncoding(codePages), out, err);
   // A plan cut short by a full disk must not pass for a whole one.
   if (!out.flush()) {
     err << "prunexctl: cannot write the output\n";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/code_pages.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -19,10 +20,11 @@ enum : int {
 };
 
 // Runs the tool with its arguments (without the program name) over the
-// given file system and profile reader; the output goes to `out`, messages
+// given file system, profile reader and code pages; the output goes to `out`, messages
 // to `err`. Returns the exit code; output that could not be written whole
 // makes it kExitFailure.
 int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& files,
-                 platform::IProfile& profileReader, std::ostream& out, std::ostream& err);
+                 platform::IProfile& profileReader, platform::ICodePages& codePages, std::ostream& out,
+                 std::ostream& err);
 
 }  // namespace prunex::tools
