@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
-# Runs prunexctl with ARGS and checks its exit code; on success its output
-# must equal the file EXPECT (with "%DATA%" standing for the fixture folder),
-# on failure its messages must contain the text EXPECT.
+# Runs prunexctl with ARGS and checks its exit code. On success its output
+# must equal the file EXPECT when that is a .json file (with "%DATA%"
+# standing for the fixture folder), else contain the text EXPECT; on failure
+# its messages must contain the text EXPECT.
 #
 # "%EMPTY%" in ARGS stands for an empty argument, which a CMake list cannot
 # carry. FIFO names a FIFO made before the run (and removed after); OUTFILE
@@ -35,23 +36,22 @@ endif()
 if(NOT code EQUAL EXIT)
   message(FATAL_ERROR "exit code ${code}, expected ${EXIT}\nstdout:\n${out}\nstderr:\n${err}")
 endif()
-if(EXIT EQUAL 0)
-  if(EXPECT MATCHES "\\.json$")
-    file(READ ${EXPECT} expected)
-    string(REPLACE "%DATA%" "${DATA}" expected "${expected}")
-    if(NOT out STREQUAL expected)
-      file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/prunexctl-actual.json "${out}")
-      message(FATAL_ERROR "output differs from ${EXPECT}; actual output in ${CMAKE_CURRENT_BINARY_DIR}/prunexctl-actual.json")
-    endif()
-  else()
-    string(FIND "${out}" "${EXPECT}" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "output lacks \"${EXPECT}\":\n${out}")
-    endif()
+if(EXIT EQUAL 0 AND EXPECT MATCHES "\\.json$")
+  file(READ ${EXPECT} expected)
+  string(REPLACE "%DATA%" "${DATA}" expected "${expected}")
+  if(NOT out STREQUAL expected)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/prunexctl-actual.json "${out}")
+    message(FATAL_ERROR "output differs from ${EXPECT}; actual output in ${CMAKE_CURRENT_BINARY_DIR}/prunexctl-actual.json")
   endif()
 else()
-  string(FIND "${err}" "${EXPECT}" at)
+  # A text: in the output on success, in the messages on failure.
+  if(EXIT EQUAL 0)
+    set(seen "${out}")
+  else()
+    set(seen "${err}")
+  endif()
+  string(FIND "${seen}" "${EXPECT}" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "messages lack \"${EXPECT}\":\n${err}")
+    message(FATAL_ERROR "exit code ${code}; no \"${EXPECT}\" in:\n${seen}")
   endif()
 endif()
