@@ -44,6 +44,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& args, PlanA
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (optionsDone || a.size() < 2 || a[0] != '-') {
+      if (a.empty()) return std::string("a SCRIPT cannot be an empty path");
       plan->scripts.push_back(a);
       continue;
     }
@@ -308,7 +309,7 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
     uint32_t attributes = 0;
     if (files.GetFileAttributes(full, &attributes) == platform::kErrSuccess &&
         (attributes & platform::kFileAttributeDirectory)) {
-      if (full.back() != '/' && full.back() != '\\') full += Separator(full);
+      if (!full.empty() && full.back() != '/' && full.back() != '\\') full += Separator(full);
       FindScriptFiles(paths, full.c_str(), kScriptFileName, files, startFolder.c_str());
     } else {
       paths.Append(full.c_str());
