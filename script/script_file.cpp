@@ -12,6 +12,13 @@ namespace {
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
+// A line that can be acted on as one entry: nothing of it was cut, and
+// rebuilt as key "=" value it still fits a field.
+bool IsWholeEntry(const ScriptKey& k) {
+  size_t len = k.key.size() + (k.value.empty() ? 0 : 1 + k.value.size());
+  return !k.cut && len <= FixedText::kMaxLength;
+}
+
 std::string_view TrimSpaces(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -37,7 +44,39 @@ bool CScriptFile::LoadBytes(const char* path, std::string_view bytes) {
     sections_.clear();
     return false;
   }
+  IndexSections();
   return true;
+}
+
+void CScriptFile::IndexSections() {
+  firstSection_.clear();
+  firstSection_.reserve(sections_.size());
+  totals_.assign(sections_.size(), CollectTotals{});
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    for (const ScriptKey& k : sections_[i].keys) {
+      const int64_t key = static_cast<int64_t>(k.key.size()) + 1;
+      const int64_t line = key + (k.value.empty() ? 0 : 1 + static_cast<int64_t>(k.value.size()));
+      totals_[i].keys += key;
+      totals_[i].lines += line;
+      if (IsWholeEntry(k)) totals_[i].entries += line;
+    }
+    if (sections_[i].nameCut) continue;
+    firstSection_.try_emplace(sections_[i].name.view(), i);  // an earlier one of the name stays
+  }
+}
+
+size_t CScriptFile::NoCaseHash::operator()(std::string_view text) const {
+  // FNV-1a over the folded bytes.
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : text) {
+    hash ^= FoldCase(static_cast<unsigned char>(c));
+    hash *= 1099511628211ull;
+  }
+  return static_cast<size_t>(hash);
+}
+
+bool CScriptFile::NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
+  return EqualsNoCase(a, b);
 }
 
 bool CScriptFile::Parse(std::string_view text) {
@@ -64,10 +103,8 @@ bool CScriptFile::Parse(std::string_view text) {
       size_t close = line.find(']');
       if (close == std::string_view::npos) continue;
       if (++lines > kMaxLines) return false;
-      // A name over 259 characters is cut rather than dropped, so that the
-      // keys under it do not fall into the section before.
       ScriptSection& section = sections_.emplace_back();
-      section.name.Assign(line.substr(1, close - 1));
+      section.nameCut = !section.name.Assign(line.substr(1, close - 1));
       continue;
     }
     if (sections_.empty()) continue;
@@ -76,10 +113,11 @@ bool CScriptFile::Parse(std::string_view text) {
     size_t eq = line.find('=');
     ScriptKey& key = sections_.back().keys.emplace_back();
     if (eq == std::string_view::npos) {
-      key.key.Assign(TrimSpaces(line));
+      key.cut = !key.key.Assign(TrimSpaces(line));
     } else {
-      key.key.Assign(TrimSpaces(line.substr(0, eq)));
-      key.value.Assign(TrimSpaces(line.substr(eq + 1)));
+      bool keyWhole = key.key.Assign(TrimSpaces(line.substr(0, eq)));
+      bool valueWhole = key.value.Assign(TrimSpaces(line.substr(eq + 1)));
+      key.cut = !keyWhole || !valueWhole;
     }
   }
   return true;
@@ -87,11 +125,8 @@ bool CScriptFile::Parse(std::string_view text) {
 
 const ScriptSection* CScriptFile::FindSection(const char* section) const {
   if (IsEmptyText(section)) return nullptr;
-  std::string_view wanted(section);
-  for (const ScriptSection& s : sections_) {
-    if (EqualsNoCase(s.name.view(), wanted)) return &s;
-  }
-  return nullptr;
+  auto found = firstSection_.find(std::string_view(section));
+  return found == firstSection_.end() ? nullptr : &sections_[found->second];
 }
 
 int32_t CScriptFile::GetKeyCount(const char* section) const {
@@ -100,14 +135,18 @@ int32_t CScriptFile::GetKeyCount(const char* section) const {
 }
 
 int32_t CScriptFile::GetKeyNames(const char* section, char* buffer, int32_t size) const {
-  return Collect(section, buffer, size, false);
+  return Collect(section, buffer, size, CollectMode::kKeys);
 }
 
 int32_t CScriptFile::GetSectionLines(const char* section, char* buffer, int32_t size) const {
-  return Collect(section, buffer, size, true);
+  return Collect(section, buffer, size, CollectMode::kLines);
 }
 
-int32_t CScriptFile::Collect(const char* section, char* buffer, int32_t size, bool wholeLines) const {
+int32_t CScriptFile::GetSectionEntries(const char* section, char* buffer, int32_t size) const {
+  return Collect(section, buffer, size, CollectMode::kEntries);
+}
+
+int32_t CScriptFile::Collect(const char* section, char* buffer, int32_t size, CollectMode mode) const {
   if (IsEmptyText(section) || buffer == nullptr || sections_.empty()) return 0;
   const ScriptSection* s = FindSection(section);
   if (s == nullptr || s->keys.empty()) return 0;
@@ -117,25 +156,30 @@ int32_t CScriptFile::Collect(const char* section, char* buffer, int32_t size, bo
   int64_t total = 0;
   bool cut = false;
   char* write = buffer;
-  char text[2 * FixedText::kCapacity];
   for (const ScriptKey& k : s->keys) {
-    size_t len = k.key.size();
-    std::memcpy(text, k.key.c_str(), len);
-    if (wholeLines && !k.value.empty()) {
-      text[len++] = '=';
-      size_t valueLen = k.value.size();
-      std::memcpy(text + len, k.value.c_str(), valueLen);
-      len += valueLen;
-    }
-    text[len] = '\0';
+    if (mode == CollectMode::kEntries && !IsWholeEntry(k)) continue;
+    const bool withValue = mode != CollectMode::kKeys && !k.value.empty();
+    const size_t keyLen = k.key.size();
+    const size_t len = keyLen + (withValue ? 1 + k.value.size() : 0);
     total += static_cast<int64_t>(len) + 1;
-    if (total < size) {
-      std::memcpy(write, text, len + 1);
-      write += len + 1;
-      *write = '\0';
-    } else {
+    if (total >= size) {
+      // The total only grows, so nothing after this fits either; the full
+      // total was counted at load.
       cut = true;
+      break;
     }
+    std::memcpy(write, k.key.c_str(), keyLen);
+    if (withValue) {
+      write[keyLen] = '=';
+      std::memcpy(write + keyLen + 1, k.value.c_str(), k.value.size());
+    }
+    write += len;
+    *write++ = '\0';
+    *write = '\0';
+  }
+  if (cut) {
+    const CollectTotals& full = totals_[static_cast<size_t>(s - sections_.data())];
+    total = mode == CollectMode::kKeys ? full.keys : mode == CollectMode::kLines ? full.lines : full.entries;
   }
   if (total > INT32_MAX) total = INT32_MAX;
   return static_cast<int32_t>(cut ? -total : total);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/fixed_text.h"
@@ -16,11 +17,16 @@ namespace prunex {
 struct ScriptKey {
   FixedText key;
   FixedText value;  // empty when the line has no "="
+  bool cut = false;  // the key or the value was longer than its field
 };
 
 struct ScriptSection {
   FixedText name;  // as written between the brackets, case kept
   std::vector<ScriptKey> keys;
+  // The name was longer than its field. Its keys stay with it, so that they
+  // do not fall into the section before, but no lookup finds it: the cut
+  // name could be that of another section.
+  bool nameCut = false;
 };
 
 class CScriptFile {
@@ -48,6 +54,11 @@ class CScriptFile {
   int32_t GetKeyNames(const char* section, char* buffer, int32_t size) const;
   // As GetKeyNames with whole lines: the key, or key "=" value.
   int32_t GetSectionLines(const char* section, char* buffer, int32_t size) const;
+  // As GetSectionLines for lines that are acted on as entries: a line longer
+  // than a field, or one the reader had to cut, is left out and takes no
+  // room. A cut entry could name something else (a registry key instead of
+  // one of its values).
+  int32_t GetSectionEntries(const char* section, char* buffer, int32_t size) const;
   int32_t GetInt(const char* section, const char* key, int32_t defaultValue) const;
   const ScriptSection* FindSection(const char* section) const;
 
@@ -55,11 +66,35 @@ class CScriptFile {
   const FixedText& filePath() const { return filePath_; }
 
  private:
-  int32_t Collect(const char* section, char* buffer, int32_t size, bool wholeLines) const;
+  enum class CollectMode { kKeys, kLines, kEntries };
+  int32_t Collect(const char* section, char* buffer, int32_t size, CollectMode mode) const;
   bool Parse(std::string_view text);
+  void IndexSections();
+
+  // Section names folded by the case rule (only A-Z), for lookups that do
+  // not walk every section.
+  struct NoCaseHash {
+    size_t operator()(std::string_view text) const;
+  };
+  struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+
+  // Each section's full collecting total by mode, so that a lookup stops
+  // copying at the first text that does not fit instead of walking a large
+  // section to the end for every profile.
+  struct CollectTotals {
+    int64_t keys = 0;
+    int64_t lines = 0;
+    int64_t entries = 0;
+  };
 
   platform::IFileSystem& files_;
   std::vector<ScriptSection> sections_;
+  std::vector<CollectTotals> totals_;  // parallel to sections_
+  // The first section of each name; the views point into sections_, which
+  // does not change once loaded.
+  std::unordered_map<std::string_view, size_t, NoCaseHash, NoCaseEqual> firstSection_;
   FixedText filePath_;
 };
 

@@ -144,7 +144,7 @@ bool ReadCategorySection(EntryList& list, const CScriptFile& reader, const char*
   if (name.size() > FixedText::kMaxLength) return false;
 
   char buffer[kCategoryBufferSize] = {};
-  if (reader.GetSectionLines(name.c_str(), buffer, sizeof buffer) != 0) {
+  if (reader.GetSectionEntries(name.c_str(), buffer, sizeof buffer) != 0) {
     for (const char* line = buffer; line != nullptr && *line != '\0'; line = NextString(line)) {
       list.Append(line);
     }

@@ -40,7 +40,8 @@ void ParseProfileLine(CUninstallProfile& profile, const CScriptFile& reader, con
 // Replaces the list with the entries of the subsection "<base>.<keyword>",
 // sorted and without duplicates; true when the subsection gave a line. A
 // section name that would not fit a field is never looked up: cutting it
-// could find another profile's subsection.
+// could find another profile's subsection. Lines too long for an entry are
+// dropped, not cut: a cut entry could name more than the line did.
 bool ReadCategorySection(EntryList& list, const CScriptFile& reader, const char* sectionBase,
                          const char* keyword);
 

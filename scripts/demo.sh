@@ -33,6 +33,10 @@ prunex_wine "$demo" "$exe" RestartSpooler
 code=$?
 set -e
 echo "exit code $code"
+if [ "$code" -ne 0 ]; then
+  echo "demo: the spooler-restart mode ends with exit code 0, not $code" >&2
+  exit 1
+fi
 
 echo "-- after: $key"
 reg query "$key"

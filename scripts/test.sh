@@ -12,24 +12,24 @@ trap 'rm -rf "$logs"' EXIT
 
 echo "== native build and tests"
 bash scripts/build.sh native
-ctest --test-dir build/native --output-on-failure | tee "$logs/native.log"
+# --no-tests=error: a tree that registered no tests must not pass.
+ctest --test-dir build/native --output-on-failure --no-tests=error | tee "$logs/native.log"
 
 echo "== windows build and tests (Wine)"
 bash scripts/build.sh windows
 . scripts/wine-env.sh
 prunex_wine_display_start
 trap 'prunex_wine_display_stop; rm -rf "$logs"' EXIT
-LC_ALL=zh_CN.UTF-8 ctest --test-dir build/windows --output-on-failure | tee "$logs/windows.log"
+LC_ALL=zh_CN.UTF-8 ctest --test-dir build/windows --output-on-failure --no-tests=error | tee "$logs/windows.log"
 echo "== screenshot of the about box (build/screenshots)"
 bash scripts/shot-about.sh build/windows build/screenshots
 
 echo "== benchmarks (built only; run them by hand)"
 bash scripts/build.sh bench
 
-if [ -x tools/fuzz/run-fuzz.sh ]; then
-  echo "== fuzzing"
-  bash tools/fuzz/run-fuzz.sh
-fi
+# Called through the shell, so that a lost run bit cannot skip the stage.
+echo "== fuzzing"
+bash tools/fuzz/run-fuzz.sh
 # One closing line over both suites (each ctest counts its test programs).
 total=$(cat "$logs"/*.log | sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' |
   awk '{failed += $1; all += $2} END {print all - failed, failed}')

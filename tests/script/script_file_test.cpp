@@ -191,15 +191,67 @@ TEST_F(ScriptFileTest, OverlongNamesKeysAndValuesAreCutNotOverflowed) {
   std::string longName(400, 'N');
   std::string longKey(300, 'k');
   std::string longValue(1000, 'v');
-  ASSERT_TRUE(LoadText("[" + longName + "]\r\n" + longKey + "=" + longValue + "\r\nafter=1\r\n"));
-  ASSERT_EQ(reader.sections().size(), 1u);
-  EXPECT_EQ(reader.sections()[0].name.str(), longName.substr(0, 259));
-  EXPECT_EQ(reader.GetKeyCount(longName.substr(0, 259).c_str()), 2);
-  const ScriptKey& k = reader.sections()[0].keys[0];
+  ASSERT_TRUE(LoadText("[Before]\r\nb=1\r\n[" + longName + "]\r\nin=1\r\n[Long]\r\n" + longKey + "=" + longValue +
+                       "\r\nafter=1\r\n"));
+  ASSERT_EQ(reader.sections().size(), 3u);
+  EXPECT_EQ(reader.sections()[1].name.str(), longName.substr(0, 259));
+  // A header cut to 259 characters could read as another section's name, so
+  // no lookup finds it; its key stays with it rather than joining "Before".
+  EXPECT_EQ(reader.GetKeyCount(longName.substr(0, 259).c_str()), 0);
+  EXPECT_EQ(reader.GetKeyCount(longName.c_str()), 0);
+  EXPECT_EQ(reader.GetKeyCount("Before"), 1);
+  const ScriptKey& k = reader.FindSection("Long")->keys[0];
   EXPECT_EQ(k.key.size(), 259u);
   EXPECT_EQ(k.value.size(), 259u);
   char buffer[1024] = {};
-  EXPECT_EQ(reader.GetSectionLines(longName.substr(0, 259).c_str(), buffer, sizeof buffer), 519 + 1 + 8);
+  EXPECT_EQ(reader.GetSectionLines("Long", buffer, sizeof buffer), 519 + 1 + 8);
+}
+
+TEST_F(ScriptFileTest, EntriesLeaveOutLinesThatDoNotFitAField) {
+  struct Case {
+    std::string line;
+    bool kept;
+  } cases[] = {
+      {std::string(259, 'a'), true},
+      {std::string(260, 'b'), false},  // the reader had to cut the key
+      {std::string(129, 'c') + "=" + std::string(129, 'c'), true},
+      {std::string(130, 'd') + "=" + std::string(129, 'd'), false},  // rebuilt, one over
+      {"e=" + std::string(300, 'e'), false},                         // the reader had to cut the value
+      {"after=1", true},
+  };
+  std::string text = "[S]\r\n";
+  int32_t keptTotal = 0;
+  std::vector<std::string> kept;
+  for (const Case& c : cases) {
+    text += c.line + "\r\n";
+    if (c.kept) {
+      kept.push_back(c.line);
+      keptTotal += static_cast<int32_t>(c.line.size()) + 1;
+    }
+  }
+  ASSERT_TRUE(LoadText(text));
+  char buffer[4096] = {};
+  // Left-out lines take no room, so the total counts the kept ones only.
+  EXPECT_EQ(reader.GetSectionEntries("S", buffer, sizeof buffer), keptTotal);
+  std::vector<std::string> got;
+  for (const char* p = buffer; *p; p += std::strlen(p) + 1) got.emplace_back(p);
+  EXPECT_EQ(got, kept);
+  EXPECT_EQ(Lines("S").size(), std::size(cases));
+}
+
+TEST_F(ScriptFileTest, FirstSectionOfANameWinsAmongMany) {
+  // Many sections, names differing in case and in bytes above 127, which the
+  // case rule does not fold.
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "[Sec" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+  text += "[SEC7]\r\nk=second\r\nx=1\r\n[\xC4x]\r\nk=upper\r\n[\xE4x]\r\nk=lower\r\n";
+  ASSERT_TRUE(LoadText(text));
+  EXPECT_EQ(reader.GetInt("sec7", "k", -1), 7);
+  EXPECT_EQ(reader.GetInt("sec7", "x", -1), -1);
+  EXPECT_EQ(reader.GetInt("SEC1999", "k", -1), 1999);
+  EXPECT_EQ(reader.GetKeyCount("Sec2000"), 0);
+  EXPECT_EQ(reader.FindSection("\xC4X")->keys[0].value.str(), "upper");
+  EXPECT_EQ(reader.FindSection("\xE4x")->keys[0].value.str(), "lower");
 }
 
 }  // namespace

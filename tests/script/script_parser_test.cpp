@@ -224,6 +224,33 @@ TEST_F(ParserTest, SectionNamesThatDoNotFitAreNotLookedUp) {
   EXPECT_TRUE(ReadCategorySection(list, reader, base.c_str(), "Files"));
 }
 
+TEST_F(ParserTest, CutHeaderIsNotTakenForAShorterSubsection) {
+  // "<base>.HooksXYZ" is 262 characters; cut at 259 it would read "<base>.Hooks".
+  std::string base(253, 'B');
+  sim.files.AddFile("C:\\C\\Qunz__7K.unv", "[UnPrinterDrivers]\r\nD," + base + ",1\r\n[" + base +
+                                               ".HooksXYZ]\r\nhook.dll\r\n[" + base + ".Files]\r\nx.dll\r\n");
+  ASSERT_TRUE(Load("C:\\C\\Qunz__7K.unv"));
+  const CUninstallProfile* p = Profile("D");
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->hooks.empty());
+  EXPECT_EQ(Texts(p->files), (Strings{"x.dll"}));
+}
+
+TEST_F(ParserTest, CategoryEntriesTooLongForAFieldAreDropped) {
+  // Cut, the registry entry would lose its value name and remove the whole key.
+  std::string longKey = "HKLM,\"SOFTWARE\\VANTORIS\\" + std::string(232, 'K') + "\",\"Layout\",0";
+  ASSERT_EQ(longKey.size(), 268u);
+  std::string longFile = std::string(200, 'f') + ".dll=" + std::string(60, '1');
+  sim.files.AddFile("C:\\R\\Qunz__7K.unv", "[UnPrinterDrivers]\r\nD,D,1\r\n[D.RegistryKeys]\r\n" + longKey +
+                                               "\r\nHKCU,\"Software\\VANTORIS\",\"Layout\",0\r\n[D.Files]\r\n" +
+                                               longFile + "\r\nshort.dll\r\n");
+  ASSERT_TRUE(Load("C:\\R\\Qunz__7K.unv"));
+  const CUninstallProfile* p = Profile("D");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Texts(p->registryKeys), (Strings{"HKCU,\"Software\\VANTORIS\",\"Layout\",0"}));
+  EXPECT_EQ(Texts(p->files), (Strings{"short.dll"}));
+}
+
 TEST_F(ParserTest, FindScriptFilesListsFilesOnlyAndRestoresTheFolder) {
   sim.files.AddFile("C:\\Drv\\Qunz__7K.unv", "x");
   sim.files.AddFile("C:\\Drv\\other.unv", "x");

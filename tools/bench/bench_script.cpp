@@ -3,6 +3,10 @@
 // Run from a build without sanitizers for figures worth comparing:
 //   cmake -S . -B build-bench -DPRUNEX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target prunex_bench && build-bench/tools/bench/prunex_bench
+// Loading an uninstall script is meant to grow linearly with its lines,
+// whether they fall into many small sections or a few large ones; 200,000
+// lines in 100,000 sections should load within three times the time of
+// 200,000 lines in a single section (BM_LoadUninstallScript/*/200000).
 // The plan for 1,000 profiles and printers is meant to cost at most three
 // times one stable sort of its 200,000 entries (BM_StableSortEntries), and
 // to grow no faster than n log n.
@@ -16,6 +20,7 @@
 #include "platform/sim/sim_machine.h"
 #include "script/profile_database.h"
 #include "script/script_file.h"
+#include "script/script_parser.h"
 
 namespace prunex {
 namespace {
@@ -48,6 +53,102 @@ void BM_LoadScript(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_LoadScript)->RangeMultiplier(4)->Range(1 << 10, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// The four starter sections, each as full as its 260-byte buffer allows:
+// 65 lines "x,Z" of four bytes. Every profile then makes its ten category
+// lookups for the base "Z".
+std::string StarterSections(int64_t* lines) {
+  std::string text;
+  for (const char* section : {"UnPrinterMfgs", "UnPrinterDrivers", "Unz_CatchAll", "Unx_Ignore"}) {
+    text += "[";
+    text += section;
+    text += "]\r\n";
+    for (int i = 0; i < 65; ++i) {
+      text += static_cast<char>('0' + i);
+      text += ",Z\r\n";
+    }
+    *lines += 66;
+  }
+  return text;
+}
+
+// The starter sections, then sections of one entry each up to `lines`
+// lines; none of them is a subsection of "Z", so every lookup misses.
+std::string ManySectionsScript(int64_t lines) {
+  int64_t used = 0;
+  std::string text = StarterSections(&used);
+  char line[64];
+  for (int64_t i = 0; used + 2 <= lines; ++i, used += 2) {
+    std::snprintf(line, sizeof line, "[VTR%07lld.Files]\r\nfile.dll\r\n", static_cast<long long>(i));
+    text += line;
+  }
+  return text;
+}
+
+// The starter sections, then the ten subsections of "Z", sharing `lines`
+// lines: each profile gathers a full 4,096-byte buffer from each.
+std::string FewSectionsScript(int64_t lines) {
+  int64_t used = 0;
+  std::string text = StarterSections(&used);
+  static const char* const kKeywords[] = {"DeleteIni", "DeleteLoadRun", "UnSelfRegister", "PrintProcessors",
+                                          "Monitors",  "Services",      "Hooks",          "Files",
+                                          "Shortcuts", "RegistryKeys"};
+  const int64_t perSection = (lines - used) / 10 - 1;
+  char line[64];
+  for (const char* keyword : kKeywords) {
+    text += "[Z.";
+    text += keyword;
+    text += "]\r\n";
+    for (int64_t i = 0; i < perSection; ++i) {
+      std::snprintf(line, sizeof line, "entry%08lld=1\r\n", static_cast<long long>(i));
+      text += line;
+    }
+  }
+  return text;
+}
+
+// One section: the driver starter section with every line a profile line
+// (only the first 65 fit its buffer).
+std::string SingleSectionScript(int64_t lines) {
+  std::string text = "[UnPrinterDrivers]\r\n";
+  for (int64_t i = 1; i < lines; ++i) text += "x,Z\r\n";
+  return text;
+}
+
+template <std::string (*MakeScript)(int64_t)>
+void BM_LoadUninstallScript(benchmark::State& state) {
+  platform::sim::SimMachine sim;
+  const std::string script = MakeScript(state.range(0));
+  sim.files.AddFile("C:\\Drivers\\Qunz__7K.unv", script);
+  size_t profiles = 0;
+  for (auto _ : state) {
+    CProfileDatabase db;
+    if (!LoadUninstallScript(db, "C:\\Drivers\\Qunz__7K.unv", sim.files, sim.profile)) {
+      state.SkipWithError("the script did not load");
+      break;
+    }
+    profiles = db.profiles.size();
+  }
+  state.SetComplexityN(state.range(0));
+  state.counters["bytes"] = static_cast<double>(script.size());
+  state.counters["profiles"] = static_cast<double>(profiles);
+}
+BENCHMARK_TEMPLATE(BM_LoadUninstallScript, ManySectionsScript)
+    ->Name("BM_LoadUninstallScript/ManySections")
+    ->RangeMultiplier(2)
+    ->Range(12500, 200000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_LoadUninstallScript, FewSectionsScript)
+    ->Name("BM_LoadUninstallScript/FewSections")
+    ->RangeMultiplier(2)
+    ->Range(12500, 200000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_LoadUninstallScript, SingleSectionScript)
+    ->Name("BM_LoadUninstallScript/SingleSection")
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 
 // `profiles` driver profiles of ten lists of twenty entries (two of them
 // shared by every profile), one catch-all and one ignore profile, and one

@@ -3,7 +3,7 @@
 # folder, replays the saved regression inputs, then fuzzes each target for a
 # bounded time. Exits non-zero when any target crashes.
 #
-#   tools/fuzz/run-fuzz.sh                 # about a minute per target
+#   tools/fuzz/run-fuzz.sh                 # about a minute per target, five targets
 #   PRUNEX_FUZZ_SECONDS=10 tools/fuzz/run-fuzz.sh
 #   PRUNEX_FUZZ_BUILD=/tmp/fz tools/fuzz/run-fuzz.sh
 #   PRUNEX_FUZZ_CXXFLAGS=-Wno-error=... tools/fuzz/run-fuzz.sh   # extra compiler flags
@@ -14,7 +14,10 @@ root=$(cd "$here/../.." && pwd)
 build=${PRUNEX_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${PRUNEX_FUZZ_SECONDS:-60}
 extra=${PRUNEX_FUZZ_CXXFLAGS:-}
-targets="fuzz_script_file fuzz_uninstall_script fuzz_command_line"
+targets="fuzz_script_file fuzz_uninstall_script fuzz_command_line fuzz_printers_file fuzz_prunexctl_args"
+# Room for the seeds at the reader's line limit (200,000 lines, about 400 KB),
+# well past the 4,096-byte category buffer.
+max_len=524288
 regressions=$root/tests/data/script/fuzz
 
 mkdir -p "$build"
@@ -29,6 +32,24 @@ cmake --build "$build" -j2 --target $targets
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# Seeds at the limits, made here rather than kept: a category subsection
+# around its 4,096-byte buffer, lines and headers around 259 characters, and
+# scripts just within and just past the line limit.
+limits=$build/limit-seeds
+mkdir -p "$limits"
+awk 'BEGIN {
+  printf "[UnPrinterDrivers]\r\nD,S,1\r\n[S.Files]\r\n" > "'"$limits"'/category-4096"
+  for (i = 0; i < 300; i++) printf "file%04d.dll\r\n", i > "'"$limits"'/category-4096"
+  k = ""; for (i = 0; i < 232; i++) k = k "K"
+  b = ""; for (i = 0; i < 253; i++) b = b "B"
+  printf "[UnPrinterDrivers]\r\nD,%s,1\r\n[%s.HooksXYZ]\r\nh.dll\r\n[%s.RegistryKeys]\r\nHKLM,\"SOFTWARE\\VANTORIS\\%s\",\"Layout\",0\r\n", b, b, b, k > "'"$limits"'/long-lines"
+  for (n = 199999; n <= 200001; n += 2) {
+    f = "'"$limits"'/lines-" n
+    printf "[UnPrinterDrivers]\r\n" > f
+    for (i = 1; i < n; i++) printf "d\n" > f
+  }
+}'
+
 status=0
 for target in $targets; do
   exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
@@ -38,14 +59,18 @@ for target in $targets; do
   # Seeds: the script fixtures; earlier finds stay as regressions.
   case $target in
     fuzz_command_line) printf '/PRN:"A B",C -MFG:VANTORIS /UNDISG /NOPICK' >"$corpus/seed-options" ;;
-    *) cp "$root"/tests/data/script/*.unv "$root"/tests/data/script/*.ini "$corpus"/ ;;
+    fuzz_printers_file) cp "$root"/tests/data/script/prunexctl/*.json "$corpus"/ ;;
+    fuzz_prunexctl_args) printf 'plan\0--printers\0C:\\p\\printers.json\0--family\09x\0--major\05\0C:\\s\\Qunz__7K.unv' >"$corpus/seed-args" ;;
+    *) cp "$root"/tests/data/script/*.unv "$root"/tests/data/script/*.ini "$limits"/* "$corpus"/ ;;
   esac
+  # Earlier finds seed the run too.
+  if [ -d "$regressions/$target" ]; then cp "$regressions/$target"/* "$corpus"/; fi
   if [ -d "$regressions/$target" ] && [ -n "$(ls -A "$regressions/$target")" ]; then
     echo "== $target: replaying regression inputs"
     "$exe" "$regressions/$target"/* || status=1
   fi
   echo "== $target: fuzzing for ${seconds}s"
-  if ! "$exe" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
+  if ! "$exe" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=20 \
       -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" >"$build/$target.log" 2>&1; then
     status=1
     tail -n 60 "$build/$target.log"

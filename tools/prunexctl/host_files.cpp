@@ -1,9 +1,12 @@
 #include "tools/prunexctl/host_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "common/text.h"
@@ -35,6 +38,39 @@ WinError Missing(const fs::path& path) {
   std::error_code ec;
   fs::path parent = path.parent_path();
   return parent.empty() || fs::is_directory(parent, ec) ? kErrFileNotFound : kErrPathNotFound;
+}
+
+// The most the tool reads of one file, as the Windows adapter allows.
+constexpr off_t kMaxReadSize = 0x40000000;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens for reading without waiting: a FIFO would otherwise block until some
+// writer came. Only regular files count as files here; folders, FIFOs,
+// devices and sockets are refused as Windows refuses a folder.
+WinError OpenRegularFile(const std::string& path, int* fd, off_t* size) {
+  int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (opened < 0) return errno == ENOENT || errno == ENOTDIR ? Missing(path) : kErrAccessDenied;
+  struct stat status {};
+  if (::fstat(opened, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(opened);
+    return kErrAccessDenied;
+  }
+  *fd = opened;
+  *size = status.st_size;
+  return kErrSuccess;
 }
 
 WinError Fit(const std::string& text, uint32_t size, std::string* out) {
@@ -73,21 +109,30 @@ WinError HostFiles::RemoveDirectory(const std::string&) { return kErrAccessDenie
 
 WinError HostFiles::OpenExisting(const std::string& path, uint32_t access, uint32_t) {
   if (access & kGenericWrite) return kErrAccessDenied;
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return kErrAccessDenied;
-  if (!fs::exists(path, ec)) return Missing(path);
-  std::ifstream in(path, std::ios::binary);
-  return in ? kErrSuccess : kErrAccessDenied;
+  int fd = -1;
+  off_t size = 0;
+  WinError opened = OpenRegularFile(path, &fd, &size);
+  if (opened == kErrSuccess) ::close(fd);
+  return opened;
 }
 
 WinError HostFiles::ReadWholeFile(const std::string& path, uint32_t, std::string* bytes) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return kErrAccessDenied;
-  if (!fs::exists(path, ec)) return Missing(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kErrAccessDenied;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return kErrInvalidData;
+  int opened = -1;
+  off_t size = 0;
+  if (WinError error = OpenRegularFile(path, &opened, &size); error != kErrSuccess) return error;
+  FileDescriptor fd(opened);
+  if (size > kMaxReadSize) return kErrNotEnoughMemory;
+  // The size is a hint only: files of /proc report 0 and still have content.
+  std::string data;
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return kErrInvalidData;
+    if (got == 0) break;
+    if (data.size() + static_cast<size_t>(got) > static_cast<size_t>(kMaxReadSize)) return kErrNotEnoughMemory;
+    data.append(chunk, static_cast<size_t>(got));
+  }
   *bytes = std::move(data);
   return kErrSuccess;
 }

@@ -6,26 +6,32 @@
 #include "tools/prunexctl/plan_command.h"
 
 #ifdef _WIN32
+#include "platform/win32/win32_code_pages.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_profile.h"
 #else
 #include "platform/sim/fault_injector.h"
 #include "platform/sim/sim_profile.h"
+#include "tools/prunexctl/host_code_pages.h"
 #include "tools/prunexctl/host_files.h"
 #endif
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 #ifdef _WIN32
-  // The real platform: its file API and its own profile functions.
+  // The real platform: its file API, its own profile functions and its code
+  // pages.
   prunex::platform::win32::Win32Files files;
   prunex::platform::win32::Win32Profile profile;
+  prunex::platform::win32::Win32CodePages codePages;
 #else
-  // No Windows here: the host's files, read with the platform's profile rules.
+  // No Windows here: the host's files, read with the platform's profile
+  // rules, and the host's UTF-8 texts.
   prunex::tools::HostFiles files;
   prunex::platform::sim::FaultInjector faults;
   prunex::platform::sim::CallLog log;
   prunex::platform::sim::SimProfile profile(files, faults, log);
+  prunex::tools::HostCodePages codePages;
 #endif
-  return prunex::tools::RunPrunexctl(args, files, profile, std::cout, std::cerr);
+  return prunex::tools::RunPrunexctl(args, files, profile, codePages, std::cout, std::cerr);
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <list>
 #include <optional>
 #include <sstream>
@@ -33,7 +31,7 @@ constexpr char kUsage[] =
     "  --major N        platform major version, choosing the scanner key (default 6)\n";
 
 struct PlanArgs {
-  std::string printersFile;
+  std::optional<std::string> printersFile;
   std::string commandLine;
   PlatformFamily family = PF_WINNT;
   uint32_t major = 6;
@@ -46,6 +44,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& args, PlanA
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (optionsDone || a.size() < 2 || a[0] != '-') {
+      if (a.empty()) return std::string("a SCRIPT cannot be an empty path");
       plan->scripts.push_back(a);
       continue;
     }
@@ -82,23 +81,65 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& args, PlanA
   return std::nullopt;
 }
 
-// Reads the printer records; on failure the message names the file and the
-// place in it.
-std::optional<std::string> ReadPrinters(const std::string& file, std::list<InstalledPrinterInfo>* printers) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return file + ": cannot open the printers file";
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return file + ": cannot read the printers file";
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // The library's text already names line and column ("parse error at
-    // line 3, column 5: ..."); drop its exception tag.
-    std::string what = e.what();
-    size_t tag = what.find("] ");
-    return file + ": " + (tag == std::string::npos ? what : what.substr(tag + 2));
+// Finds the first place where the text is not JSON the tool can hold,
+// numbers out of range included: the library reports those without a place.
+class JsonChecker : public Json::json_sax_t {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string& lastToken,
+                   const nlohmann::detail::exception& e) override {
+    // The position is just past the token; the place to name is its start.
+    position_ = position - std::min(position, lastToken.size());
+    what_ = e.what();
+    return false;
   }
+
+  // Empty when the text was accepted; else the error with its line and
+  // column, in the library's words for syntax errors.
+  std::string Error(std::string_view text) const {
+    if (what_.empty()) return {};
+    // Drop the library's exception tag ("[json.exception.parse_error.101] ").
+    size_t tag = what_.find("] ");
+    std::string what = tag == std::string::npos ? what_ : what_.substr(tag + 2);
+    if (what.rfind("parse error", 0) == 0) return what;
+    std::string_view before = text.substr(0, std::min(position_, text.size()));
+    size_t lineStart = before.rfind('\n');
+    size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+    size_t column = 1 + (lineStart == std::string_view::npos ? before.size() : before.size() - lineStart - 1);
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+  }
+
+ private:
+  std::size_t position_ = 0;
+  std::string what_;
+};
+
+std::string ReadError(const std::string& file, platform::WinError error) {
+  switch (error) {
+    case platform::kErrFileNotFound:
+    case platform::kErrPathNotFound:
+      return file + ": cannot open the printers file: it does not exist";
+    case platform::kErrAccessDenied:
+      return file + ": cannot open the printers file: not a readable file";
+    default:
+      return file + ": cannot read the printers file (error " + std::to_string(error) + ")";
+  }
+}
+
+// The records of a parsed printers file.
+std::optional<std::string> PrinterRecords(const TextEncoding& encoding, const Json& doc, const std::string& file,
+                                          std::list<InstalledPrinterInfo>* printers) {
   if (!doc.is_array()) return file + ": line 1: expected a JSON array of printer records";
 
   struct TextField {
@@ -135,7 +176,7 @@ std::optional<std::string> ReadPrinters(const std::string& file, std::list<Insta
         known = true;
         if (!value.is_string()) return at + "expected a string";
         std::string ansi;
-        if (!Utf8ToAnsi(value.get<std::string>(), &ansi)) return at + "not representable in the ANSI code page";
+        if (!encoding.Utf8ToAnsi(value.get<std::string>(), &ansi)) return at + "not representable in the ANSI code page";
         if (ansi.size() > FixedText::kMaxLength) return at + "longer than 259 characters";
         if (ansi.find('\0') != std::string::npos) return at + "contains a NUL character";
         (printer.*t.field).Assign(ansi);
@@ -158,35 +199,57 @@ std::optional<std::string> ReadPrinters(const std::string& file, std::list<Insta
   return std::nullopt;
 }
 
-std::string Utf8(const FixedText& text) { return AnsiToUtf8(text.str()); }
+// Reads the printer records; on failure the message names the file and the
+// place in it.
+std::optional<std::string> ReadPrinters(platform::IFileSystem& files, const TextEncoding& encoding,
+                                        const std::string& file,
+                                        std::list<InstalledPrinterInfo>* printers) {
+  if (file.empty()) return std::string("--printers needs a file name, not an empty text");
+  std::string text;
+  if (platform::WinError error = files.ReadWholeFile(file, platform::kFileShareRead, &text);
+      error != platform::kErrSuccess) {
+    return ReadError(file, error);
+  }
+  JsonChecker checker;
+  if (!Json::sax_parse(text, &checker)) return file + ": " + checker.Error(text);
+  try {
+    return PrinterRecords(encoding, Json::parse(text), file, printers);
+  } catch (const Json::exception& e) {
+    // The checker has passed the text; whatever the library still refuses
+    // is reported, never left to end the program.
+    return file + ": " + e.what();
+  }
+}
 
-Json Lists(const CUninstallProfile& profile) {
+std::string Utf8(const TextEncoding& encoding, const FixedText& text) { return encoding.AnsiToUtf8(text.str()); }
+
+Json Lists(const TextEncoding& encoding, const CUninstallProfile& profile) {
   Json out = Json::object();
   for (const ProfileListField& f : kProfileLists) {
     Json list = Json::array();
-    for (const FixedText& entry : profile.*f.list) list.push_back(Utf8(entry));
+    for (const FixedText& entry : profile.*f.list) list.push_back(Utf8(encoding, entry));
     out[f.name] = std::move(list);
   }
   return out;
 }
 
-Json ProfileJson(const CUninstallProfile& p) {
+Json ProfileJson(const TextEncoding& encoding, const CUninstallProfile& p) {
   Json out = Json::object();
-  out["name"] = Utf8(p.name);
+  out["name"] = Utf8(encoding, p.name);
   out["isManufacturer"] = p.isManufacturer;
   out["isCatchAll"] = p.isCatchAll;
   out["isIgnore"] = p.isIgnore;
   out["number"] = p.number;
-  out["sectionBase"] = Utf8(p.sectionBase);
-  out["scriptPath"] = Utf8(p.scriptPath);
-  Json lists = Lists(p);
+  out["sectionBase"] = Utf8(encoding, p.sectionBase);
+  out["scriptPath"] = Utf8(encoding, p.scriptPath);
+  Json lists = Lists(encoding, p);
   for (auto& [key, value] : lists.items()) out[key] = value;
   return out;
 }
 
-Json PrinterJson(const InstalledPrinterInfo& p) {
-  return Json{{"printerName", Utf8(p.printerName)}, {"driverName", Utf8(p.driverName)},
-              {"aliasName", Utf8(p.aliasName)},     {"serverName", Utf8(p.serverName)},
+Json PrinterJson(const TextEncoding& encoding, const InstalledPrinterInfo& p) {
+  return Json{{"printerName", Utf8(encoding, p.printerName)}, {"driverName", Utf8(encoding, p.driverName)},
+              {"aliasName", Utf8(encoding, p.aliasName)},     {"serverName", Utf8(encoding, p.serverName)},
               {"isVelaprint", p.isVelaprint},       {"isDefault", p.isDefault},
               {"keepInstalled", p.keepInstalled},   {"isForeign", p.isForeign},
               {"isRemoved", p.isRemoved},           {"isListed", p.isListed}};
@@ -207,10 +270,10 @@ std::string FullPath(const std::string& path) {
   return ec ? path : full.lexically_normal().string();
 }
 
-}  // namespace
 
-int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& files,
-                 platform::IProfile& profileReader, std::ostream& out, std::ostream& err) {
+int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& files,
+               platform::IProfile& profileReader, const TextEncoding& encoding, std::ostream& out,
+               std::ostream& err) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? kExitUsage : kExitOk;
@@ -230,10 +293,10 @@ int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& fi
   }
 
   CProfileDatabase db(plan.family, plan.major);
-  if (!plan.printersFile.empty()) {
-    if (std::optional<std::string> error = ReadPrinters(plan.printersFile, &db.printers)) {
+  if (plan.printersFile) {
+    if (std::optional<std::string> error = ReadPrinters(files, encoding, *plan.printersFile, &db.printers)) {
       err << "prunexctl: " << *error << "\n";
-      return kExitPrintersFile;
+      return kExitFailure;
     }
   }
 
@@ -246,7 +309,7 @@ int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& fi
     uint32_t attributes = 0;
     if (files.GetFileAttributes(full, &attributes) == platform::kErrSuccess &&
         (attributes & platform::kFileAttributeDirectory)) {
-      if (full.back() != '/' && full.back() != '\\') full += Separator(full);
+      if (!full.empty() && full.back() != '/' && full.back() != '\\') full += Separator(full);
       FindScriptFiles(paths, full.c_str(), kScriptFileName, files, startFolder.c_str());
     } else {
       paths.Append(full.c_str());
@@ -258,7 +321,7 @@ int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& fi
   for (const FixedText& path : paths) {
     std::string failure;
     bool loaded = LoadUninstallScript(db, path.c_str(), files, profileReader, &failure);
-    scripts.push_back(Json{{"path", Utf8(path)}, {"loaded", loaded}, {"failure", failure}});
+    scripts.push_back(Json{{"path", Utf8(encoding, path)}, {"loaded", loaded}, {"failure", failure}});
   }
   CCmdLineOptions options;
   options.ParseCommandLine(plan.commandLine.c_str());
@@ -268,13 +331,13 @@ int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& fi
   Json result = Json::object();
   result["scripts"] = std::move(scripts);
   Json profiles = Json::array();
-  for (const CUninstallProfile& p : db.profiles) profiles.push_back(ProfileJson(p));
+  for (const CUninstallProfile& p : db.profiles) profiles.push_back(ProfileJson(encoding, p));
   result["profiles"] = std::move(profiles);
-  result["completePlan"] = Lists(db.completePlan);
-  result["keepSet"] = Lists(db.keepSet);
-  result["removalPlan"] = Lists(db.removalPlan);
+  result["completePlan"] = Lists(encoding, db.completePlan);
+  result["keepSet"] = Lists(encoding, db.keepSet);
+  result["removalPlan"] = Lists(encoding, db.removalPlan);
   Json printers = Json::array();
-  for (const InstalledPrinterInfo& p : db.printers) printers.push_back(PrinterJson(p));
+  for (const InstalledPrinterInfo& p : db.printers) printers.push_back(PrinterJson(encoding, p));
   result["printers"] = std::move(printers);
   result["keptPrinterCount"] = db.keptPrinterCount;
   result["removedPrinterCount"] = db.removedPrinterCount;
@@ -282,13 +345,27 @@ int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& fi
   result["pickPrinters"] = db.pickPrinters;
   result["removeOemInf"] = db.removeOemInf;
   result["oemInfMatchLineNumber"] = db.oemInfMatchLineNumber;
-  result["oemInfMatchLineString"] = Utf8(db.oemInfMatchLineString);
+  result["oemInfMatchLineString"] = Utf8(encoding, db.oemInfMatchLineString);
   result["uninstallScanner"] = db.uninstallScanner;
-  result["scannerProductKey"] = Utf8(db.scannerProductKey);
+  result["scannerProductKey"] = Utf8(encoding, db.scannerProductKey);
   // Texts that are not valid UTF-8 (bytes of another code page on a host
   // without conversion) print as U+FFFD rather than stopping the output.
   out << result.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
   return kExitOk;
+}
+
+}  // namespace
+
+int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& files,
+                 platform::IProfile& profileReader, platform::ICodePages& codePages, std::ostream& out,
+                 std::ostream& err) {
+  int code = RunCommand(args, files, profileReader, TextEncoding(codePages), out, err);
+  // A plan cut short by a full disk must not pass for a whole one.
+  if (!out.flush()) {
+    err << "prunexctl: cannot write the output\n";
+    return kExitFailure;
+  }
+  return code;
 }
 
 }  // namespace prunex::tools

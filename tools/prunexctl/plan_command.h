@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/code_pages.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -14,14 +15,16 @@ namespace prunex::tools {
 // Exit codes of the tool.
 enum : int {
   kExitOk = 0,
-  kExitPrintersFile = 1,  // the printers file is unreadable or malformed
-  kExitUsage = 2,         // bad arguments
+  kExitFailure = 1,  // the printers file is unreadable or malformed, or the output cannot be written
+  kExitUsage = 2,    // bad arguments
 };
 
 // Runs the tool with its arguments (without the program name) over the
-// given file system and profile reader; the output goes to `out`, messages
-// to `err`. Returns the exit code.
+// given file system, profile reader and code pages; the output goes to `out`, messages
+// to `err`. Returns the exit code; output that could not be written whole
+// makes it kExitFailure.
 int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& files,
-                 platform::IProfile& profileReader, std::ostream& out, std::ostream& err);
+                 platform::IProfile& profileReader, platform::ICodePages& codePages, std::ostream& out,
+                 std::ostream& err);
 
 }  // namespace prunex::tools

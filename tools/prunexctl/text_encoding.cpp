@@ -1,74 +1,27 @@
 #include "tools/prunexctl/text_encoding.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace prunex::tools {
 
-#ifdef _WIN32
+using namespace platform;
 
-namespace {
-
-std::wstring Widen(const std::string& text, UINT codePage, DWORD flags, bool* ok) {
-  *ok = true;
-  if (text.empty()) return {};
-  int n = ::MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (n <= 0) {
-    *ok = false;
-    return {};
+std::string TextEncoding::AnsiToUtf8(const std::string& text) const {
+  std::u16string wide;
+  std::string utf8;
+  if (codePages_.MultiByteToWide(kCodePageAnsi, 0, text, &wide) != kErrSuccess ||
+      codePages_.WideToMultiByte(kCodePageUtf8, wide, &utf8, nullptr) != kErrSuccess) {
+    return text;  // the JSON output replaces what is not UTF-8
   }
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  ::MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
+  return utf8;
 }
 
-std::string Narrow(const std::wstring& wide, UINT codePage, bool* lossless) {
-  *lossless = true;
-  if (wide.empty()) return {};
-  BOOL usedDefault = FALSE;
-  BOOL* usedDefaultOut = codePage == CP_UTF8 ? nullptr : &usedDefault;
-  int n = ::WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                usedDefaultOut);
-  if (n <= 0) {
-    *lossless = false;
-    return {};
-  }
-  std::string out(static_cast<size_t>(n), '\0');
-  ::WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
-                        usedDefaultOut);
-  if (usedDefault) *lossless = false;
-  return out;
+bool TextEncoding::Utf8ToAnsi(const std::string& text, std::string* ansi) const {
+  std::u16string wide;
+  if (codePages_.MultiByteToWide(kCodePageUtf8, kMbErrInvalidChars, text, &wide) != kErrSuccess) return false;
+  // Windows refuses the default-character report for UTF-8, which a system
+  // may have as its ANSI code page; nothing is replaced there.
+  bool usedDefault = false;
+  bool* report = ansiCodePage_ == kCodePageUtf8 ? nullptr : &usedDefault;
+  return codePages_.WideToMultiByte(kCodePageAnsi, wide, ansi, report) == kErrSuccess && !usedDefault;
 }
-
-}  // namespace
-
-std::string AnsiToUtf8(const std::string& text) {
-  bool ok = false;
-  std::wstring wide = Widen(text, CP_ACP, 0, &ok);
-  if (!ok) return text;
-  bool lossless = false;
-  return Narrow(wide, CP_UTF8, &lossless);
-}
-
-bool Utf8ToAnsi(const std::string& text, std::string* ansi) {
-  bool ok = false;
-  std::wstring wide = Widen(text, CP_UTF8, MB_ERR_INVALID_CHARS, &ok);
-  if (!ok) return false;
-  bool lossless = false;
-  *ansi = Narrow(wide, CP_ACP, &lossless);
-  return lossless;
-}
-
-#else
-
-std::string AnsiToUtf8(const std::string& text) { return text; }
-
-bool Utf8ToAnsi(const std::string& text, std::string* ansi) {
-  *ansi = text;
-  return true;
-}
-
-#endif
 
 }  // namespace prunex::tools
