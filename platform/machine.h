@@ -5,6 +5,8 @@
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "platform/libraries.h"
+#include "platform/printer_drivers.h"
+#include "platform/printers.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -28,6 +30,8 @@ struct Machine {
   IServiceManager& services;
   IShell& shell;
   ISpooler& spooler;
+  IPrinters& printers;
+  IPrinterDrivers& drivers;
   IProfile& profile;
   IUserInterface& ui;
 };

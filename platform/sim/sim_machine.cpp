@@ -10,9 +10,10 @@ SimMachine::SimMachine()
       services(faults, log),
       shell(faults),
       spooler(faults),
+      printers(services),
       profile(files, faults, log),
       ui(faults, log),
-      machine_{system, process, process, process, process, files, registry, services, shell, spooler, profile, ui} {
+      machine_{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, profile, ui} {
   files.AddFile(process.ModulePath(), "MZ");
   files.SetProgramFolder("C:\\Program Files\\Prunex");
   for (const char* folder : {"C:\\windows\\system32\\spool\\drivers\\x64\\3", "C:\\windows\\system32\\spool\\drivers\\w32x86\\3",

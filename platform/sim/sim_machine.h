@@ -9,6 +9,7 @@
 #include "platform/machine.h"
 #include "platform/sim/fault_injector.h"
 #include "platform/sim/sim_files.h"
+#include "platform/sim/sim_printers.h"
 #include "platform/sim/sim_process.h"
 #include "platform/sim/sim_profile.h"
 #include "platform/sim/sim_registry.h"
@@ -36,6 +37,7 @@ class SimMachine {
   SimServices services;
   SimShell shell;
   SimSpooler spooler;
+  SimPrinters printers;
   SimProfile profile;
   SimUi ui;
 

@@ -51,3 +51,14 @@
 #undef StartService
 #undef WritePrivateProfileString
 #undef WriteProfileString
+#undef EnumPrinters
+#undef OpenPrinter
+#undef GetPrinter
+#undef SetPrinter
+#undef DeletePrinterConnection
+#undef GetPrinterData
+#undef EnumJobs
+#undef SetJob
+#undef EnumPrinterDrivers
+#undef GetPrinterDriver
+#undef DeletePrinterDriver

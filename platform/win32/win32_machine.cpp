@@ -3,6 +3,7 @@
 #include "platform/win32/win32_machine.h"
 
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_printers.h"
 #include "platform/win32/win32_process.h"
 #include "platform/win32/win32_profile.h"
 #include "platform/win32/win32_registry.h"
@@ -17,7 +18,7 @@ namespace prunex::platform::win32 {
 struct Win32Machine::Adapters {
   explicit Adapters(void* instance)
       : process(instance),
-        machine{system, process, process, process, process, files, registry, services, shell, spooler, profile, ui} {}
+        machine{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, profile, ui} {}
 
   Win32SystemInfo system;
   Win32Process process;
@@ -26,6 +27,7 @@ struct Win32Machine::Adapters {
   Win32Services services;
   Win32Shell shell;
   Win32Spooler spooler;
+  Win32Printers printers;
   Win32Profile profile;
   Win32Ui ui;
   Machine machine;

@@ -40,6 +40,13 @@ class PlatformWorld {
 
   // A file that carries a version resource with a major version of 5 or more.
   virtual std::string VersionedFile() = 0;
+
+  // A driver of the running environment and a local printer on port "FILE:"
+  // with print processor "winprint" and datatype "RAW" that uses it, both
+  // removed again when the world goes (whatever the test left of them).
+  virtual void AddDriver(const std::string& name) = 0;
+  virtual void AddPrinter(const std::string& name, const std::string& driver) = 0;
+  virtual void SetPrinterData(const std::string& printer, const std::string& valueName, const std::string& text) = 0;
 };
 
 std::unique_ptr<PlatformWorld> MakeWorld();

@@ -37,6 +37,22 @@ class SimWorld : public PlatformWorld {
     return path;
   }
 
+  void AddDriver(const std::string& name) override {
+    sim_.printers.AddDriver(DriverInfo2{3, name, "", "wineps.drv", "generic.ppd", "wineps.drv"});
+  }
+  void AddPrinter(const std::string& name, const std::string& driver) override {
+    PrinterInfo2 info;
+    info.printerName = name;
+    info.driverName = driver;
+    info.portName = "FILE:";
+    info.printProcessor = "winprint";
+    info.datatype = "RAW";
+    sim_.printers.AddPrinter(info);
+  }
+  void SetPrinterData(const std::string& printer, const std::string& valueName, const std::string& text) override {
+    sim_.printers.SetPrinterData(printer, valueName, kRegSz, text + std::string(1, '\0'));
+  }
+
  private:
   sim::SimMachine sim_;
 };

@@ -17,6 +17,15 @@ class Win32World : public PlatformWorld {
   ~Win32World() override {
     for (auto& [path, handle] : held_) ::CloseHandle(handle);
     for (HWND w : windows_) ::DestroyWindow(w);
+    for (const std::string& name : printers_) {
+      HANDLE h = nullptr;
+      PRINTER_DEFAULTSA all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      if (::OpenPrinterA(const_cast<LPSTR>(name.c_str()), &h, &all)) {
+        ::DeletePrinter(h);
+        ::ClosePrinter(h);
+      }
+    }
+    for (const std::string& name : drivers_) ::DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>(name.c_str()));
   }
 
   Machine& machine() override { return real_.machine(); }
@@ -56,7 +65,42 @@ class Win32World : public PlatformWorld {
     return std::string(system) + "\\kernel32.dll";
   }
 
+  // Wine keeps drivers in the registry and never looks at their files; the
+  // names are those of its own PostScript driver.
+  void AddDriver(const std::string& name) override {
+    DRIVER_INFO_3A d{};
+    d.cVersion = 3;
+    d.pName = const_cast<LPSTR>(name.c_str());
+    d.pDriverPath = const_cast<LPSTR>("wineps.drv");
+    d.pDataFile = const_cast<LPSTR>("generic.ppd");
+    d.pConfigFile = const_cast<LPSTR>("wineps.drv");
+    if (::AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&d))) drivers_.push_back(name);
+  }
+  void AddPrinter(const std::string& name, const std::string& driver) override {
+    PRINTER_INFO_2A p{};
+    p.pPrinterName = const_cast<LPSTR>(name.c_str());
+    p.pPortName = const_cast<LPSTR>("FILE:");
+    p.pDriverName = const_cast<LPSTR>(driver.c_str());
+    p.pPrintProcessor = const_cast<LPSTR>("winprint");
+    p.pDatatype = const_cast<LPSTR>("RAW");
+    HANDLE h = ::AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+    if (h) {
+      ::ClosePrinter(h);
+      printers_.push_back(name);
+    }
+  }
+  void SetPrinterData(const std::string& printer, const std::string& valueName, const std::string& text) override {
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSA all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!::OpenPrinterA(const_cast<LPSTR>(printer.c_str()), &h, &all)) return;
+    ::SetPrinterDataA(h, const_cast<LPSTR>(valueName.c_str()), REG_SZ,
+                      reinterpret_cast<LPBYTE>(const_cast<char*>(text.c_str())), static_cast<DWORD>(text.size() + 1));
+    ::ClosePrinter(h);
+  }
+
  private:
+  std::vector<std::string> printers_;
+  std::vector<std::string> drivers_;
   win32::Win32Machine real_;
   std::map<std::string, HANDLE> held_;
   std::vector<HWND> windows_;
