@@ -3,7 +3,7 @@
 // pages arrive in it.
 #pragma once
 
-#include "app/cmd_line_options.h"
+#include "foundation/cmd_line_options.h"
 #include "app/dlg_base.h"
 #include "platform/machine.h"
 

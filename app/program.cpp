@@ -1,6 +1,6 @@
 #include "app/program.h"
 
-#include "app/cmd_line_options.h"
+#include "foundation/cmd_line_options.h"
 #include "app/dlg_base.h"
 #include "app/main_dlg.h"
 #include "common/text.h"

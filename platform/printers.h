@@ -5,7 +5,8 @@
 // the caller offers `bufferSize` bytes; when the answer needs more, the call
 // gives kErrInsufficientBuffer (printer data: kErrMoreData) and the byte
 // count in `needed`, which the simulated machine computes from the layout the
-// 64-bit spooler uses. A caller asks with 0 bytes first, then with `needed`.
+// 64-bit spooler uses. A caller asks with 0 bytes first, then with `needed`;
+// a buffer of that size that cannot be had gives kErrNotEnoughMemory.
 #pragma once
 
 #include <vector>

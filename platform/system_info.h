@@ -81,6 +81,13 @@ class ISystemInfo {
 
   // Milliseconds since the machine started, wrapping after 49.7 days.
   virtual uint32_t GetTickCount() = 0;
+
+  // The NetBIOS name of this machine; kErrBufferOverflow when it does not
+  // fit `size` bytes with its NUL.
+  virtual WinError GetComputerName(uint32_t size, std::string* name) = 0;
+
+  // A line for a debugger attached to the program; nothing else sees it.
+  virtual void OutputDebugString(const char* text) = 0;
 };
 
 }  // namespace prunex::platform

@@ -34,6 +34,7 @@ enum : WinError {
   kErrModNotFound = 126,
   kErrProcNotFound = 127,
   kErrDirNotEmpty = 145,
+  kErrBufferOverflow = 111,
   kErrDirectory = 267,  // the name is not a folder
   kErrAlreadyExists = 183,
   kErrMoreData = 234,

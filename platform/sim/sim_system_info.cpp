@@ -45,6 +45,12 @@ Sid SimSystemInfo::WellKnownSid(uint8_t authority, std::vector<uint32_t> subAuth
 
 Sid SimSystemInfo::AdministratorsSid() { return WellKnownSid(5, {32, 544}); }
 
+WinError SimSystemInfo::GetComputerName(uint32_t size, std::string* name) {
+  if (computerName_.size() + 1 > size) return kErrBufferOverflow;
+  *name = computerName_;
+  return kErrSuccess;
+}
+
 WinError SimSystemInfo::GetVersionEx(OsVersionInfo* info) {
   if (WinError e = faults_.Check("GetVersionEx")) return e;
   if (info->size != 148) return kErrInsufficientBuffer;

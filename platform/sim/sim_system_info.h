@@ -1,6 +1,9 @@
 // The simulated version record, process token and memory figures.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/sim/fault_injector.h"
 #include "platform/system_info.h"
 
@@ -32,6 +35,12 @@ class SimSystemInfo : public ISystemInfo {
   void Sleep(uint32_t milliseconds) override { sleptMs_ += milliseconds; }
   uint64_t SleptMilliseconds() const { return sleptMs_; }
   uint32_t GetTickCount() override { return static_cast<uint32_t>(kBootTicks + sleptMs_); }
+  WinError GetComputerName(uint32_t size, std::string* name) override;
+  void OutputDebugString(const char* text) override { debugOutput_.push_back(text ? text : ""); }
+
+  void SetComputerName(const std::string& name) { computerName_ = name; }
+  // What the program wrote for a debugger, a line each.
+  const std::vector<std::string>& DebugOutput() const { return debugOutput_; }
 
  private:
   FaultInjector& faults_;
@@ -42,6 +51,8 @@ class SimSystemInfo : public ISystemInfo {
   // The clock starts some way past boot, as a real one would be found.
   static constexpr uint64_t kBootTicks = 3'600'000;
   uint64_t sleptMs_ = 0;
+  std::string computerName_ = "PRUNEX-SIM";
+  std::vector<std::string> debugOutput_;
 };
 
 }  // namespace prunex::platform::sim

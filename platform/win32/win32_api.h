@@ -62,3 +62,5 @@
 #undef EnumPrinterDrivers
 #undef GetPrinterDriver
 #undef DeletePrinterDriver
+#undef GetComputerName
+#undef OutputDebugString

@@ -2,6 +2,7 @@
 
 #include "platform/win32/win32_printers.h"
 
+#include <new>
 #include <vector>
 
 #include "platform/win32/win32_error.h"
@@ -90,15 +91,23 @@ DriverInfo2 FromDriver(const DRIVER_INFO_2A& d) {
   return out;
 }
 
-// The buffer the caller offered; at least one byte so that its address is
-// real even for a size query.
-std::vector<BYTE> Buffer(uint32_t size) { return std::vector<BYTE>(size == 0 ? 1 : size); }
+// The buffer the caller offered, at least one byte so that its address is
+// real even for a size query; false when that much memory is not to be had.
+bool Allocate(uint32_t size, std::vector<BYTE>* buffer) {
+  try {
+    buffer->assign(size == 0 ? 1 : size, 0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 }  // namespace
 
 WinError Win32Printers::EnumPrinters(uint32_t flags, uint32_t level, uint32_t bufferSize,
                                      std::vector<PrinterInfo2>* printers, uint32_t* needed) {
-  std::vector<BYTE> buffer = Buffer(bufferSize);
+  std::vector<BYTE> buffer;
+  if (!Allocate(bufferSize, &buffer)) return kErrNotEnoughMemory;
   DWORD need = 0;
   DWORD returned = 0;
   const BOOL ok = ::EnumPrintersA(flags, nullptr, level, bufferSize ? buffer.data() : nullptr, bufferSize, &need,
@@ -122,7 +131,8 @@ WinError Win32Printers::OpenPrinter(const std::string& name, uint32_t access, Pr
 WinError Win32Printers::ClosePrinter(PrinterHandle printer) { return BoolResult(::ClosePrinter(Native(printer))); }
 
 WinError Win32Printers::GetPrinter(PrinterHandle printer, uint32_t bufferSize, PrinterInfo2* info, uint32_t* needed) {
-  std::vector<BYTE> buffer = Buffer(bufferSize);
+  std::vector<BYTE> buffer;
+  if (!Allocate(bufferSize, &buffer)) return kErrNotEnoughMemory;
   DWORD need = 0;
   const BOOL ok = ::GetPrinterA(Native(printer), 2, bufferSize ? buffer.data() : nullptr, bufferSize, &need);
   *needed = need;
@@ -137,7 +147,8 @@ WinError Win32Printers::SetPrinter(PrinterHandle printer, const PrinterInfo2& in
   DWORD need = 0;
   ::GetPrinterA(Native(printer), 2, nullptr, 0, &need);
   if (need == 0) return LastError();
-  std::vector<BYTE> buffer(need);
+  std::vector<BYTE> buffer;
+  if (!Allocate(need, &buffer)) return kErrNotEnoughMemory;
   if (!::GetPrinterA(Native(printer), 2, buffer.data(), need, &need)) return LastError();
   PRINTER_INFO_2A p = *reinterpret_cast<PRINTER_INFO_2A*>(buffer.data());
   auto str = [](const std::string& s) { return const_cast<LPSTR>(s.c_str()); };
@@ -166,7 +177,8 @@ WinError Win32Printers::DeletePrinterConnection(const std::string& name) {
 
 WinError Win32Printers::GetPrinterData(PrinterHandle printer, const std::string& valueName, uint32_t bufferSize,
                                        uint32_t* type, std::string* data, uint32_t* needed) {
-  std::vector<BYTE> buffer = Buffer(bufferSize);
+  std::vector<BYTE> buffer;
+  if (!Allocate(bufferSize, &buffer)) return kErrNotEnoughMemory;
   DWORD t = 0;
   DWORD need = 0;
   const DWORD e = ::GetPrinterDataA(Native(printer), const_cast<LPSTR>(valueName.c_str()), &t, buffer.data(),
@@ -180,7 +192,8 @@ WinError Win32Printers::GetPrinterData(PrinterHandle printer, const std::string&
 
 WinError Win32Printers::EnumJobs(PrinterHandle printer, uint32_t firstJob, uint32_t count, uint32_t bufferSize,
                                  std::vector<JobInfo1>* jobs, uint32_t* needed) {
-  std::vector<BYTE> buffer = Buffer(bufferSize);
+  std::vector<BYTE> buffer;
+  if (!Allocate(bufferSize, &buffer)) return kErrNotEnoughMemory;
   DWORD need = 0;
   DWORD returned = 0;
   const BOOL ok = ::EnumJobsA(Native(printer), firstJob, count, 1, bufferSize ? buffer.data() : nullptr, bufferSize,
@@ -210,7 +223,8 @@ WinError Win32Printers::SetJob(PrinterHandle printer, uint32_t jobId, uint32_t c
 
 WinError Win32Printers::EnumPrinterDrivers(const std::string* environment, uint32_t bufferSize,
                                            std::vector<DriverInfo2>* drivers, uint32_t* needed) {
-  std::vector<BYTE> buffer = Buffer(bufferSize);
+  std::vector<BYTE> buffer;
+  if (!Allocate(bufferSize, &buffer)) return kErrNotEnoughMemory;
   DWORD need = 0;
   DWORD returned = 0;
   const BOOL ok = ::EnumPrinterDriversA(nullptr, Env(environment), 2, bufferSize ? buffer.data() : nullptr,
@@ -226,7 +240,8 @@ WinError Win32Printers::EnumPrinterDrivers(const std::string* environment, uint3
 
 WinError Win32Printers::GetPrinterDriver(PrinterHandle printer, uint32_t bufferSize, DriverInfo2* driver,
                                          uint32_t* needed) {
-  std::vector<BYTE> buffer = Buffer(bufferSize);
+  std::vector<BYTE> buffer;
+  if (!Allocate(bufferSize, &buffer)) return kErrNotEnoughMemory;
   DWORD need = 0;
   const BOOL ok = ::GetPrinterDriverA(Native(printer), nullptr, 2, bufferSize ? buffer.data() : nullptr, bufferSize,
                                       &need);

@@ -131,4 +131,15 @@ void Win32SystemInfo::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
 
 uint32_t Win32SystemInfo::GetTickCount() { return ::GetTickCount(); }
 
+WinError Win32SystemInfo::GetComputerName(uint32_t size, std::string* name) {
+  std::string buffer(size == 0 ? 1 : size, '\0');
+  DWORD length = size;
+  if (!::GetComputerNameA(buffer.data(), &length)) return LastError();
+  buffer.resize(length);
+  *name = std::move(buffer);
+  return kErrSuccess;
+}
+
+void Win32SystemInfo::OutputDebugString(const char* text) { ::OutputDebugStringA(text ? text : ""); }
+
 }  // namespace prunex::platform::win32

@@ -18,6 +18,8 @@ class Win32SystemInfo : public ISystemInfo {
   MemoryStatus GlobalMemoryStatus() override;
   void Sleep(uint32_t milliseconds) override;
   uint32_t GetTickCount() override;
+  WinError GetComputerName(uint32_t size, std::string* name) override;
+  void OutputDebugString(const char* text) override;
 };
 
 }  // namespace prunex::platform::win32

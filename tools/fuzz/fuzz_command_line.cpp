@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cmd_line_options.h"
+#include "foundation/cmd_line_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

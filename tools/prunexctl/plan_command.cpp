@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/cmd_line_options.h"
+#include "foundation/cmd_line_options.h"
 #include "common/text.h"
 #include "script/profile_database.h"
 #include "script/script_parser.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cmd_line_options.h"
+#include "foundation/cmd_line_options.h"
 
 namespace prunex {
 namespace {

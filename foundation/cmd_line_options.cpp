@@ -1,4 +1,4 @@
-#include "app/cmd_line_options.h"
+#include "foundation/cmd_line_options.h"
 
 #include <cstring>
 #include <string>
