@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/text.h"
+#include "platform/sim/sim_names.h"
 
 namespace prunex::platform::sim {
 
@@ -28,11 +29,11 @@ SimUi::SimUi(FaultInjector& faults, CallLog& log, SimClock& clock) : faults_(fau
   dialog.className = kDialogClass;
   dialog.style = 0x0808;  // double clicks, save bits
   dialog.windowExtra = 30;
-  classes_[FoldedKey(kDialogClass)] = dialog;
+  classes_[NameKey(kDialogClass)] = dialog;
 }
 
 std::string SimUi::TemplateKey(ResourceName name) {
-  if (name.text) return FoldedKey(name.text);
+  if (name.text) return NameKey(name.text);
   std::string key(1, '#');  // built in two steps: GCC 12 warns falsely on "#" + string
   key += std::to_string(name.id);
   return key;
@@ -145,7 +146,7 @@ WindowHandle SimUi::FindWindow(const char* className, const char* title) {
   if (faults_.Check("FindWindow")) return WindowHandle{};
   for (const auto& [id, w] : windows_) {
     if (w.parent != 0) continue;
-    if (className && !EqualsNoCase(w.className, className)) continue;
+    if (className && !SameName(w.className, className)) continue;
     if (title && w.text != title) continue;
     return WindowHandle{id};
   }
@@ -210,7 +211,7 @@ WinError SimUi::SetWindowPos(WindowHandle window, WindowHandle insertAfter, int 
 WinError SimUi::GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) {
   (void)instance;
   if (WinError e = faults_.Check("GetClassInfo")) return e;
-  auto it = classes_.find(FoldedKey(className ? className : ""));
+  auto it = classes_.find(NameKey(className ? className : ""));
   if (it == classes_.end()) return kErrClassDoesNotExist;
   *info = it->second;
   return kErrSuccess;
@@ -218,7 +219,7 @@ WinError SimUi::GetClassInfo(ModuleHandle instance, const char* className, Windo
 
 WinError SimUi::RegisterClass(const WindowClassInfo& info) {
   if (WinError e = faults_.Check("RegisterClass")) return e;
-  std::string key = FoldedKey(info.className);
+  std::string key = NameKey(info.className);
   if (key.empty()) return kErrInvalidParameter;
   if (classes_.count(key)) return kErrClassAlreadyExists;
   classes_[key] = info;
@@ -233,7 +234,7 @@ intptr_t SimUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplat
   auto tpl = templates_.find(key);
   if (tpl == templates_.end() || proc == nullptr) return -1;
   std::string className = tpl->second.className.empty() ? kDialogClass : tpl->second.className;
-  if (!classes_.count(FoldedKey(className))) return -1;  // the dialog manager cannot create the window
+  if (!classes_.count(NameKey(className))) return -1;  // the dialog manager cannot create the window
 
   Window dialog;
   dialog.className = className;
@@ -254,7 +255,7 @@ intptr_t SimUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplat
     control.instance = instance;
     NewWindow(std::move(control));
   }
-  log_.Record("DialogBoxParam " + key);
+  log_.Record("DialogBoxParam " + FoldedKey(key));
   WindowHandle handle{id};
 
   struct Destroy {

@@ -9,6 +9,7 @@ class SimWorld : public PlatformWorld {
  public:
   Machine& machine() override { return sim_.machine(); }
   bool IsSimulated() const override { return true; }
+  uint32_t AnsiCodePage() const override { return 936; }
   std::string ScratchFolder() const override { return "C:\\prunex-conformance"; }
   std::string ScratchKey() const override { return "Software\\PrunexConformance"; }
 
