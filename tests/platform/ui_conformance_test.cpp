@@ -242,6 +242,10 @@ LResult GuardedProc(IUserInterface& ui, WindowHandle window, MessageId message, 
   return 0;
 }
 
+// Under Wine, a dialog ended from a WM_TIMER handler leaves DialogBoxParam
+// only about two seconds later when no further message arrives; Windows
+// leaves the modal loop after the message that ended the dialog. Nothing
+// below depends on how soon it returns.
 TEST_F(Dialogs, TimersReachTheProcedureUntilKilled) {
   TimerScript script;
   script.machine = &world_->machine();
