@@ -8,11 +8,17 @@ namespace prunex::platform::sim {
 
 namespace {
 
+// The names of a key path. A double-byte character whose second byte is
+// 0x5C is part of a name, not a separator.
 std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
   std::string cur;
-  for (char c : path) {
-    if (c == '\\') {
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < path.size()) {
+      cur += c;
+      cur += path[++i];
+    } else if (c == '\\') {
       if (!cur.empty()) parts.push_back(cur);
       cur.clear();
     } else {

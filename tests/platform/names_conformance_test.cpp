@@ -125,5 +125,21 @@ TEST_F(Names, CompareAsTextOfTheAnsiCodePage) {
   registry().CloseKey(key);
 }
 
+TEST_F(Names, ASecondByteThatIsABackslashSeparatesNoKeys) {
+  if (world_->AnsiCodePage() != 936) GTEST_SKIP() << "the name is a text of code page 936";
+  KeyHandle key = OpenScratchKey();
+  const std::string name = "Prunex-\x81\x5C";
+  KeyHandle child;
+  ASSERT_EQ(registry().CreateKey(key, name, kKeyAllAccess, &child), kErrSuccess);
+  registry().CloseKey(child);
+  std::string listed;
+  ASSERT_EQ(registry().EnumKey(key, 0, &listed), kErrSuccess);
+  EXPECT_EQ(listed, name);
+  EXPECT_EQ(registry().EnumKey(key, 1, &listed), kErrNoMoreItems);
+  EXPECT_EQ(registry().OpenKey(key, "Prunex-\x81", kKeyRead, &child), kErrFileNotFound);
+  EXPECT_EQ(registry().DeleteKey(key, name), kErrSuccess);
+  registry().CloseKey(key);
+}
+
 }  // namespace
 }  // namespace prunex::platform::conformance
