@@ -40,6 +40,7 @@ enum : MessageId {
   kWmSetText = 0x000C,
   kWmGetText = 0x000D,
   kWmClose = 0x0010,
+  kWmShowWindow = 0x0018,
   kWmInitDialog = 0x0110,
   kWmCommand = 0x0111,
   kWmSysCommand = 0x0112,

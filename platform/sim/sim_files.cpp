@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
-#include "common/text.h"
+#include "platform/sim/sim_names.h"
 
 namespace prunex::platform::sim {
 
 namespace {
-
-unsigned char UpperCase(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
 
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
 
@@ -38,20 +38,36 @@ std::string Normalize(const std::string& path) {
   return out;
 }
 
-// Matches a file name against a pattern with "*" and "?", without regard to case.
-bool Matches(const char* pattern, const char* name) {
-  if (*pattern == '\0') return *name == '\0';
-  if (*pattern == '*') {
-    for (const char* n = name;; ++n) {
-      if (Matches(pattern + 1, n)) return true;
-      if (*n == '\0') return false;
+// The characters of a name in the ANSI code page, one or two bytes each.
+std::vector<std::string_view> Characters(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    out.push_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+bool MatchCharacters(const std::vector<std::string_view>& pattern, size_t p, const std::vector<std::string_view>& name,
+                     size_t n) {
+  if (p == pattern.size()) return n == name.size();
+  if (pattern[p] == "*") {
+    for (size_t k = n; k <= name.size(); ++k) {
+      if (MatchCharacters(pattern, p + 1, name, k)) return true;
     }
+    return false;
   }
-  if (*name == '\0') return false;
-  if (*pattern == '?' || FoldCase(static_cast<unsigned char>(*pattern)) == FoldCase(static_cast<unsigned char>(*name))) {
-    return Matches(pattern + 1, name + 1);
-  }
-  return false;
+  if (n == name.size()) return false;
+  return (pattern[p] == "?" || pattern[p] == name[n]) && MatchCharacters(pattern, p + 1, name, n + 1);
+}
+
+// Matches a file name against a pattern with "*" and "?" by the platform's
+// name rule; "?" stands for one character, double-byte ones included.
+bool Matches(const std::string& pattern, const std::string& name) {
+  const std::string patternKey = NameKey(pattern);
+  const std::string nameKey = NameKey(name);
+  return MatchCharacters(Characters(patternKey), 0, Characters(nameKey), 0);
 }
 
 WinError FitInto(const std::string& text, uint32_t size, std::string* out) {
@@ -87,7 +103,7 @@ std::string SimFiles::Absolute(const std::string& path) const {
   return Normalize(currentDir_ + "\\" + path);
 }
 
-std::string SimFiles::Key(const std::string& absolute) { return FoldedKey(absolute); }
+std::string SimFiles::Key(const std::string& absolute) { return NameKey(absolute); }
 
 std::string SimFiles::Parent(const std::string& absolute) {
   size_t cut = absolute.find_last_of('\\');
@@ -385,18 +401,15 @@ WinError SimFiles::FindFiles(const std::string& pattern, std::vector<FindData>* 
     if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0) continue;
     if (key.find('\\', prefix.size()) != std::string::npos) continue;  // deeper down
     std::string leaf = LeafName(n.path);
-    if (!Matches(mask.c_str(), leaf.c_str())) continue;
+    if (!Matches(mask, leaf)) continue;
     out.push_back({leaf, n.attributes ? n.attributes : kFileAttributeNormal, n.bytes.size()});
   }
   if (out.empty()) return kErrFileNotFound;
   auto firstEntry = out.begin();
   while (firstEntry != out.end() && (firstEntry->name == "." || firstEntry->name == "..")) ++firstEntry;
   // File systems order names by their upper-case form, so "_" follows the letters.
-  std::stable_sort(firstEntry, out.end(), [](const FindData& a, const FindData& b) {
-    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
-      return UpperCase(static_cast<unsigned char>(x)) < UpperCase(static_cast<unsigned char>(y));
-    });
-  });
+  std::stable_sort(firstEntry, out.end(),
+                   [](const FindData& a, const FindData& b) { return NameKey(a.name) < NameKey(b.name); });
   *found = std::move(out);
   return kErrSuccess;
 }

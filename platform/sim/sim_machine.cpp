@@ -3,7 +3,7 @@
 namespace prunex::platform::sim {
 
 SimMachine::SimMachine()
-    : system(faults),
+    : system(faults, clock),
       files(faults, log),
       process(files, faults),
       registry(faults, log),
@@ -12,7 +12,7 @@ SimMachine::SimMachine()
       spooler(faults),
       printers(services),
       profile(files, faults, log),
-      ui(faults, log),
+      ui(faults, log, clock),
       machine_{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, profile, ui} {
   files.AddFile(process.ModulePath(), "MZ");
   files.SetProgramFolder("C:\\Program Files\\Prunex");

@@ -8,6 +8,7 @@
 
 #include "platform/machine.h"
 #include "platform/sim/fault_injector.h"
+#include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_files.h"
 #include "platform/sim/sim_printers.h"
 #include "platform/sim/sim_process.h"
@@ -27,9 +28,13 @@ class SimMachine {
   SimMachine& operator=(const SimMachine&) = delete;
 
   Machine& machine() { return machine_; }
+  // Lets simulated time pass: due timers and posted messages reach their
+  // windows in order, as a message loop would deliver them.
+  void AdvanceTime(uint64_t milliseconds) { ui.AdvanceTime(milliseconds); }
 
   FaultInjector faults;
   CallLog log;
+  SimClock clock;
   SimSystemInfo system;
   SimFiles files;
   SimProcess process;

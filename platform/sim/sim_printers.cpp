@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/text.h"
+#include "platform/sim/sim_names.h"
 
 namespace prunex::platform::sim {
 
@@ -67,27 +67,27 @@ uint32_t SizeOf(const DriverInfo2& d) {
 }  // namespace
 
 SimPrinters::SimPrinters(const SimServices& services) : services_(services) {
-  for (const char* env : kEnvironments) drivers_[FoldedKey(env)];
+  for (const char* env : kEnvironments) drivers_[NameKey(env)];
 }
 
 bool SimPrinters::Running() const { return services_.State("Spooler") == kServiceRunning; }
 
 std::string SimPrinters::Environment(const std::string* environment) const {
-  std::string key = FoldedKey(environment ? *environment : running_);
+  std::string key = NameKey(environment ? *environment : running_);
   return drivers_.count(key) ? key : std::string();
 }
 
 void SimPrinters::AddDriver(const DriverInfo2& driver) {
   DriverInfo2 d = driver;
   if (d.environment.empty()) d.environment = running_;
-  drivers_[FoldedKey(d.environment)][FoldedKey(d.name)] = d;
+  drivers_[NameKey(d.environment)][NameKey(d.name)] = d;
 }
 
 void SimPrinters::AddPrinter(const PrinterInfo2& info) {
   Entry p;
   p.info = info;
   p.info.attributes |= kPrinterAttributeLocal;
-  printers_[FoldedKey(info.printerName)] = p;
+  printers_[NameKey(info.printerName)] = p;
 }
 
 void SimPrinters::AddConnection(const std::string& server, const std::string& share, const std::string& driver) {
@@ -101,17 +101,17 @@ void SimPrinters::AddConnection(const std::string& server, const std::string& sh
   p.info.printProcessor = "winprint";
   p.info.datatype = "RAW";
   p.info.attributes = kPrinterAttributeNetwork;
-  printers_[FoldedKey(p.info.printerName)] = p;
+  printers_[NameKey(p.info.printerName)] = p;
 }
 
 void SimPrinters::SetPrinterData(const std::string& printer, const std::string& valueName, uint32_t type,
                                  const std::string& data) {
-  auto it = printers_.find(FoldedKey(printer));
-  if (it != printers_.end()) it->second.data[FoldedKey(valueName)] = Data{type, data};
+  auto it = printers_.find(NameKey(printer));
+  if (it != printers_.end()) it->second.data[NameKey(valueName)] = Data{type, data};
 }
 
 uint32_t SimPrinters::AddJob(const std::string& printer, const std::string& document) {
-  auto it = printers_.find(FoldedKey(printer));
+  auto it = printers_.find(NameKey(printer));
   if (it == printers_.end()) return 0;
   Job job;
   job.info.jobId = nextJob_++;
@@ -125,21 +125,21 @@ uint32_t SimPrinters::AddJob(const std::string& printer, const std::string& docu
   return job.info.jobId;
 }
 
-bool SimPrinters::HasPrinter(const std::string& name) const { return printers_.count(FoldedKey(name)) != 0; }
+bool SimPrinters::HasPrinter(const std::string& name) const { return printers_.count(NameKey(name)) != 0; }
 
 bool SimPrinters::HasDriver(const std::string& environment, const std::string& name) const {
-  auto env = drivers_.find(FoldedKey(environment));
-  return env != drivers_.end() && env->second.count(FoldedKey(name)) != 0;
+  auto env = drivers_.find(NameKey(environment));
+  return env != drivers_.end() && env->second.count(NameKey(name)) != 0;
 }
 
 const PrinterInfo2* SimPrinters::Printer(const std::string& name) const {
-  auto it = printers_.find(FoldedKey(name));
+  auto it = printers_.find(NameKey(name));
   return it == printers_.end() ? nullptr : &it->second.info;
 }
 
 std::vector<JobInfo1> SimPrinters::Jobs(const std::string& printer) const {
   std::vector<JobInfo1> out;
-  auto it = printers_.find(FoldedKey(printer));
+  auto it = printers_.find(NameKey(printer));
   if (it != printers_.end()) {
     for (const Job& j : it->second.jobs) out.push_back(j.info);
   }
@@ -206,7 +206,7 @@ WinError SimPrinters::EnumPrinters(uint32_t flags, uint32_t level, uint32_t buff
 
 WinError SimPrinters::OpenPrinter(const std::string& name, uint32_t access, PrinterHandle* printer) {
   if (!Running()) return kErrRpcServerUnavailable;
-  std::string key = FoldedKey(name);
+  std::string key = NameKey(name);
   if (!printers_.count(key)) return kErrInvalidPrinterName;
   uintptr_t id = nextHandle_++;
   handles_[id] = Open{key, access};
@@ -253,7 +253,7 @@ WinError SimPrinters::DeletePrinter(PrinterHandle printer) {
 
 WinError SimPrinters::DeletePrinterConnection(const std::string& name) {
   if (!Running()) return kErrRpcServerUnavailable;
-  auto it = printers_.find(FoldedKey(name));
+  auto it = printers_.find(NameKey(name));
   if (it == printers_.end() || !it->second.connection) return kErrInvalidPrinterName;
   printers_.erase(it);
   return kErrSuccess;
@@ -265,7 +265,7 @@ WinError SimPrinters::GetPrinterData(PrinterHandle printer, const std::string& v
   WinError error = kErrSuccess;
   Entry* p = Lookup(printer, 0, &error);
   if (!p) return error;
-  auto it = p->data.find(FoldedKey(valueName));
+  auto it = p->data.find(NameKey(valueName));
   if (it == p->data.end()) return kErrFileNotFound;
   *needed = static_cast<uint32_t>(it->second.bytes.size());
   if (bufferSize < *needed) return kErrMoreData;
@@ -333,8 +333,8 @@ WinError SimPrinters::GetPrinterDriver(PrinterHandle printer, uint32_t bufferSiz
   WinError error = kErrSuccess;
   Entry* p = Lookup(printer, 0, &error);
   if (!p) return error;
-  const auto& list = drivers_.at(FoldedKey(running_));
-  auto it = list.find(FoldedKey(p->info.driverName));
+  const auto& list = drivers_.at(NameKey(running_));
+  auto it = list.find(NameKey(p->info.driverName));
   if (it == list.end()) return kErrUnknownPrinterDriver;
   *needed = SizeOf(it->second);
   if (bufferSize < *needed) return kErrInsufficientBuffer;
@@ -347,13 +347,13 @@ WinError SimPrinters::DeletePrinterDriver(const std::string* environment, const 
   std::string env = Environment(environment);
   if (env.empty()) return kErrInvalidEnvironment;
   auto& list = drivers_[env];
-  auto it = list.find(FoldedKey(name));
+  auto it = list.find(NameKey(name));
   if (it == list.end()) return kErrUnknownPrinterDriver;
   // Printers here run the running environment's drivers; a driver of another
   // environment serves other machines only.
-  if (env == FoldedKey(running_)) {
+  if (env == NameKey(running_)) {
     for (const auto& [key, p] : printers_) {
-      if (!p.connection && EqualsNoCase(p.info.driverName, name)) return kErrPrinterDriverInUse;
+      if (!p.connection && SameName(p.info.driverName, name)) return kErrPrinterDriverInUse;
     }
   }
   list.erase(it);

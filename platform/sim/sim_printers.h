@@ -72,23 +72,23 @@ class SimPrinters : public IPrinters, public IPrinterDrivers {
   struct Entry {
     PrinterInfo2 info;
     bool connection = false;
-    std::map<std::string, Data> data;  // by folded value name
+    std::map<std::string, Data> data;  // by name key
     std::vector<Job> jobs;
   };
   struct Open {
-    std::string printer;  // folded name
+    std::string printer;  // name key
     uint32_t access = 0;
   };
 
   bool Running() const;
-  // The folded key of a known environment, or "" for an unknown one.
+  // The name key of a known environment, or "" for an unknown one.
   std::string Environment(const std::string* environment) const;
   Entry* Lookup(PrinterHandle h, uint32_t needAccess, WinError* error);
 
   const SimServices& services_;
   std::string running_ = "Windows x64";
-  std::map<std::string, Entry> printers_;                        // by folded name, in name order
-  std::map<std::string, std::map<std::string, DriverInfo2>> drivers_;  // environment -> folded name -> driver
+  std::map<std::string, Entry> printers_;                        // by name key, in listing order
+  std::map<std::string, std::map<std::string, DriverInfo2>> drivers_;  // environment -> name key -> driver
   std::map<uintptr_t, Open> handles_;
   uintptr_t nextHandle_ = 0x3000;
   uint32_t nextJob_ = 1;

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "common/text.h"
+#include "platform/sim/sim_names.h"
 
 namespace prunex::platform::sim {
 
 SimProcess::SimProcess(SimFiles& files, FaultInjector& faults) : files_(files), faults_(faults) {}
 
 void SimProcess::SetFileVersion(const std::string& path, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
-  versions_[FoldedKey(files_.Absolute(path))] = {a, b, c, d};
+  versions_[NameKey(files_.Absolute(path))] = {a, b, c, d};
 }
 
 WinError SimProcess::GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) {
@@ -47,14 +47,14 @@ const char* SimProcess::CharNext(const char* text) {
   if (text == nullptr || *text == '\0') return text;
   // Lead bytes of code page 936; one right before the NUL is stepped alone.
   unsigned char c = static_cast<unsigned char>(*text);
-  if (doubleByte_ && c >= 0x81 && c <= 0xFE && text[1] != '\0') return text + 2;
+  if (doubleByte_ && IsLeadByte(c) && text[1] != '\0') return text + 2;
   return text + 1;
 }
 
 WinError SimProcess::GetFileVersion(const std::string& path, uint16_t parts[4]) {
   if (WinError e = faults_.Check("GetFileVersion")) return e;
   if (WinError e = files_.ExistenceError(path)) return e;
-  auto it = versions_.find(FoldedKey(files_.Absolute(path)));
+  auto it = versions_.find(NameKey(files_.Absolute(path)));
   if (it == versions_.end()) return kErrResourceTypeNotFound;
   for (int i = 0; i < 4; ++i) parts[i] = it->second[i];
   return kErrSuccess;

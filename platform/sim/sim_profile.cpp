@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/text.h"
+#include "platform/sim/sim_names.h"
 
 namespace prunex::platform::sim {
 
@@ -26,6 +26,11 @@ struct IniLine {
   std::string name;   // section or key name, trimmed
   std::string value;  // trimmed, quotes kept
   bool hasValue = false;
+  // A ";" line with an equals sign: left out of listings, yet a lookup by
+  // its whole name (";k") finds it.
+  bool comment = false;
+
+  bool IsListedKey() const { return kind == kKey && hasValue && !comment; }
 };
 
 struct IniFile {
@@ -33,7 +38,7 @@ struct IniFile {
 
   static IniFile Parse(std::string_view text) {
     IniFile ini;
-    text = text.substr(0, text.find('\0'));
+    // A NUL byte is a character like any other: the lines after it count.
     size_t pos = 0;
     while (pos < text.size()) {
       size_t end = text.find_first_of("\r\n", pos);
@@ -47,7 +52,7 @@ struct IniFile {
       IniLine line;
       line.raw = std::string(raw);
       std::string_view body = TrimBlanks(raw);
-      if (body.empty() || body.front() == ';') {
+      if (body.empty()) {
         line.kind = IniLine::kOther;
       } else if (body.front() == '[') {
         line.kind = IniLine::kSection;
@@ -55,6 +60,7 @@ struct IniFile {
         line.name = std::string(TrimBlanks(name.substr(0, name.find(']'))));
       } else {
         line.kind = IniLine::kKey;
+        line.comment = body.front() == ';';
         size_t eq = body.find('=');
         line.name = std::string(TrimBlanks(body.substr(0, eq)));
         if (eq != std::string_view::npos) {
@@ -70,7 +76,7 @@ struct IniFile {
   // Index of the first header of that name, or npos.
   size_t FindSection(std::string_view name) const {
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].kind == IniLine::kSection && EqualsNoCase(lines[i].name, name)) return i;
+      if (lines[i].kind == IniLine::kSection && SameProfileName(lines[i].name, name)) return i;
     }
     return npos;
   }
@@ -80,9 +86,10 @@ struct IniFile {
     while (i < lines.size() && lines[i].kind != IniLine::kSection) ++i;
     return i;
   }
+  // A line without an equals sign is no key.
   size_t FindKey(size_t header, std::string_view key) const {
     for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
-      if (lines[i].kind == IniLine::kKey && EqualsNoCase(lines[i].name, key)) return i;
+      if (lines[i].kind == IniLine::kKey && lines[i].hasValue && SameProfileName(lines[i].name, key)) return i;
     }
     return npos;
   }
@@ -99,13 +106,21 @@ struct IniFile {
 };
 
 // Copies a value as the ANSI profile functions do: at most size - 1 bytes and
-// a NUL; the count copied is returned.
+// a NUL. A cut value counts size - 1, but a double-byte character that the
+// cut would split is left out whole and the text ends before it.
 uint32_t CopyValue(std::string_view value, char* buffer, uint32_t size) {
   if (buffer == nullptr || size == 0) return 0;
-  size_t n = std::min<size_t>(value.size(), size - 1);
-  if (n) std::memcpy(buffer, value.data(), n);
-  buffer[n] = '\0';
-  return static_cast<uint32_t>(n);
+  const size_t count = std::min<size_t>(value.size(), size - 1);
+  size_t whole = 0;
+  while (whole < count) {
+    const bool pair = IsLeadByte(static_cast<unsigned char>(value[whole])) && whole + 1 < value.size();
+    const size_t next = whole + (pair ? 2 : 1);
+    if (next > count) break;
+    whole = next;
+  }
+  if (whole) std::memcpy(buffer, value.data(), whole);
+  std::memset(buffer + whole, 0, count - whole + 1);
+  return static_cast<uint32_t>(count);
 }
 
 // Copies a list of names as a multi-string. When it does not fit, the last
@@ -134,8 +149,9 @@ uint32_t CopyMultiString(const std::vector<std::string>& items, char* buffer, ui
   return size - 2;
 }
 
+// One pair of enclosing quotes goes, double or single.
 std::string StripQuotes(const std::string& value) {
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     return value.substr(1, value.size() - 2);
   }
   return value;
@@ -146,8 +162,17 @@ std::string StripQuotes(const std::string& value) {
 SimProfile::SimProfile(IFileSystem& files, FaultInjector& faults, CallLog& log)
     : files_(files), faults_(faults), log_(log) {}
 
+std::string SimProfile::ReadFile(const std::string& path) const {
+  std::string bytes;
+  // A file that cannot be read (or no file at all) reads as an empty one.
+  if (path.empty() || files_.ReadWholeFile(path, kFileShareRead | kFileShareWrite, &bytes) != kErrSuccess) bytes.clear();
+  return bytes;
+}
+
 std::string SimProfile::Resolve(const char* file) const {
-  std::string name = IsEmptyText(file) ? "win.ini" : file;
+  // No name at all is WIN.INI; an empty name is no file, and stays empty.
+  if (file != nullptr && *file == '\0') return {};
+  std::string name = file == nullptr ? "win.ini" : file;
   if (name.find_first_of("\\/:") != std::string::npos) return name;
   std::string windows;
   if (files_.GetWindowsDirectory(260, &windows) != kErrSuccess) windows = "C:\\windows";
@@ -157,17 +182,14 @@ std::string SimProfile::Resolve(const char* file) const {
 
 uint32_t SimProfile::ReadString(const char* section, const char* key, const char* defaultValue,
                                 char* buffer, uint32_t size, const std::string& path) {
-  std::string bytes;
-  // A file that cannot be read reads as an empty one.
-  if (files_.ReadWholeFile(path, kFileShareRead | kFileShareWrite, &bytes) != kErrSuccess) bytes.clear();
-  IniFile ini = IniFile::Parse(bytes);
+  IniFile ini = IniFile::Parse(ReadFile(path));
 
+  // Listings name every header and every key line, duplicates included,
+  // although a lookup finds only the first.
   if (section == nullptr) {
     std::vector<std::string> names;
     for (const IniLine& l : ini.lines) {
-      if (l.kind != IniLine::kSection) continue;
-      bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return EqualsNoCase(n, l.name); });
-      if (!seen) names.push_back(l.name);
+      if (l.kind == IniLine::kSection) names.push_back(l.name);
     }
     return CopyMultiString(names, buffer, size);
   }
@@ -176,7 +198,7 @@ uint32_t SimProfile::ReadString(const char* section, const char* key, const char
     std::vector<std::string> keys;
     if (header != IniFile::npos) {
       for (size_t i = header + 1, end = ini.SectionEnd(header); i < end; ++i) {
-        if (ini.lines[i].kind == IniLine::kKey) keys.push_back(ini.lines[i].name);
+        if (ini.lines[i].IsListedKey()) keys.push_back(ini.lines[i].name);
       }
     }
     return CopyMultiString(keys, buffer, size);
@@ -210,15 +232,13 @@ uint32_t SimProfile::GetPrivateProfileSection(const char* section, char* buffer,
   if (faults_.Check("GetPrivateProfileSection") != kErrSuccess || section == nullptr) {
     return CopyMultiString({}, buffer, size);
   }
-  std::string bytes;
-  if (files_.ReadWholeFile(Resolve(file), kFileShareRead | kFileShareWrite, &bytes) != kErrSuccess) bytes.clear();
-  IniFile ini = IniFile::Parse(bytes);
+  IniFile ini = IniFile::Parse(ReadFile(Resolve(file)));
   std::vector<std::string> lines;
   size_t header = ini.FindSection(section);
   if (header != IniFile::npos) {
     for (size_t i = header + 1, end = ini.SectionEnd(header); i < end; ++i) {
       const IniLine& l = ini.lines[i];
-      if (l.kind == IniLine::kKey) lines.push_back(l.hasValue ? l.name + "=" + l.value : l.name);
+      if (l.kind == IniLine::kKey && !l.comment) lines.push_back(l.hasValue ? l.name + "=" + l.value : l.name);
     }
   }
   return CopyMultiString(lines, buffer, size);
@@ -227,6 +247,7 @@ uint32_t SimProfile::GetPrivateProfileSection(const char* section, char* buffer,
 WinError SimProfile::WriteString(const char* section, const char* key, const char* value,
                                  const std::string& path) {
   if (section == nullptr) return (key == nullptr && value == nullptr) ? kErrSuccess : kErrInvalidParameter;
+  if (path.empty()) return kErrAccessDenied;
   std::string bytes;
   WinError read = files_.ReadWholeFile(path, kFileShareRead | kFileShareWrite, &bytes);
   if (read == kErrFileNotFound) {

@@ -1,11 +1,12 @@
 // INI profiles read from and written to a file system with the platform's
 // rules: a file name without a folder lives in the Windows folder, WIN.INI is
-// "win.ini" there, section and key names compare without regard to case,
-// only the first of duplicate sections counts, blanks around names and
-// values are removed and so is one pair of double quotes around a value;
-// a ";" starts a comment only at the start of a line. Values are cut to the
-// buffer as the ANSI profile functions cut them. Writes rewrite the whole
-// file and are logged as
+// "win.ini" there (no name at all; an empty name is no file), section and
+// key names compare with A-Z folded, only the first of duplicate sections
+// and keys counts, blanks around names and values are removed and so is one
+// pair of double or single quotes around a value; a ";" line is left out of
+// listings; a line without "=" is no key; a NUL byte does not end the file.
+// Values are cut to the buffer as the ANSI profile functions cut them.
+// Writes rewrite the whole file and are logged as
 //   "WritePrivateProfileString FILE [SECTION] KEY=VALUE"
 //   "WritePrivateProfileString FILE [SECTION] KEY (delete)"
 //   "WritePrivateProfileString FILE [SECTION] (delete)".
@@ -37,6 +38,7 @@ class SimProfile : public IProfile {
 
  private:
   std::string Resolve(const char* file) const;
+  std::string ReadFile(const std::string& path) const;
   uint32_t ReadString(const char* section, const char* key, const char* defaultValue, char* buffer,
                       uint32_t size, const std::string& path);
   WinError WriteString(const char* section, const char* key, const char* value, const std::string& path);

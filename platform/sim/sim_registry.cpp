@@ -2,17 +2,23 @@
 
 #include <cstring>
 
-#include "common/text.h"
+#include "platform/sim/sim_names.h"
 
 namespace prunex::platform::sim {
 
 namespace {
 
+// The names of a key path. A double-byte character whose second byte is
+// 0x5C is part of a name, not a separator.
 std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
   std::string cur;
-  for (char c : path) {
-    if (c == '\\') {
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < path.size()) {
+      cur += c;
+      cur += path[++i];
+    } else if (c == '\\') {
       if (!cur.empty()) parts.push_back(cur);
       cur.clear();
     } else {
@@ -21,6 +27,19 @@ std::vector<std::string> SplitPath(const std::string& path) {
   }
   if (!cur.empty()) parts.push_back(cur);
   return parts;
+}
+
+// The generic rights as a key maps them; the view flags are no rights.
+uint32_t KeyRights(uint32_t access) {
+  constexpr uint32_t kGenericRead = 0x80000000u, kGenericWrite = 0x40000000u, kGenericExecute = 0x20000000u,
+                     kGenericAll = 0x10000000u, kMaximumAllowed = 0x02000000u;
+  uint32_t rights = access & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll | kMaximumAllowed |
+                               kKeyWow64_32Key | kKeyWow64_64Key);
+  if (access & (kGenericRead | kGenericExecute)) rights |= kKeyRead;
+  if (access & kGenericWrite) rights |= kKeyWrite;
+  // The user runs elevated: everything asked for as "all" or "the most" is granted.
+  if (access & (kGenericAll | kMaximumAllowed)) rights |= kKeyAllAccess;
+  return rights;
 }
 
 const char* RootName(KeyHandle root) {
@@ -46,13 +65,13 @@ SimRegistry::SimRegistry(FaultInjector& faults, CallLog& log) : faults_(faults),
 SimRegistry::Key* SimRegistry::Walk(Key* from, const std::string& subPath, bool create) {
   Key* k = from;
   for (const std::string& part : SplitPath(subPath)) {
-    auto it = k->subKeys.find(FoldedKey(part));
+    auto it = k->subKeys.find(NameKey(part));
     if (it == k->subKeys.end()) {
       if (!create) return nullptr;
       auto child = std::make_unique<Key>();
       child->name = part;
       Key* raw = child.get();
-      k->subKeys[FoldedKey(part)] = std::move(child);
+      k->subKeys[NameKey(part)] = std::move(child);
       k = raw;
     } else {
       k = it->second.get();
@@ -79,21 +98,39 @@ std::string SimRegistry::PathOf(KeyHandle key) const {
   return it == handles_.end() ? std::string() : it->second.path;
 }
 
-SimRegistry::Key* SimRegistry::Resolve(KeyHandle key) {
-  std::string path = PathOf(key);
-  return path.empty() ? nullptr : WalkPath(path, false);
+SimRegistry::Key* SimRegistry::Resolve(KeyHandle key, uint32_t needed, WinError* error) {
+  *error = kErrInvalidHandle;
+  uint32_t granted = kKeyAllAccess;  // the predefined roots
+  if (!RootName(key)) {
+    auto it = handles_.find(key.value);
+    if (it == handles_.end()) return nullptr;
+    granted = it->second.access;
+  }
+  if ((granted & needed) != needed) {
+    *error = kErrAccessDenied;
+    return nullptr;
+  }
+  Key* k = WalkPath(PathOf(key), false);
+  if (k) *error = kErrSuccess;
+  return k;
+}
+
+KeyHandle SimRegistry::NewHandle(const std::string& path, uint32_t access) {
+  uintptr_t id = nextHandle_++;
+  handles_[id] = {path, KeyRights(access)};
+  return KeyHandle{id};
 }
 
 void SimRegistry::SetString(const std::string& keyPath, const std::string& name, const std::string& value) {
   Key* k = WalkPath(keyPath, true);
-  k->values[FoldedKey(name)] = {name, RegistryValue{kRegSz, value + std::string(1, '\0')}};
+  k->values[NameKey(name)] = {name, RegistryValue{kRegSz, value + std::string(1, '\0')}};
 }
 
 void SimRegistry::SetDword(const std::string& keyPath, const std::string& name, uint32_t value) {
   Key* k = WalkPath(keyPath, true);
   std::string bytes(4, '\0');
   std::memcpy(bytes.data(), &value, 4);
-  k->values[FoldedKey(name)] = {name, RegistryValue{kRegDword, bytes}};
+  k->values[NameKey(name)] = {name, RegistryValue{kRegDword, bytes}};
 }
 
 void SimRegistry::AddKey(const std::string& keyPath) { WalkPath(keyPath, true); }
@@ -102,13 +139,13 @@ bool SimRegistry::KeyExists(const std::string& keyPath) const { return WalkPath(
 
 bool SimRegistry::ValueExists(const std::string& keyPath, const std::string& name) const {
   const Key* k = WalkPath(keyPath);
-  return k && k->values.count(FoldedKey(name));
+  return k && k->values.count(NameKey(name));
 }
 
 std::string SimRegistry::GetString(const std::string& keyPath, const std::string& name) const {
   const Key* k = WalkPath(keyPath);
   if (!k) return {};
-  auto it = k->values.find(FoldedKey(name));
+  auto it = k->values.find(NameKey(name));
   if (it == k->values.end()) return {};
   const std::string& d = it->second.second.data;
   return d.substr(0, d.find('\0'));
@@ -129,32 +166,34 @@ std::string SimRegistry::Dump() const {
   return out;
 }
 
+// A path below a handle is opened afresh: the handle's own access does not
+// limit it, as Windows checks only the key reached.
 WinError SimRegistry::OpenKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) {
-  (void)access;
   if (WinError e = faults_.Check("RegOpenKey")) return e;
   std::string base = PathOf(root);
   if (base.empty()) return kErrInvalidHandle;
   std::string path = base;
   for (const std::string& part : SplitPath(subKey)) path += "\\" + part;
   if (!WalkPath(path, false)) return kErrFileNotFound;
-  uintptr_t id = nextHandle_++;
-  handles_[id] = {path};
-  *key = KeyHandle{id};
+  *key = NewHandle(path, access);
   return kErrSuccess;
 }
 
 WinError SimRegistry::CreateKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) {
-  (void)access;
   if (WinError e = faults_.Check("RegCreateKey")) return e;
   std::string base = PathOf(root);
   if (base.empty()) return kErrInvalidHandle;
   std::string path = base;
   for (const std::string& part : SplitPath(subKey)) path += "\\" + part;
-  if (!WalkPath(path, false)) log_.Record("RegCreateKey " + path);
+  if (!WalkPath(path, false)) {
+    // Making a key needs the right to make one below the handle; opening an
+    // existing one does not.
+    WinError error;
+    if (!Resolve(root, kKeyCreateSubKey, &error)) return error;
+    log_.Record("RegCreateKey " + path);
+  }
   WalkPath(path, true);
-  uintptr_t id = nextHandle_++;
-  handles_[id] = {path};
-  *key = KeyHandle{id};
+  *key = NewHandle(path, access);
   return kErrSuccess;
 }
 
@@ -162,9 +201,10 @@ void SimRegistry::CloseKey(KeyHandle key) { handles_.erase(key.value); }
 
 WinError SimRegistry::QueryValue(KeyHandle key, const std::string& name, RegistryValue* value) {
   if (WinError e = faults_.Check("RegQueryValue")) return e;
-  Key* k = Resolve(key);
-  if (!k) return kErrInvalidHandle;
-  auto it = k->values.find(FoldedKey(name));
+  WinError error;
+  Key* k = Resolve(key, kKeyQueryValue, &error);
+  if (!k) return error;
+  auto it = k->values.find(NameKey(name));
   if (it == k->values.end()) return kErrFileNotFound;
   *value = it->second.second;
   return kErrSuccess;
@@ -172,18 +212,20 @@ WinError SimRegistry::QueryValue(KeyHandle key, const std::string& name, Registr
 
 WinError SimRegistry::SetValue(KeyHandle key, const std::string& name, const RegistryValue& value) {
   if (WinError e = faults_.Check("RegSetValue")) return e;
-  Key* k = Resolve(key);
-  if (!k) return kErrInvalidHandle;
-  k->values[FoldedKey(name)] = {name, value};
+  WinError error;
+  Key* k = Resolve(key, kKeySetValue, &error);
+  if (!k) return error;
+  k->values[NameKey(name)] = {name, value};
   log_.Record("RegSetValue " + PathOf(key) + " " + name);
   return kErrSuccess;
 }
 
 WinError SimRegistry::DeleteValue(KeyHandle key, const std::string& name) {
   if (WinError e = faults_.Check("RegDeleteValue")) return e;
-  Key* k = Resolve(key);
-  if (!k) return kErrInvalidHandle;
-  if (!k->values.erase(FoldedKey(name))) return kErrFileNotFound;
+  WinError error;
+  Key* k = Resolve(key, kKeySetValue, &error);
+  if (!k) return error;
+  if (!k->values.erase(NameKey(name))) return kErrFileNotFound;
   log_.Record("RegDeleteValue " + PathOf(key) + " " + name);
   return kErrSuccess;
 }
@@ -198,7 +240,7 @@ WinError SimRegistry::DeleteKey(KeyHandle key, const std::string& subKey) {
   for (size_t i = 0; i + 1 < parts.size(); ++i) parentPath += "\\" + parts[i];
   Key* parent = WalkPath(parentPath, false);
   if (!parent) return kErrFileNotFound;
-  auto it = parent->subKeys.find(FoldedKey(parts.back()));
+  auto it = parent->subKeys.find(NameKey(parts.back()));
   if (it == parent->subKeys.end()) return kErrFileNotFound;
   if (!it->second->subKeys.empty()) return kErrAccessDenied;
   parent->subKeys.erase(it);
@@ -208,8 +250,9 @@ WinError SimRegistry::DeleteKey(KeyHandle key, const std::string& subKey) {
 
 WinError SimRegistry::EnumKey(KeyHandle key, uint32_t index, std::string* name) {
   if (WinError e = faults_.Check("RegEnumKey")) return e;
-  Key* k = Resolve(key);
-  if (!k) return kErrInvalidHandle;
+  WinError error;
+  Key* k = Resolve(key, kKeyEnumerateSubKeys, &error);
+  if (!k) return error;
   if (index >= k->subKeys.size()) return kErrNoMoreItems;
   auto it = k->subKeys.begin();
   std::advance(it, index);
@@ -219,8 +262,9 @@ WinError SimRegistry::EnumKey(KeyHandle key, uint32_t index, std::string* name) 
 
 WinError SimRegistry::EnumValue(KeyHandle key, uint32_t index, std::string* name) {
   if (WinError e = faults_.Check("RegEnumValue")) return e;
-  Key* k = Resolve(key);
-  if (!k) return kErrInvalidHandle;
+  WinError error;
+  Key* k = Resolve(key, kKeyQueryValue, &error);
+  if (!k) return error;
   if (index >= k->values.size()) return kErrNoMoreItems;
   auto it = k->values.begin();
   std::advance(it, index);

@@ -43,7 +43,9 @@ class SimRegistry : public IRegistry {
     std::map<std::string, std::pair<std::string, RegistryValue>> values;  // by lower-case name
     std::map<std::string, std::unique_ptr<Key>> subKeys;                 // by lower-case name
   };
-  Key* Resolve(KeyHandle key);
+  // The key behind a handle, when the handle was opened with `needed`
+  // access; otherwise null with the error.
+  Key* Resolve(KeyHandle key, uint32_t needed, WinError* error);
   Key* Walk(Key* from, const std::string& subPath, bool create);
   Key* WalkPath(const std::string& keyPath, bool create);
   const Key* WalkPath(const std::string& keyPath) const;
@@ -55,8 +57,10 @@ class SimRegistry : public IRegistry {
   std::map<std::string, std::unique_ptr<Key>> roots_;  // "HKCR", "HKCU", "HKLM", "HKU"
   struct Open {
     std::string path;  // "HKLM\..." as opened
+    uint32_t access = 0;  // specific rights, generic ones mapped
   };
   std::map<uintptr_t, Open> handles_;
+  KeyHandle NewHandle(const std::string& path, uint32_t access);
   uintptr_t nextHandle_ = 0x1000;
 };
 

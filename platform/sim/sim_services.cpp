@@ -1,6 +1,6 @@
 #include "platform/sim/sim_services.h"
 
-#include "common/text.h"
+#include "platform/sim/sim_names.h"
 
 namespace prunex::platform::sim {
 
@@ -9,18 +9,18 @@ SimServices::SimServices(FaultInjector& faults, CallLog& log) : faults_(faults),
 }
 
 void SimServices::AddService(const std::string& name, uint32_t state) {
-  services_[FoldedKey(name)] = Service{name, state, false};
+  services_[NameKey(name)] = Service{name, state, false};
 }
 
 void SimServices::SetStopDelay(const std::string& name, int statusQueries) {
-  auto it = services_.find(FoldedKey(name));
+  auto it = services_.find(NameKey(name));
   if (it != services_.end()) it->second.stopDelay = statusQueries;
 }
 
-bool SimServices::Exists(const std::string& name) const { return services_.count(FoldedKey(name)) != 0; }
+bool SimServices::Exists(const std::string& name) const { return services_.count(NameKey(name)) != 0; }
 
 uint32_t SimServices::State(const std::string& name) const {
-  auto it = services_.find(FoldedKey(name));
+  auto it = services_.find(NameKey(name));
   return it == services_.end() ? 0 : it->second.state;
 }
 
@@ -55,11 +55,11 @@ WinError SimServices::OpenService(ServiceHandle manager, const std::string& name
   if (WinError e = faults_.Check("OpenService")) return e;
   auto m = handles_.find(manager.value);
   if (m == handles_.end() || !m->second.service.empty()) return kErrInvalidHandle;
-  auto s = services_.find(FoldedKey(name));
+  auto s = services_.find(NameKey(name));
   if (s == services_.end()) return kErrServiceDoesNotExist;
   if (s->second.markedForDelete) return kErrServiceMarkedForDelete;
   uintptr_t id = nextHandle_++;
-  handles_[id] = {FoldedKey(name), access};
+  handles_[id] = {NameKey(name), access};
   *service = ServiceHandle{id};
   return kErrSuccess;
 }

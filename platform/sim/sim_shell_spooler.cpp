@@ -1,6 +1,6 @@
 #include "platform/sim/sim_shell_spooler.h"
 
-#include "common/text.h"
+#include "platform/sim/sim_names.h"
 
 namespace prunex::platform::sim {
 
@@ -53,10 +53,10 @@ SimSpooler::SimSpooler(FaultInjector& faults) : faults_(faults) {}
 WinError SimSpooler::Folder(const std::string* environment, const char* base, std::string* path) {
   const std::string env = environment ? *environment : running_;
   const char* leaf = nullptr;
-  if (EqualsNoCase(env, "Windows x64")) leaf = "x64";
-  else if (EqualsNoCase(env, "Windows NT x86")) leaf = "w32x86";
-  else if (EqualsNoCase(env, "Windows 4.0")) leaf = "win40";
-  else if (EqualsNoCase(env, "Windows IA64")) leaf = "ia64";
+  if (SameName(env, "Windows x64")) leaf = "x64";
+  else if (SameName(env, "Windows NT x86")) leaf = "w32x86";
+  else if (SameName(env, "Windows 4.0")) leaf = "win40";
+  else if (SameName(env, "Windows IA64")) leaf = "ia64";
   if (!leaf) return kErrInvalidEnvironment;
   *path = std::string("C:\\windows\\system32\\spool\\") + base + "\\" + leaf;
   return kErrSuccess;

@@ -14,7 +14,7 @@ uint32_t GroupListSize(const std::vector<TokenGroup>& groups) {
 }
 }  // namespace
 
-SimSystemInfo::SimSystemInfo(FaultInjector& faults) : faults_(faults) {
+SimSystemInfo::SimSystemInfo(FaultInjector& faults, SimClock& clock) : faults_(faults), clock_(clock) {
   SetVersion(kVerPlatformWin32Nt, 6, 1, 7601);
   groups_.push_back({WellKnownSid(1, {0}), kSeGroupMandatory | kSeGroupEnabledByDefault | kSeGroupEnabled});
   groups_.push_back({WellKnownSid(5, {32, 545}), kSeGroupMandatory | kSeGroupEnabledByDefault | kSeGroupEnabled});

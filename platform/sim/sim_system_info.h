@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "platform/sim/fault_injector.h"
+#include "platform/sim/sim_clock.h"
 #include "platform/system_info.h"
 
 namespace prunex::platform::sim {
 
 class SimSystemInfo : public ISystemInfo {
  public:
-  explicit SimSystemInfo(FaultInjector& faults);
+  SimSystemInfo(FaultInjector& faults, SimClock& clock);
 
   void SetVersion(uint32_t platformId, uint32_t major, uint32_t minor, uint32_t build = 0);
   const OsVersionInfo& Version() const { return version_; }
@@ -32,9 +33,14 @@ class SimSystemInfo : public ISystemInfo {
                                     const std::vector<uint32_t>& subAuthorities, Sid* sid) override;
   bool EqualSid(const Sid& a, const Sid& b) override;
   MemoryStatus GlobalMemoryStatus() override;
-  void Sleep(uint32_t milliseconds) override { sleptMs_ += milliseconds; }
+  // A sleep moves the clock but runs no message loop: timers that fall due
+  // meanwhile reach their windows when a loop runs next.
+  void Sleep(uint32_t milliseconds) override {
+    sleptMs_ += milliseconds;
+    clock_.Advance(milliseconds);
+  }
   uint64_t SleptMilliseconds() const { return sleptMs_; }
-  uint32_t GetTickCount() override { return static_cast<uint32_t>(kBootTicks + sleptMs_); }
+  uint32_t GetTickCount() override { return static_cast<uint32_t>(kBootTicks + clock_.Now()); }
   WinError GetComputerName(uint32_t size, std::string* name) override;
   void OutputDebugString(const char* text) override { debugOutput_.push_back(text ? text : ""); }
 
@@ -44,6 +50,7 @@ class SimSystemInfo : public ISystemInfo {
 
  private:
   FaultInjector& faults_;
+  SimClock& clock_;
   OsVersionInfo version_;
   std::vector<TokenGroup> groups_;
   MemoryStatus memory_;

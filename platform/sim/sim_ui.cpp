@@ -3,23 +3,37 @@
 #include <stdexcept>
 
 #include "common/text.h"
+#include "platform/sim/sim_names.h"
 
 namespace prunex::platform::sim {
 
 namespace {
 constexpr const char* kDialogClass = "#32770";
+
+// Marks a modal loop as running for as long as it lives, also when a dialog
+// procedure throws through it.
+class ModalLoop {
+ public:
+  ModalLoop(std::vector<uintptr_t>& loops, uintptr_t window) : loops_(loops) { loops_.push_back(window); }
+  ~ModalLoop() { loops_.pop_back(); }
+  ModalLoop(const ModalLoop&) = delete;
+  ModalLoop& operator=(const ModalLoop&) = delete;
+
+ private:
+  std::vector<uintptr_t>& loops_;
+};
 }  // namespace
 
-SimUi::SimUi(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
+SimUi::SimUi(FaultInjector& faults, CallLog& log, SimClock& clock) : faults_(faults), log_(log), clock_(clock) {
   WindowClassInfo dialog;
   dialog.className = kDialogClass;
   dialog.style = 0x0808;  // double clicks, save bits
   dialog.windowExtra = 30;
-  classes_[FoldedKey(kDialogClass)] = dialog;
+  classes_[NameKey(kDialogClass)] = dialog;
 }
 
 std::string SimUi::TemplateKey(ResourceName name) {
-  if (name.text) return FoldedKey(name.text);
+  if (name.text) return NameKey(name.text);
   std::string key(1, '#');  // built in two steps: GCC 12 warns falsely on "#" + string
   key += std::to_string(name.id);
   return key;
@@ -49,12 +63,18 @@ void SimUi::DestroyTree(uintptr_t id) {
   }
   for (uintptr_t c : children) DestroyTree(c);
   windows_.erase(id);
+  // A destroyed window's timers go with it.
+  for (auto it = timers_.begin(); it != timers_.end();) {
+    it = it->first.first == id ? timers_.erase(it) : std::next(it);
+  }
   if (foreground_.value == id) foreground_ = WindowHandle{};
 }
 
 void SimUi::AddTemplate(ResourceName name, SimDialogTemplate tpl) { templates_[TemplateKey(name)] = std::move(tpl); }
 
 void SimUi::OnDialog(ResourceName name, DialogDriver driver) { drivers_[TemplateKey(name)].push_back(std::move(driver)); }
+
+void SimUi::OnEveryDialog(ResourceName name, DialogDriver driver) { everyDialogDrivers_[TemplateKey(name)] = std::move(driver); }
 
 WindowHandle SimUi::CreateTopLevel(const std::string& className, const std::string& title) {
   Window w;
@@ -86,19 +106,47 @@ int SimUi::ColumnCount(WindowHandle list) const {
   return w ? static_cast<int>(w->columns.size()) : 0;
 }
 
-void SimUi::PumpPosted() {
-  while (!posted_.empty()) {
-    Posted p = posted_.front();
-    posted_.pop_front();
-    if (Get(p.window)) SendMessage(p.window, p.message, p.wParam, p.lParam);
+bool SimUi::InnermostModalEnded() const {
+  if (modalLoops_.empty() || modalLoops_.back() == 0) return false;
+  const Window* w = Get(WindowHandle{modalLoops_.back()});
+  return !w || w->ended;
+}
+
+void SimUi::AdvanceTime(uint64_t milliseconds) { RunMessageLoop(clock_.Now() + milliseconds); }
+
+void SimUi::RunMessageLoop(uint64_t until) {
+  for (;;) {
+    if (InnermostModalEnded()) return;
+    if (!posted_.empty()) {
+      Posted p = posted_.front();
+      posted_.pop_front();
+      if (Get(p.window)) SendMessage(p.window, p.message, p.wParam, p.lParam);
+      continue;
+    }
+    auto next = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+      if (it->second.due > until) continue;
+      if (next == timers_.end() || it->second.due < next->second.due ||
+          (it->second.due == next->second.due && it->second.order < next->second.order)) {
+        next = it;
+      }
+    }
+    if (next == timers_.end()) break;
+    clock_.AdvanceTo(next->second.due);
+    // The next period counts from now, before the procedure runs: a nested
+    // loop inside it sees the timer fall due again.
+    next->second.due = clock_.Now() + next->second.period;
+    const auto [window, id] = next->first;
+    SendMessage(WindowHandle{window}, kWmTimer, id, 0);
   }
+  clock_.AdvanceTo(until);
 }
 
 WindowHandle SimUi::FindWindow(const char* className, const char* title) {
   if (faults_.Check("FindWindow")) return WindowHandle{};
   for (const auto& [id, w] : windows_) {
     if (w.parent != 0) continue;
-    if (className && !EqualsNoCase(w.className, className)) continue;
+    if (className && !SameName(w.className, className)) continue;
     if (title && w.text != title) continue;
     return WindowHandle{id};
   }
@@ -112,6 +160,7 @@ bool SimUi::ShowWindow(WindowHandle window, int command) {
   bool was = w->visible;
   w->visible = command != kSwHide;
   log_.Record("ShowWindow " + w->className + " " + std::to_string(command));
+  if (was != w->visible && w->proc) SendMessage(window, kWmShowWindow, w->visible ? 1 : 0, 0);
   return was;
 }
 
@@ -162,7 +211,7 @@ WinError SimUi::SetWindowPos(WindowHandle window, WindowHandle insertAfter, int 
 WinError SimUi::GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) {
   (void)instance;
   if (WinError e = faults_.Check("GetClassInfo")) return e;
-  auto it = classes_.find(FoldedKey(className ? className : ""));
+  auto it = classes_.find(NameKey(className ? className : ""));
   if (it == classes_.end()) return kErrClassDoesNotExist;
   *info = it->second;
   return kErrSuccess;
@@ -170,7 +219,7 @@ WinError SimUi::GetClassInfo(ModuleHandle instance, const char* className, Windo
 
 WinError SimUi::RegisterClass(const WindowClassInfo& info) {
   if (WinError e = faults_.Check("RegisterClass")) return e;
-  std::string key = FoldedKey(info.className);
+  std::string key = NameKey(info.className);
   if (key.empty()) return kErrInvalidParameter;
   if (classes_.count(key)) return kErrClassAlreadyExists;
   classes_[key] = info;
@@ -185,7 +234,7 @@ intptr_t SimUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplat
   auto tpl = templates_.find(key);
   if (tpl == templates_.end() || proc == nullptr) return -1;
   std::string className = tpl->second.className.empty() ? kDialogClass : tpl->second.className;
-  if (!classes_.count(FoldedKey(className))) return -1;  // the dialog manager cannot create the window
+  if (!classes_.count(NameKey(className))) return -1;  // the dialog manager cannot create the window
 
   Window dialog;
   dialog.className = className;
@@ -206,7 +255,7 @@ intptr_t SimUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplat
     control.instance = instance;
     NewWindow(std::move(control));
   }
-  log_.Record("DialogBoxParam " + key);
+  log_.Record("DialogBoxParam " + FoldedKey(key));
   WindowHandle handle{id};
 
   struct Destroy {
@@ -217,12 +266,20 @@ intptr_t SimUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplat
 
   proc(*this, handle, kWmInitDialog, 0, param);
   Window* w = Get(handle);
-  if (w && !w->ended) w->visible = true;
+  // The dialog manager shows the dialog before its loop starts.
+  if (w && !w->ended) ShowWindow(handle, kSwShow);
+  w = Get(handle);
   if (w && !w->ended) {
+    DialogDriver driver;
     auto d = drivers_.find(key);
     if (d != drivers_.end() && !d->second.empty()) {
-      DialogDriver driver = std::move(d->second.front());
+      driver = std::move(d->second.front());
       d->second.pop_front();
+    } else if (auto every = everyDialogDrivers_.find(key); every != everyDialogDrivers_.end()) {
+      driver = every->second;
+    }
+    if (driver) {
+      ModalLoop loop(modalLoops_, id);
       driver(*this, handle);
     }
   }
@@ -305,12 +362,16 @@ LResult SimUi::SendMessage(WindowHandle window, MessageId message, WParam wParam
 
 uint32_t SimUi::TimerPeriod(WindowHandle window, uintptr_t id) const {
   auto it = timers_.find({window.value, id});
-  return it == timers_.end() ? 0 : it->second;
+  return it == timers_.end() ? 0 : it->second.period;
 }
 
 bool SimUi::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) {
   if (!Get(window)) return false;
-  timers_[{window.value, id}] = elapseMs;
+  // Windows raises shorter periods to its minimum of 10 ms; setting a running
+  // timer again starts its period afresh.
+  constexpr uint32_t kMinimumPeriod = 10;
+  const uint32_t period = elapseMs < kMinimumPeriod ? kMinimumPeriod : elapseMs;
+  timers_[{window.value, id}] = Timer{period, clock_.Now() + period, timersSet_++};
   return true;
 }
 
@@ -327,12 +388,16 @@ int SimUi::MessageBox(WindowHandle owner, const char* text, const char* caption,
   if (faults_.Check("MessageBox")) return 0;
   boxes_.push_back({owner, text ? text : "", caption ? caption : "", flags});
   log_.Record(std::string("MessageBox ") + (text ? text : ""));
+  Answer answer{(flags & 0xF) == kMbYesNo ? kIdYes : kIdOk, 0};
   if (!answers_.empty()) {
-    int a = answers_.front();
+    answer = answers_.front();
     answers_.pop_front();
-    return a;
   }
-  return (flags & 0xF) == kMbYesNo ? kIdYes : kIdOk;
+  if (answer.openMs > 0) {
+    ModalLoop loop(modalLoops_, 0);
+    AdvanceTime(answer.openMs);
+  }
+  return answer.button;
 }
 
 int SimUi::ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width, int format) {

@@ -1,9 +1,18 @@
 // Simulated windows, dialogs and message boxes.
 //
-// A dialog runs "modally" by calling its procedure with WM_INITDIALOG and
-// then handing the window to a driver that the test registered for that
-// template; the driver sends the messages a user would cause. A dialog that
+// A dialog runs "modally" by calling its procedure with WM_INITDIALOG (and
+// WM_SHOWWINDOW as it appears) and then handing the window to a driver that
+// the test registered for that template; the driver sends the messages a
+// user would cause and lets simulated time pass (AdvanceTime), which is when
+// the dialog's modal loop delivers timers and posted messages. A dialog that
 // is still open when its driver returns is cancelled as by the Escape key.
+//
+// Time comes from the machine's clock. A message loop hands out posted
+// messages first, then WM_TIMER for each timer that has fallen due, earliest
+// first; an overdue timer fires once however many periods it missed, as
+// Windows coalesces them. Every modal loop (a dialog's, a message box's that
+// was told to stay open) delivers to all windows, so a timer can reach a
+// dialog procedure that is still inside an earlier tick.
 #pragma once
 
 #include <deque>
@@ -13,6 +22,7 @@
 #include <vector>
 
 #include "platform/sim/fault_injector.h"
+#include "platform/sim/sim_clock.h"
 #include "platform/ui.h"
 
 namespace prunex::platform::sim {
@@ -44,18 +54,22 @@ class SimUi : public IUserInterface {
  public:
   using DialogDriver = std::function<void(SimUi& ui, WindowHandle dialog)>;
 
-  SimUi(FaultInjector& faults, CallLog& log);
+  SimUi(FaultInjector& faults, CallLog& log, SimClock& clock);
 
   // --- set-up and inspection for tests ---
   // Templates are known by number or by name ("IDD_MAIN_NOBMP").
   void AddTemplate(ResourceName name, SimDialogTemplate tpl);
   // The next dialog opened from this template is handed to `driver`.
   void OnDialog(ResourceName name, DialogDriver driver);
+  // Every dialog opened from this template that has no driver of its own
+  // queued is handed to `driver`.
+  void OnEveryDialog(ResourceName name, DialogDriver driver);
   // A top-level window that another program owns.
   WindowHandle CreateTopLevel(const std::string& className, const std::string& title);
   // Answers for the next message boxes, in order; afterwards the first
-  // button of each box.
-  void QueueMessageBoxAnswer(int answer) { answers_.push_back(answer); }
+  // button of each box. A box may stay open for `openMs` of simulated time
+  // before the user answers; its modal loop runs meanwhile.
+  void QueueMessageBoxAnswer(int answer, uint32_t openMs = 0) { answers_.push_back({answer, openMs}); }
   const std::vector<SimMessageBox>& MessageBoxes() const { return boxes_; }
   bool IsWindow(WindowHandle w) const { return windows_.count(w.value) != 0; }
   bool IsVisible(WindowHandle w) const;
@@ -64,8 +78,12 @@ class SimUi : public IUserInterface {
   int WindowCount() const { return static_cast<int>(windows_.size()); }
   std::vector<std::string> RegisteredClasses() const;
   int ColumnCount(WindowHandle list) const;
-  // Delivers the posted messages, in order.
-  void PumpPosted();
+  // Runs the message loop for `milliseconds` of simulated time. Inside a
+  // modal dialog's driver the loop ends early, with the clock where it
+  // stands, once that dialog has ended.
+  void AdvanceTime(uint64_t milliseconds);
+  // Delivers what is already waiting, letting no time pass.
+  void PumpPosted() { AdvanceTime(0); }
   // The period of a running timer, or 0 when it does not run.
   uint32_t TimerPeriod(WindowHandle window, uintptr_t id) const;
 
@@ -127,14 +145,22 @@ class SimUi : public IUserInterface {
   const Window* Get(WindowHandle w) const;
   uintptr_t NewWindow(Window w);
   void DestroyTree(uintptr_t id);
+  void RunMessageLoop(uint64_t until);
+  bool InnermostModalEnded() const;
 
   FaultInjector& faults_;
   CallLog& log_;
+  SimClock& clock_;
   std::map<uintptr_t, Window> windows_;
   std::map<std::string, SimDialogTemplate> templates_;
   std::map<std::string, std::deque<DialogDriver>> drivers_;
+  std::map<std::string, DialogDriver> everyDialogDrivers_;
   std::map<std::string, WindowClassInfo> classes_;  // by lower-case name
-  std::deque<int> answers_;
+  struct Answer {
+    int button;
+    uint32_t openMs;
+  };
+  std::deque<Answer> answers_;
   std::vector<SimMessageBox> boxes_;
   struct Posted {
     WindowHandle window;
@@ -143,7 +169,16 @@ class SimUi : public IUserInterface {
     LParam lParam;
   };
   std::deque<Posted> posted_;
-  std::map<std::pair<uintptr_t, uintptr_t>, uint32_t> timers_;  // (window, id) -> period
+  struct Timer {
+    uint32_t period = 0;
+    uint64_t due = 0;
+    uint64_t order = 0;  // among timers due at the same instant, the one set first fires first
+  };
+  std::map<std::pair<uintptr_t, uintptr_t>, Timer> timers_;  // by (window, id)
+  uint64_t timersSet_ = 0;
+  // The modal loops running, innermost last: a dialog's window, or 0 for a
+  // message box.
+  std::vector<uintptr_t> modalLoops_;
   WindowHandle foreground_;
   uintptr_t nextWindow_ = 0x20000;
 };

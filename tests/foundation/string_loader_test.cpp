@@ -141,6 +141,8 @@ TEST_P(IndirectionTest, ReadsTheValueTheEntryNames) {
   sim.files.AddFile("C:\\Program Files\\Prunex\\beside.ini", "[Texts]\nTitle=found beside the program\n");
   sim.files.AddFile("C:\\data\\full.ini", "[Texts]\nTitle=from a full path\n");
   sim.files.AddFile("C:\\Program Files\\Prunex\\prunex.ini", "[Texts]\nTitle=program ini\n");
+  // WIN.INI holds the key too, so an empty file part that reached it would show.
+  sim.files.AddFile("C:\\windows\\win.ini", "[Texts]\nTitle=from win.ini\n");
   // A name whose second byte is "@" in code page 936.
   sim.files.AddFile("C:\\windows\\\x81\x40.ini", "[Texts]\nTitle=double-byte name\n");
   sim.process.SetString(500, GetParam().entry);

@@ -142,6 +142,85 @@ TEST_F(Registry, ValuesListEveryNameOnceAndEndWithNoMoreItems) {
   registry().CloseKey(key);
 }
 
+// A handle carries the access it was opened with; a call that needs more is
+// refused with 5, whatever the caller's rights on the key itself.
+TEST_F(Registry, AHandleAllowsOnlyTheAccessItWasOpenedWith) {
+  constexpr WinError kSameAsWindows = ~0u;
+  enum Op { kQuery, kSet, kDeleteValue, kEnumKeys, kEnumValues, kCreateChild, kOpenChild, kDeleteChild };
+  struct Case {
+    const char* what;
+    uint32_t access;
+    Op op;
+    WinError expected;
+    WinError wine = kSameAsWindows;  // where Wine answers otherwise
+  } cases[] = {
+      {"read: query", kKeyRead, kQuery, kErrSuccess},
+      {"read: list keys", kKeyRead, kEnumKeys, kErrSuccess},
+      {"read: list values", kKeyRead, kEnumValues, kErrSuccess},
+      {"read: set", kKeyRead, kSet, kErrAccessDenied},
+      {"read: delete value", kKeyRead, kDeleteValue, kErrAccessDenied},
+      {"write: set", kKeyWrite, kSet, kErrSuccess},
+      {"write: delete value", kKeyWrite, kDeleteValue, kErrSuccess},
+      {"write: create below", kKeyWrite, kCreateChild, kErrSuccess},
+      // Windows documents that creating a key needs KEY_CREATE_SUB_KEY on the
+      // handle; Wine creates it anyway.
+      {"read: create below", kKeyRead, kCreateChild, kErrAccessDenied, kErrSuccess},
+      {"write: query", kKeyWrite, kQuery, kErrAccessDenied},
+      {"write: list keys", kKeyWrite, kEnumKeys, kErrAccessDenied},
+      {"write: list values", kKeyWrite, kEnumValues, kErrAccessDenied},
+      {"query only: list keys", kKeyQueryValue, kEnumKeys, kErrAccessDenied},
+      {"list keys only: list values", kKeyEnumerateSubKeys, kEnumValues, kErrAccessDenied},
+      {"generic read: set", kGenericRead, kSet, kErrAccessDenied},
+      {"generic write: set", kGenericWrite, kSet, kErrSuccess},
+      // A path below a handle is opened afresh: the handle's own access does
+      // not limit it.
+      {"read: open below", kKeyRead, kOpenChild, kErrSuccess},
+      {"read: delete below", kKeyRead, kDeleteChild, kErrSuccess},
+      {"nothing: open below", 0, kOpenChild, kErrSuccess},
+  };
+  for (const Case& c : cases) {
+    KeyHandle full = OpenScratchKey();
+    ASSERT_EQ(registry().SetValue(full, "V", Value(kRegSz, std::string("x\0", 2))), kErrSuccess);
+    KeyHandle child;
+    ASSERT_EQ(registry().CreateKey(full, "Child", kKeyAllAccess, &child), kErrSuccess);
+    registry().CloseKey(child);
+    registry().DeleteKey(full, "New");
+    registry().CloseKey(full);
+
+    KeyHandle key;
+    ASSERT_EQ(registry().OpenKey(kHkeyCurrentUser, scratchKey_, c.access, &key), kErrSuccess) << c.what;
+    RegistryValue value;
+    std::string name;
+    KeyHandle other;
+    WinError got = 0;
+    switch (c.op) {
+      case kQuery: got = registry().QueryValue(key, "V", &value); break;
+      case kSet: got = registry().SetValue(key, "V", Value(kRegSz, std::string("y\0", 2))); break;
+      case kDeleteValue: got = registry().DeleteValue(key, "V"); break;
+      case kEnumKeys: got = registry().EnumKey(key, 0, &name); break;
+      case kEnumValues: got = registry().EnumValue(key, 0, &name); break;
+      case kCreateChild:
+      case kOpenChild:
+        got = c.op == kCreateChild ? registry().CreateKey(key, "New", kKeyAllAccess, &other)
+                                   : registry().OpenKey(key, "Child", kKeyAllAccess, &other);
+        if (got == kErrSuccess) registry().CloseKey(other);
+        break;
+      case kDeleteChild: got = registry().DeleteKey(key, "Child"); break;
+    }
+    if (world_->IsSimulated() || c.wine == kSameAsWindows) {
+      EXPECT_EQ(got, c.expected) << c.what;
+    } else {
+      EXPECT_TRUE(got == c.expected || got == c.wine) << c.what << ": " << got;
+    }
+    registry().CloseKey(key);
+  }
+  // A key that CreateKey opens for reading refuses writes like one OpenKey opened.
+  KeyHandle created;
+  ASSERT_EQ(registry().CreateKey(kHkeyCurrentUser, scratchKey_ + "\\Made", kKeyRead, &created), kErrSuccess);
+  EXPECT_EQ(registry().SetValue(created, "V", Value(kRegDword, std::string(4, '\0'))), kErrAccessDenied);
+  registry().CloseKey(created);
+}
+
 TEST_F(Registry, PredefinedRootsOpen) {
   for (KeyHandle root : {kHkeyLocalMachine, kHkeyCurrentUser}) {
     KeyHandle key;

@@ -200,6 +200,17 @@ TEST(SystemInfo, MemoryFiguresAreConsistent) {
   EXPECT_GT(s.totalVirtual, 0u);
 }
 
+TEST(SystemInfo, TheTickCountAdvancesWithSleep) {
+  auto world = MakeWorld();
+  ISystemInfo& system = world->machine().system;
+  const uint32_t before = system.GetTickCount();
+  system.Sleep(50);
+  const uint32_t slept = system.GetTickCount() - before;
+  // The tick count moves in steps of up to 16 ms on Windows.
+  EXPECT_GE(slept, 50u - 16);
+  EXPECT_LT(slept, 10'000u);
+}
+
 TEST(Process, ModuleNameCommandLineAndStrings) {
   auto world = MakeWorld();
   IProcess& process = world->machine().process;

@@ -1,6 +1,7 @@
 // Window classes and modal dialogs.
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/platform/conformance.h"
 
@@ -142,6 +143,140 @@ TEST_F(Dialogs, AMissingTemplateGivesMinusOne) {
   DialogScript script{DialogScript::kEnd42};
   EXPECT_EQ(Run(ResourceName::Number(4321), &script), -1);
   EXPECT_FALSE(script.sawInit);
+}
+
+// Timers reach a dialog procedure through its modal loop. The scripts below
+// keep their state behind the dialog's user slot, as the program's dialog
+// objects do.
+struct TimerScript {
+  Machine* machine = nullptr;
+  ModuleHandle module;
+  std::vector<MessageId> messages;  // WM_INITDIALOG, WM_SHOWWINDOW and WM_TIMER, in order
+  std::vector<uint32_t> tickTimes;  // the tick count at each tick of timer 1126
+  int replacedTicks = 0;
+  bool killedOnce = false;
+  bool killedTwice = true;
+  bool killedUnknown = true;
+  // The nested-loop case: ticks handled, and ticks dropped while busy.
+  bool busy = false;
+  int handled = 0;
+  int dropped = 0;
+  uint32_t nestedStart = 0;
+  uint32_t nestedEnd = 0;
+};
+
+constexpr uintptr_t kSequenceTimer = 1126;
+constexpr uintptr_t kReplacedTimer = 3;
+constexpr uintptr_t kEndTimer = 2;
+
+TimerScript* ScriptOf(IUserInterface& ui, WindowHandle window, MessageId message, LParam lParam) {
+  if (message == kWmInitDialog) {
+    ui.SetWindowLongPtr(window, kDwlpUser, lParam);
+    return reinterpret_cast<TimerScript*>(lParam);
+  }
+  return reinterpret_cast<TimerScript*>(ui.GetWindowLongPtr(window, kDwlpUser));
+}
+
+LResult TickingProc(IUserInterface& ui, WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
+  TimerScript* script = ScriptOf(ui, window, message, lParam);
+  if (!script) return 0;
+  if (message == kWmInitDialog || message == kWmShowWindow || message == kWmTimer) {
+    script->messages.push_back(message);
+  }
+  if (message == kWmInitDialog) {
+    ui.SetTimer(window, kSequenceTimer, 30);
+    // Setting a running timer again replaces its period.
+    ui.SetTimer(window, kReplacedTimer, 100'000);
+    ui.SetTimer(window, kReplacedTimer, 20);
+    ui.SetTimer(window, kEndTimer, 400);
+    return 1;
+  }
+  if (message != kWmTimer) return 0;
+  if (wParam == kSequenceTimer) {
+    script->tickTimes.push_back(script->machine->system.GetTickCount());
+    if (script->tickTimes.size() == 3) {
+      script->killedOnce = ui.KillTimer(window, kSequenceTimer);
+      script->killedTwice = ui.KillTimer(window, kSequenceTimer);
+    }
+  } else if (wParam == kReplacedTimer) {
+    ++script->replacedTicks;
+    ui.KillTimer(window, kReplacedTimer);
+  } else if (wParam == kEndTimer) {
+    script->killedUnknown = ui.KillTimer(window, 4321);
+    ui.EndDialog(window, 1);
+  }
+  return 0;
+}
+
+LResult NestedEndProc(IUserInterface& ui, WindowHandle window, MessageId message, WParam wParam, LParam) {
+  if (message == kWmInitDialog) {
+    ui.SetTimer(window, kEndTimer, 150);
+    return 1;
+  }
+  if (message == kWmTimer && wParam == kEndTimer) ui.EndDialog(window, 1);
+  return 0;
+}
+
+// A tick that opens a nested dialog and guards itself with a busy flag, as
+// the program's timer-driven sequences do.
+LResult GuardedProc(IUserInterface& ui, WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
+  TimerScript* script = ScriptOf(ui, window, message, lParam);
+  if (!script) return 0;
+  if (message == kWmInitDialog) {
+    ui.SetTimer(window, kSequenceTimer, 20);
+    return 1;
+  }
+  if (message != kWmTimer || wParam != kSequenceTimer) return 0;
+  if (script->busy) {
+    ++script->dropped;
+    return 0;
+  }
+  script->busy = true;
+  ++script->handled;
+  script->nestedStart = script->machine->system.GetTickCount();
+  ui.DialogBoxParam(script->module, ResourceName::Number(kConformanceDialogId), window, NestedEndProc, 0);
+  script->nestedEnd = script->machine->system.GetTickCount();
+  ui.KillTimer(window, kSequenceTimer);
+  ui.EndDialog(window, 1);
+  script->busy = false;
+  return 0;
+}
+
+// Under Wine, a dialog ended from a WM_TIMER handler leaves DialogBoxParam
+// only about two seconds later when no further message arrives; Windows
+// leaves the modal loop after the message that ended the dialog. Nothing
+// below depends on how soon it returns.
+TEST_F(Dialogs, TimersReachTheProcedureUntilKilled) {
+  TimerScript script;
+  script.machine = &world_->machine();
+  ASSERT_EQ(world_->machine().ui.DialogBoxParam(world_->machine().process.GetModuleHandle(),
+                                                ResourceName::Number(kConformanceDialogId), WindowHandle{},
+                                                TickingProc, reinterpret_cast<LParam>(&script)),
+            1);
+  ASSERT_GE(script.messages.size(), 2u);
+  EXPECT_EQ(script.messages[0], kWmInitDialog);
+  EXPECT_EQ(script.messages[1], kWmShowWindow) << "the dialog is shown before its loop runs";
+  ASSERT_EQ(script.tickTimes.size(), 3u) << "no tick after KillTimer";
+  // Timers are no finer than the tick count, which moves in steps of up to
+  // 16 ms on Windows.
+  EXPECT_GE(script.tickTimes[2] - script.tickTimes[0], 2u * 30 - 16);
+  EXPECT_TRUE(script.killedOnce);
+  EXPECT_FALSE(script.killedTwice) << "a killed timer is gone";
+  EXPECT_FALSE(script.killedUnknown);
+  EXPECT_EQ(script.replacedTicks, 1) << "the second SetTimer's period counts";
+}
+
+TEST_F(Dialogs, TimersReachTheOwnerWhileANestedModalLoopRuns) {
+  TimerScript script;
+  script.machine = &world_->machine();
+  script.module = world_->machine().process.GetModuleHandle();
+  ASSERT_EQ(world_->machine().ui.DialogBoxParam(script.module, ResourceName::Number(kConformanceDialogId),
+                                                WindowHandle{}, GuardedProc, reinterpret_cast<LParam>(&script)),
+            1);
+  EXPECT_EQ(script.handled, 1);
+  // 150 ms inside the nested dialog at a period of 20 ms.
+  EXPECT_GE(script.dropped, 3) << "ticks arrive while the first one is still inside the nested loop";
+  EXPECT_GE(script.nestedEnd - script.nestedStart, 150u - 16);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ class PlatformWorld {
 
   virtual Machine& machine() = 0;
   virtual bool IsSimulated() const = 0;
+  // The ANSI code page names and texts are in.
+  virtual uint32_t AnsiCodePage() const = 0;
 
   // A folder path for this process's scratch files; the suite creates and
   // removes it.

@@ -9,6 +9,7 @@ class SimWorld : public PlatformWorld {
  public:
   Machine& machine() override { return sim_.machine(); }
   bool IsSimulated() const override { return true; }
+  uint32_t AnsiCodePage() const override { return 936; }
   std::string ScratchFolder() const override { return "C:\\prunex-conformance"; }
   std::string ScratchKey() const override { return "Software\\PrunexConformance"; }
 
@@ -26,8 +27,9 @@ class SimWorld : public PlatformWorld {
     tpl.controls.push_back({kIdOk, "Button", "OK", 0, Rect{15, 60, 75, 81}});
     tpl.controls.push_back({kConformanceTextId, "Static", "text", 0, Rect{15, 15, 165, 30}});
     sim_.ui.AddTemplate(name, tpl);
-    // The real modal loop delivers posted messages; here the driver does.
-    sim_.ui.OnDialog(name, [](sim::SimUi& ui, WindowHandle) { ui.PumpPosted(); });
+    // The real modal loop runs until the dialog ends; here the driver lets a
+    // minute of simulated time pass, which ends as soon as the dialog does.
+    sim_.ui.OnEveryDialog(name, [](sim::SimUi& ui, WindowHandle) { ui.AdvanceTime(60'000); });
   }
 
   std::string VersionedFile() override {

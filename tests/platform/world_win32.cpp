@@ -30,6 +30,7 @@ class Win32World : public PlatformWorld {
 
   Machine& machine() override { return real_.machine(); }
   bool IsSimulated() const override { return false; }
+  uint32_t AnsiCodePage() const override { return ::GetACP(); }
 
   std::string ScratchFolder() const override {
     return "C:\\prunex-conformance-" + std::to_string(::GetCurrentProcessId());

@@ -51,7 +51,7 @@ TEST_F(SimProfileTest, ValuesFollowThePlatformRules) {
       {"Main", "Twice", "C:\\p\\t.ini", "\"twice\""},          // one pair only
       {"Main", "Half", "C:\\p\\t.ini", "\"open"},
       {"Main", "Semi", "C:\\p\\t.ini", "a ; not a comment here"},
-      {"Main", "NoEquals", "C:\\p\\t.ini", ""},
+      {"Main", "NoEquals", "C:\\p\\t.ini", "dflt"},       // a line without "=" is no key
       {"Main", "Second", "C:\\p\\t.ini", "dflt"},              // second section of the name is not read
       {"Main", "Missing", "C:\\p\\t.ini", "dflt"},             // default without its trailing blanks
       {"S", "k", "bare.ini", "from windows folder"},
@@ -70,7 +70,7 @@ TEST_F(SimProfileTest, CutsToTheBufferAsTheAnsiCallsDo) {
   EXPECT_EQ(std::string(names, 16), std::string("Plain\0Quoted\0T\0\0", 16));
   char sections[32];
   uint32_t total = sim.profile.GetPrivateProfileString(nullptr, nullptr, "", sections, sizeof sections, "C:\\p\\t.ini");
-  EXPECT_EQ(std::string(sections, total + 1), std::string("Main\0Other\0\0", 12));
+  EXPECT_EQ(std::string(sections, total + 1), std::string("Main\0Main\0Other\0\0", 17)) << "every header is listed";
 }
 
 TEST_F(SimProfileTest, WritesRewriteTheFile) {

@@ -1,0 +1,24 @@
+// The simulated machine's one clock, shared by every domain that tells time:
+// the tick count, sleeps, timers and the message loops that deliver them.
+// Nothing waits for real; time moves only when something advances it.
+#pragma once
+
+#include <cstdint>
+
+namespace prunex::platform::sim {
+
+class SimClock {
+ public:
+  // Milliseconds since the simulated machine was built.
+  uint64_t Now() const { return now_; }
+  void Advance(uint64_t milliseconds) { now_ += milliseconds; }
+  // Time never runs backwards: an instant already passed leaves the clock.
+  void AdvanceTo(uint64_t instant) {
+    if (instant > now_) now_ = instant;
+  }
+
+ private:
+  uint64_t now_ = 0;
+};
+
+}  // namespace prunex::platform::sim
