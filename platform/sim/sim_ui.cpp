@@ -357,6 +357,12 @@ LResult SimUi::SendMessage(WindowHandle window, MessageId message, WParam wParam
     w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
     return 1;
   }
+  // Another program's window closes as the default window procedure has it
+  // close: it is destroyed.
+  if (message == kWmClose && w->parent == 0) {
+    DestroyTree(window.value);
+    return 0;
+  }
   return 0;
 }
 
