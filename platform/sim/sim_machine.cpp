@@ -3,15 +3,8 @@
 namespace prunex::platform::sim {
 
 SimMachine::SimMachine()
-    : system(faults),
-      files(faults, log),
-      process(files, faults),
-      registry(faults, log),
-      services(faults, log),
-      shell(faults),
-      spooler(faults),
-      profile(files, faults, log),
-      ui(faults, log),
+    : process(files),
+      profile(files),
       machine_{system, process, process, process, process, files, registry, services, shell, spooler, profile, ui} {
   files.AddFile(process.ModulePath(), "MZ");
   files.SetProgramFolder("C:\\Program Files\\Prunex");

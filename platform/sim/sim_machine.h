@@ -7,7 +7,6 @@
 #pragma once
 
 #include "platform/machine.h"
-#include "platform/sim/fault_injector.h"
 #include "platform/sim/sim_files.h"
 #include "platform/sim/sim_process.h"
 #include "platform/sim/sim_profile.h"
@@ -26,9 +25,10 @@ class SimMachine {
   SimMachine& operator=(const SimMachine&) = delete;
 
   Machine& machine() { return machine_; }
+  // Every domain's dump: what a test compares before and after a piece of
+  // work. INI profiles keep their state in their files, so they show there.
+  std::string Dump() const;
 
-  FaultInjector faults;
-  CallLog log;
   SimSystemInfo system;
   SimFiles files;
   SimProcess process;

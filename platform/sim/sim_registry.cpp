@@ -1,5 +1,6 @@
 #include "platform/sim/sim_registry.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/text.h"
@@ -31,9 +32,44 @@ const char* RootName(KeyHandle root) {
   return nullptr;
 }
 
+// The value as a reader would check it: strings as text, numbers as
+// numbers, anything else byte by byte.
+std::string DumpValue(const RegistryValue& value) {
+  const std::string& d = value.data;
+  switch (value.type) {
+    case kRegSz:
+    case kRegExpandSz:
+      return (value.type == kRegSz ? "sz \"" : "expand-sz \"") + d.substr(0, d.find('\0')) + "\"";
+    case kRegMultiSz: {
+      std::string text = "multi-sz";
+      for (size_t at = 0; at < d.size() && d[at] != '\0'; at = d.find('\0', at) + 1) {
+        text += " \"" + d.substr(at, d.find('\0', at) - at) + "\"";
+        if (d.find('\0', at) == std::string::npos) break;
+      }
+      return text;
+    }
+    case kRegDword:
+      if (d.size() == 4) {
+        uint32_t v = 0;
+        std::memcpy(&v, d.data(), 4);
+        return "dword " + std::to_string(v);
+      }
+      break;
+    default:
+      break;
+  }
+  std::string text = "type " + std::to_string(value.type) + " bytes";
+  char hex[4];
+  for (unsigned char c : d) {
+    std::snprintf(hex, sizeof hex, " %02X", c);
+    text += hex;
+  }
+  return text;
+}
+
 }  // namespace
 
-SimRegistry::SimRegistry(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
+SimRegistry::SimRegistry() {
   for (const char* r : {"HKCR", "HKCU", "HKLM", "HKU"}) {
     roots_[r] = std::make_unique<Key>();
     roots_[r]->name = r;
@@ -115,10 +151,10 @@ std::string SimRegistry::GetString(const std::string& keyPath, const std::string
 }
 
 void SimRegistry::DumpKey(const Key& key, const std::string& path, std::string* out) const {
-  *out += path + "\n";
+  *out += "registry " + path + "\n";
   for (const auto& [lower, value] : key.values) {
-    *out += "  " + (value.first.empty() ? std::string("@") : value.first) + " (" +
-            std::to_string(value.second.type) + ")\n";
+    *out += "registry " + path + " : " + (value.first.empty() ? std::string("@") : value.first) + " = " +
+            DumpValue(value.second) + "\n";
   }
   for (const auto& [lower, child] : key.subKeys) DumpKey(*child, path + "\\" + child->name, out);
 }
@@ -131,7 +167,6 @@ std::string SimRegistry::Dump() const {
 
 WinError SimRegistry::OpenKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) {
   (void)access;
-  if (WinError e = faults_.Check("RegOpenKey")) return e;
   std::string base = PathOf(root);
   if (base.empty()) return kErrInvalidHandle;
   std::string path = base;
@@ -145,12 +180,10 @@ WinError SimRegistry::OpenKey(KeyHandle root, const std::string& subKey, uint32_
 
 WinError SimRegistry::CreateKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) {
   (void)access;
-  if (WinError e = faults_.Check("RegCreateKey")) return e;
   std::string base = PathOf(root);
   if (base.empty()) return kErrInvalidHandle;
   std::string path = base;
   for (const std::string& part : SplitPath(subKey)) path += "\\" + part;
-  if (!WalkPath(path, false)) log_.Record("RegCreateKey " + path);
   WalkPath(path, true);
   uintptr_t id = nextHandle_++;
   handles_[id] = {path};
@@ -158,10 +191,12 @@ WinError SimRegistry::CreateKey(KeyHandle root, const std::string& subKey, uint3
   return kErrSuccess;
 }
 
-void SimRegistry::CloseKey(KeyHandle key) { handles_.erase(key.value); }
+WinError SimRegistry::CloseKey(KeyHandle key) {
+  if (RootName(key)) return kErrSuccess;
+  return handles_.erase(key.value) ? kErrSuccess : kErrInvalidHandle;
+}
 
 WinError SimRegistry::QueryValue(KeyHandle key, const std::string& name, RegistryValue* value) {
-  if (WinError e = faults_.Check("RegQueryValue")) return e;
   Key* k = Resolve(key);
   if (!k) return kErrInvalidHandle;
   auto it = k->values.find(FoldedKey(name));
@@ -171,25 +206,20 @@ WinError SimRegistry::QueryValue(KeyHandle key, const std::string& name, Registr
 }
 
 WinError SimRegistry::SetValue(KeyHandle key, const std::string& name, const RegistryValue& value) {
-  if (WinError e = faults_.Check("RegSetValue")) return e;
   Key* k = Resolve(key);
   if (!k) return kErrInvalidHandle;
   k->values[FoldedKey(name)] = {name, value};
-  log_.Record("RegSetValue " + PathOf(key) + " " + name);
   return kErrSuccess;
 }
 
 WinError SimRegistry::DeleteValue(KeyHandle key, const std::string& name) {
-  if (WinError e = faults_.Check("RegDeleteValue")) return e;
   Key* k = Resolve(key);
   if (!k) return kErrInvalidHandle;
   if (!k->values.erase(FoldedKey(name))) return kErrFileNotFound;
-  log_.Record("RegDeleteValue " + PathOf(key) + " " + name);
   return kErrSuccess;
 }
 
 WinError SimRegistry::DeleteKey(KeyHandle key, const std::string& subKey) {
-  if (WinError e = faults_.Check("RegDeleteKey")) return e;
   std::string base = PathOf(key);
   if (base.empty()) return kErrInvalidHandle;
   std::vector<std::string> parts = SplitPath(subKey);
@@ -202,12 +232,10 @@ WinError SimRegistry::DeleteKey(KeyHandle key, const std::string& subKey) {
   if (it == parent->subKeys.end()) return kErrFileNotFound;
   if (!it->second->subKeys.empty()) return kErrAccessDenied;
   parent->subKeys.erase(it);
-  log_.Record("RegDeleteKey " + parentPath + "\\" + parts.back());
   return kErrSuccess;
 }
 
 WinError SimRegistry::EnumKey(KeyHandle key, uint32_t index, std::string* name) {
-  if (WinError e = faults_.Check("RegEnumKey")) return e;
   Key* k = Resolve(key);
   if (!k) return kErrInvalidHandle;
   if (index >= k->subKeys.size()) return kErrNoMoreItems;
@@ -218,7 +246,6 @@ WinError SimRegistry::EnumKey(KeyHandle key, uint32_t index, std::string* name) 
 }
 
 WinError SimRegistry::EnumValue(KeyHandle key, uint32_t index, std::string* name) {
-  if (WinError e = faults_.Check("RegEnumValue")) return e;
   Key* k = Resolve(key);
   if (!k) return kErrInvalidHandle;
   if (index >= k->values.size()) return kErrNoMoreItems;

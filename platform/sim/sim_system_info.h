@@ -1,14 +1,13 @@
 // The simulated version record, process token and memory figures.
 #pragma once
 
-#include "platform/sim/fault_injector.h"
 #include "platform/system_info.h"
 
 namespace prunex::platform::sim {
 
 class SimSystemInfo : public ISystemInfo {
  public:
-  explicit SimSystemInfo(FaultInjector& faults);
+  SimSystemInfo();
 
   void SetVersion(uint32_t platformId, uint32_t major, uint32_t minor, uint32_t build = 0);
   const OsVersionInfo& Version() const { return version_; }
@@ -19,12 +18,14 @@ class SimSystemInfo : public ISystemInfo {
   static Sid WellKnownSid(uint8_t authority, std::vector<uint32_t> subAuthorities);
   void SetMemory(const MemoryStatus& status) { memory_ = status; }
   int OpenTokenCount() const { return openTokens_; }
+  // This domain's state, one line each, in a stable order (sim_dump.cpp).
+  std::string Dump() const;
 
   WinError GetVersionEx(OsVersionInfo* info) override;
   WinError OpenProcessToken(uint32_t access, TokenHandle* token) override;
   WinError GetTokenGroups(TokenHandle token, uint32_t bufferSize, std::vector<TokenGroup>* groups,
                           uint32_t* needed) override;
-  void CloseToken(TokenHandle token) override;
+  WinError CloseToken(TokenHandle token) override;
   WinError AllocateAndInitializeSid(const uint8_t authority[6],
                                     const std::vector<uint32_t>& subAuthorities, Sid* sid) override;
   bool EqualSid(const Sid& a, const Sid& b) override;
@@ -34,7 +35,6 @@ class SimSystemInfo : public ISystemInfo {
   uint32_t GetTickCount() override { return static_cast<uint32_t>(kBootTicks + sleptMs_); }
 
  private:
-  FaultInjector& faults_;
   OsVersionInfo version_;
   std::vector<TokenGroup> groups_;
   MemoryStatus memory_;

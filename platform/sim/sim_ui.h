@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/fault_injector.h"
 #include "platform/ui.h"
 
 namespace prunex::platform::sim {
@@ -44,7 +43,7 @@ class SimUi : public IUserInterface {
  public:
   using DialogDriver = std::function<void(SimUi& ui, WindowHandle dialog)>;
 
-  SimUi(FaultInjector& faults, CallLog& log);
+  SimUi();
 
   // --- set-up and inspection for tests ---
   // Templates are known by number or by name ("IDD_MAIN_NOBMP").
@@ -68,9 +67,11 @@ class SimUi : public IUserInterface {
   void PumpPosted();
   // The period of a running timer, or 0 when it does not run.
   uint32_t TimerPeriod(WindowHandle window, uintptr_t id) const;
+  // Windows, classes, timers, posted messages and the message boxes shown, one line each, in a stable order (sim_dump.cpp).
+  std::string Dump() const;
 
   // --- IUserInterface ---
-  void InitCommonControls() override { log_.Record("InitCommonControls"); }
+  void InitCommonControls() override {}
   WindowHandle FindWindow(const char* className, const char* title) override;
   bool ShowWindow(WindowHandle window, int command) override;
   bool BringWindowToTop(WindowHandle window) override;
@@ -128,8 +129,6 @@ class SimUi : public IUserInterface {
   uintptr_t NewWindow(Window w);
   void DestroyTree(uintptr_t id);
 
-  FaultInjector& faults_;
-  CallLog& log_;
   std::map<uintptr_t, Window> windows_;
   std::map<std::string, SimDialogTemplate> templates_;
   std::map<std::string, std::deque<DialogDriver>> drivers_;

@@ -9,7 +9,6 @@
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_profile.h"
 #else
-#include "platform/sim/fault_injector.h"
 #include "platform/sim/sim_profile.h"
 #include "tools/prunexctl/host_files.h"
 #endif
@@ -23,9 +22,7 @@ int main(int argc, char** argv) {
 #else
   // No Windows here: the host's files, read with the platform's profile rules.
   prunex::tools::HostFiles files;
-  prunex::platform::sim::FaultInjector faults;
-  prunex::platform::sim::CallLog log;
-  prunex::platform::sim::SimProfile profile(files, faults, log);
+  prunex::platform::sim::SimProfile profile(files);
 #endif
   return prunex::tools::RunPrunexctl(args, files, profile, std::cout, std::cerr);
 }
