@@ -47,6 +47,21 @@ class Forwarding {
     return forward();
   }
 
+  // A subject built piece by piece, numbers written out. Appending only:
+  // GCC 12 warns falsely at -O2 on "literal" + string.
+  template <typename... Parts>
+  static std::string Cat(const Parts&... parts) {
+    std::string text;
+    auto append = [&text](const auto& part) {
+      if constexpr (std::is_arithmetic_v<std::decay_t<decltype(part)>>) {
+        text += std::to_string(part);
+      } else {
+        text += part;
+      }
+    };
+    (append(parts), ...);
+    return text;
+  }
   static std::string Hex(uintptr_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));

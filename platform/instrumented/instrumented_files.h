@@ -50,7 +50,7 @@ class InstrumentedFiles : public IFileSystem, Forwarding {
     return Coded(Operation::kDeleteFile, path, [&] { return inner_.DeleteFile(path); });
   }
   WinError MoveFileEx(const std::string& from, const std::string* to, uint32_t flags) override {
-    return Coded(Operation::kMoveFileEx, from + " -> " + (to ? *to : std::string("(delete)")),
+    return Coded(Operation::kMoveFileEx, Cat(from, " -> ", to ? *to : std::string("(delete)")),
                  [&] { return inner_.MoveFileEx(from, to, flags); });
   }
   WinError GetFileAttributes(const std::string& path, uint32_t* attributes) override {

@@ -34,7 +34,7 @@ class InstrumentedResources : public IResources, Forwarding {
   InstrumentedResources(IResources& inner, Instruments& instruments) : Forwarding(instruments), inner_(inner) {}
 
   int LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) override {
-    return Valued(Operation::kLoadString, "#" + std::to_string(id), 0,
+    return Valued(Operation::kLoadString, Cat("#", id), 0,
                   [&] { return inner_.LoadString(module, id, buffer, size); });
   }
   WinError GetFileVersion(const std::string& path, uint16_t parts[4]) override {

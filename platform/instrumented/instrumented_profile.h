@@ -62,13 +62,11 @@ class InstrumentedProfile : public IProfile, Forwarding {
     return static_cast<uint32_t>(text.size());
   }
   static std::string Entry(const char* file, const char* section, const char* key) {
-    std::string text = Text(file) + " [" + Text(section) + "]";
-    if (key) text += std::string(" ") + key;
-    return text;
+    return key ? Cat(Text(file), " [", Text(section), "] ", key) : Cat(Text(file), " [", Text(section), "]");
   }
   static std::string Change(const char* file, const char* section, const char* key, const char* value) {
-    if (key == nullptr) return Entry(file, section, nullptr) + " (delete)";
-    return Entry(file, section, key) + (value ? std::string("=") + value : std::string(" (delete)"));
+    if (key == nullptr || value == nullptr) return Cat(Entry(file, section, key), " (delete)");
+    return Cat(Entry(file, section, key), "=", value);
   }
 
   IProfile& inner_;

@@ -11,7 +11,7 @@ class InstrumentedShell : public IShell, Forwarding {
   InstrumentedShell(IShell& inner, Instruments& instruments) : Forwarding(instruments), inner_(inner) {}
 
   WinError GetSpecialFolderPath(int csidl, std::string* path) override {
-    return Coded(Operation::kGetSpecialFolderPath, "CSIDL " + std::to_string(csidl),
+    return Coded(Operation::kGetSpecialFolderPath, Cat("CSIDL ", csidl),
                  [&] { return inner_.GetSpecialFolderPath(csidl, path); });
   }
 

@@ -39,7 +39,7 @@ class InstrumentedSystemInfo : public ISystemInfo, Forwarding {
     return Plain(Operation::kGlobalMemoryStatus, "", [&] { return inner_.GlobalMemoryStatus(); });
   }
   void Sleep(uint32_t milliseconds) override {
-    Plain(Operation::kSleep, std::to_string(milliseconds) + " ms", [&] { inner_.Sleep(milliseconds); });
+    Plain(Operation::kSleep, Cat(milliseconds, " ms"), [&] { inner_.Sleep(milliseconds); });
   }
   uint32_t GetTickCount() override {
     return Plain(Operation::kGetTickCount, "", [&] { return inner_.GetTickCount(); });

@@ -39,7 +39,7 @@ LResult InstrumentedUi::Trampoline(IUserInterface&, WindowHandle window, Message
     Pending().pop_back();
     run->window = window.value;
     Bound()[window.value] = run;
-    run->ui->Learn(window, "dialog " + run->name);
+    run->ui->Learn(window, Cat("dialog ", run->name));
   }
   return run->proc(*run->ui, window, message, wParam, lParam);
 }
@@ -67,7 +67,7 @@ WindowHandle InstrumentedUi::FindWindow(const char* className, const char* title
 }
 
 bool InstrumentedUi::ShowWindow(WindowHandle window, int command) {
-  return Plain(Operation::kShowWindow, Name(window) + " " + std::to_string(command),
+  return Plain(Operation::kShowWindow, Cat(Name(window), " ", command),
                [&] { return inner_.ShowWindow(window, command); });
 }
 
@@ -106,7 +106,7 @@ WinError InstrumentedUi::RegisterClass(const WindowClassInfo& info) {
 
 intptr_t InstrumentedUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner,
                                         DialogProc proc, LParam param) {
-  DialogRun run{this, proc, dialogTemplate.text ? dialogTemplate.text : "#" + std::to_string(dialogTemplate.id)};
+  DialogRun run{this, proc, dialogTemplate.text ? dialogTemplate.text : Cat("#", dialogTemplate.id)};
   const std::string name = run.name;
   return Valued(Operation::kDialogBoxParam, name, intptr_t{-1}, [&] {
     if (proc == nullptr) return inner_.DialogBoxParam(instance, dialogTemplate, owner, proc, param);
@@ -123,12 +123,12 @@ intptr_t InstrumentedUi::DialogBoxParam(ModuleHandle instance, ResourceName dial
 }
 
 bool InstrumentedUi::EndDialog(WindowHandle dialog, intptr_t result) {
-  return Valued(Operation::kEndDialog, Name(dialog) + " " + std::to_string(result), false,
+  return Valued(Operation::kEndDialog, Cat(Name(dialog), " ", result), false,
                 [&] { return inner_.EndDialog(dialog, result); });
 }
 
 intptr_t InstrumentedUi::SetWindowLongPtr(WindowHandle window, int index, intptr_t value) {
-  return Plain(Operation::kSetWindowLongPtr, Name(window) + " " + std::to_string(index),
+  return Plain(Operation::kSetWindowLongPtr, Cat(Name(window), " ", index),
                [&] { return inner_.SetWindowLongPtr(window, index, value); });
 }
 
@@ -137,7 +137,7 @@ intptr_t InstrumentedUi::GetWindowLongPtr(WindowHandle window, int index) {
 }
 
 WindowHandle InstrumentedUi::GetDlgItem(WindowHandle dialog, int controlId) {
-  std::string name = Name(dialog) + "#" + std::to_string(controlId);
+  std::string name = Cat(Name(dialog), "#", controlId);
   WindowHandle item = Valued(Operation::kGetDlgItem, name, WindowHandle{},
                              [&] { return inner_.GetDlgItem(dialog, controlId); });
   Learn(item, name);
@@ -145,7 +145,7 @@ WindowHandle InstrumentedUi::GetDlgItem(WindowHandle dialog, int controlId) {
 }
 
 bool InstrumentedUi::SetWindowText(WindowHandle window, const char* text) {
-  return Valued(Operation::kSetWindowText, Name(window) + " " + Text(text), false,
+  return Valued(Operation::kSetWindowText, Cat(Name(window), " ", Text(text)), false,
                 [&] { return inner_.SetWindowText(window, text); });
 }
 
@@ -154,12 +154,12 @@ std::string InstrumentedUi::GetWindowText(WindowHandle window) {
 }
 
 LResult InstrumentedUi::SendMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
-  return Plain(Operation::kSendMessage, Name(window) + " " + std::to_string(message),
+  return Plain(Operation::kSendMessage, Cat(Name(window), " ", message),
                [&] { return inner_.SendMessage(window, message, wParam, lParam); });
 }
 
 bool InstrumentedUi::PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
-  return Valued(Operation::kPostMessage, Name(window) + " " + std::to_string(message), false,
+  return Valued(Operation::kPostMessage, Cat(Name(window), " ", message), false,
                 [&] { return inner_.PostMessage(window, message, wParam, lParam); });
 }
 
@@ -168,27 +168,27 @@ int InstrumentedUi::MessageBox(WindowHandle owner, const char* text, const char*
 }
 
 bool InstrumentedUi::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) {
-  return Valued(Operation::kSetTimer, Name(window) + " " + std::to_string(id), false,
+  return Valued(Operation::kSetTimer, Cat(Name(window), " ", id), false,
                 [&] { return inner_.SetTimer(window, id, elapseMs); });
 }
 
 bool InstrumentedUi::KillTimer(WindowHandle window, uintptr_t id) {
-  return Valued(Operation::kKillTimer, Name(window) + " " + std::to_string(id), false,
+  return Valued(Operation::kKillTimer, Cat(Name(window), " ", id), false,
                 [&] { return inner_.KillTimer(window, id); });
 }
 
 int InstrumentedUi::ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width, int format) {
-  return Valued(Operation::kListViewInsertColumn, Name(list) + " " + Text(heading), -1,
+  return Valued(Operation::kListViewInsertColumn, Cat(Name(list), " ", Text(heading)), -1,
                 [&] { return inner_.ListViewInsertColumn(list, index, heading, width, format); });
 }
 
 int InstrumentedUi::ListViewInsertItem(WindowHandle list, int index, const char* text) {
-  return Valued(Operation::kListViewInsertItem, Name(list) + " " + Text(text), -1,
+  return Valued(Operation::kListViewInsertItem, Cat(Name(list), " ", Text(text)), -1,
                 [&] { return inner_.ListViewInsertItem(list, index, text); });
 }
 
 bool InstrumentedUi::ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) {
-  return Valued(Operation::kListViewSetItemText, Name(list) + " " + Text(text), false,
+  return Valued(Operation::kListViewSetItemText, Cat(Name(list), " ", Text(text)), false,
                 [&] { return inner_.ListViewSetItemText(list, item, subItem, text); });
 }
 
@@ -202,7 +202,7 @@ int InstrumentedUi::ListViewGetItemCount(WindowHandle list) {
 }
 
 bool InstrumentedUi::ListViewSetColumnWidth(WindowHandle list, int column, int width) {
-  return Valued(Operation::kListViewSetColumnWidth, Name(list) + " " + std::to_string(column), false,
+  return Valued(Operation::kListViewSetColumnWidth, Cat(Name(list), " ", column), false,
                 [&] { return inner_.ListViewSetColumnWidth(list, column, width); });
 }
 

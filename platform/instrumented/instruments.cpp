@@ -34,11 +34,12 @@ const char* OperationName(Operation op) { return kOperations[static_cast<size_t>
 uint32_t OperationTraits(Operation op) { return kOperations[static_cast<size_t>(op)].traits; }
 
 std::string Describe(const CallRecord& record) {
+  // Appended piece by piece: GCC 12 warns falsely on "literal" + string at -O2.
   std::string text = OperationName(record.operation);
-  if (!record.subject.empty()) text += " " + record.subject;
+  if (!record.subject.empty()) (text += ' ') += record.subject;
   if (record.succeeded) return text;
   text += " -> failed";
-  if (record.error) text += " " + std::to_string(record.error);
+  if (record.error) (text += ' ') += std::to_string(record.error);
   if (record.injected) text += " (injected)";
   return text;
 }
@@ -114,7 +115,11 @@ std::string Instruments::SubjectOf(HandleKind kind, uintptr_t value) const {
 
 std::vector<std::string> Instruments::OpenHandles() const {
   std::vector<std::string> out;
-  for (const Open& o : open_) out.push_back(std::string(KindName(o.kind)) + " " + o.subject);
+  for (const Open& o : open_) {
+    std::string text = KindName(o.kind);
+    (text += ' ') += o.subject;
+    out.push_back(text);
+  }
   return out;
 }
 

@@ -18,8 +18,13 @@ std::string Hex(uint64_t value) {
 std::string SidText(const Sid& sid) {
   uint64_t authority = 0;
   for (uint8_t b : sid.authority) authority = (authority << 8) | b;
-  std::string text = "S-1-" + std::to_string(authority);
-  for (uint32_t part : sid.subAuthorities) text += "-" + std::to_string(part);
+  // Appended piece by piece: GCC 12 warns falsely on "literal" + string at -O2.
+  std::string text = "S-1-";
+  text += std::to_string(authority);
+  for (uint32_t part : sid.subAuthorities) {
+    text += '-';
+    text += std::to_string(part);
+  }
   return text;
 }
 
@@ -32,25 +37,25 @@ std::string RectText(const Rect& r) {
 
 std::string SimSystemInfo::Dump() const {
   // The clock is left out: time passes whatever the program does.
-  std::string out = "system version platform " + std::to_string(version_.platformId) + " " +
+  std::string out = std::string("system version platform ") + std::to_string(version_.platformId) + " " +
                     std::to_string(version_.majorVersion) + "." + std::to_string(version_.minorVersion) + "." +
                     std::to_string(version_.buildNumber) + " \"" + version_.servicePack + "\"\n";
   for (const TokenGroup& g : groups_) {
-    out += "system token group " + SidText(g.sid) + " attributes " + Hex(g.attributes) + "\n";
+    out += std::string("system token group ") + SidText(g.sid) + " attributes " + Hex(g.attributes) + "\n";
   }
-  out += "system memory load " + std::to_string(memory_.memoryLoad) + " physical " +
+  out += std::string("system memory load ") + std::to_string(memory_.memoryLoad) + " physical " +
          std::to_string(memory_.availPhys) + "/" + std::to_string(memory_.totalPhys) + "\n";
   return out;
 }
 
 std::string SimProcess::Dump() const {
-  std::string out = "process module " + modulePath_ + "\n";
-  out += "process command line " + commandLine_ + "\n";
-  out += "process colour folder " + (colorDir_.empty() ? std::string("(no library)") : colorDir_) + "\n";
+  std::string out = std::string("process module ") + modulePath_ + "\n";
+  out += std::string("process command line ") + commandLine_ + "\n";
+  out += std::string("process colour folder ") + (colorDir_.empty() ? std::string("(no library)") : colorDir_) + "\n";
   out += std::string("process code page ") + (doubleByte_ ? "double-byte" : "single-byte") + "\n";
-  out += "process string table " + std::to_string(strings_.size()) + " entries\n";
+  out += std::string("process string table ") + std::to_string(strings_.size()) + " entries\n";
   for (const auto& [path, v] : versions_) {
-    out += "process file version " + path + " " + std::to_string(v[0]) + "." + std::to_string(v[1]) + "." +
+    out += std::string("process file version ") + path + " " + std::to_string(v[0]) + "." + std::to_string(v[1]) + "." +
            std::to_string(v[2]) + "." + std::to_string(v[3]) + "\n";
   }
   return out;
@@ -60,7 +65,7 @@ std::string SimServices::Dump() const {
   static const char* const kStates[] = {"(none)", "stopped", "start pending", "stop pending", "running"};
   std::string out;
   for (const auto& [key, s] : services_) {
-    out += "service " + s.name + " " + (s.state < 5 ? kStates[s.state] : std::to_string(s.state).c_str());
+    out += std::string("service ") + s.name + " " + (s.state < 5 ? kStates[s.state] : std::to_string(s.state).c_str());
     if (s.markedForDelete) out += ", marked for delete";
     out += "\n";
   }
@@ -69,47 +74,47 @@ std::string SimServices::Dump() const {
 
 std::string SimShell::Dump() const {
   std::string out;
-  for (const auto& [csidl, path] : folders_) out += "shell folder " + std::to_string(csidl) + " " + path + "\n";
+  for (const auto& [csidl, path] : folders_) out += std::string("shell folder ") + std::to_string(csidl) + " " + path + "\n";
   return out;
 }
 
-std::string SimSpooler::Dump() const { return "spooler environment " + running_ + "\n"; }
+std::string SimSpooler::Dump() const { return std::string("spooler environment ") + running_ + "\n"; }
 
 std::string SimUi::Dump() const {
   std::string out;
-  for (const auto& [key, info] : classes_) out += "window class " + info.className + "\n";
+  for (const auto& [key, info] : classes_) out += std::string("window class ") + info.className + "\n";
   for (const auto& [id, w] : windows_) {
-    std::string line = "window " + Hex(id) + " " + w.className + " \"" + w.text + "\"";
-    if (w.parent) line += " control " + std::to_string(w.controlId) + " of " + Hex(w.parent);
-    if (w.owner) line += " owned by " + Hex(w.owner);
+    std::string line = std::string("window ") + Hex(id) + " " + w.className + " \"" + w.text + "\"";
+    if (w.parent) line += std::string(" control ") + std::to_string(w.controlId) + " of " + Hex(w.parent);
+    if (w.owner) line += std::string(" owned by ") + Hex(w.owner);
     line += (w.visible ? " visible" : " hidden");
-    line += " at " + RectText(w.rect);
-    if (w.ended) line += " ended with " + std::to_string(w.endResult);
+    line += std::string(" at ") + RectText(w.rect);
+    if (w.ended) line += std::string(" ended with ") + std::to_string(w.endResult);
     out += line + "\n";
     for (const auto& [index, value] : w.longs) {
-      out += "window " + Hex(id) + " long " + std::to_string(index) + " = " + Hex(static_cast<uint64_t>(value)) + "\n";
+      out += std::string("window ") + Hex(id) + " long " + std::to_string(index) + " = " + Hex(static_cast<uint64_t>(value)) + "\n";
     }
     for (const auto& [heading, width] : w.columns) {
-      out += "window " + Hex(id) + " column \"" + heading + "\" width " + std::to_string(width) + "\n";
+      out += std::string("window ") + Hex(id) + " column \"" + heading + "\" width " + std::to_string(width) + "\n";
     }
     for (const auto& row : w.rows) {
       std::string cells;
-      for (const std::string& cell : row) cells += " | " + cell;
-      out += "window " + Hex(id) + " row" + cells + "\n";
+      for (const std::string& cell : row) cells += std::string(" | ") + cell;
+      out += std::string("window ") + Hex(id) + " row" + cells + "\n";
     }
   }
-  if (foreground_) out += "window foreground " + Hex(foreground_.value) + "\n";
+  if (foreground_) out += std::string("window foreground ") + Hex(foreground_.value) + "\n";
   for (const auto& [key, period] : timers_) {
-    out += "timer " + Hex(key.first) + " id " + std::to_string(key.second) + " every " + std::to_string(period) +
+    out += std::string("timer ") + Hex(key.first) + " id " + std::to_string(key.second) + " every " + std::to_string(period) +
            " ms\n";
   }
   for (const Posted& p : posted_) {
-    out += "posted to " + Hex(p.window.value) + " message " + std::to_string(p.message) + " " +
+    out += std::string("posted to ") + Hex(p.window.value) + " message " + std::to_string(p.message) + " " +
            Hex(p.wParam) + " " + Hex(static_cast<uint64_t>(p.lParam)) + "\n";
   }
   for (const SimMessageBox& box : boxes_) {
-    out += "message box \"" + box.text + "\" caption \"" + box.caption + "\" flags " + Hex(box.flags) +
-           (box.owner ? " owner " + Hex(box.owner.value) : std::string()) + "\n";
+    out += std::string("message box \"") + box.text + "\" caption \"" + box.caption + "\" flags " + Hex(box.flags) +
+           (box.owner ? std::string(" owner ") + Hex(box.owner.value) : std::string()) + "\n";
   }
   return out;
 }

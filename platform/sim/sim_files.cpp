@@ -175,9 +175,10 @@ std::string SimFiles::Dump() const {
                                {kFileAttributeSystem, 'S'}, {kFileAttributeArchive, 'A'}}) {
       if (n.attributes & bit) flags += letter;
     }
-    if (!flags.empty()) line += " " + flags;
-    if (!n.folder) line += " " + std::to_string(n.bytes.size()) + " bytes";
-    if (n.heldOpen) line += " held open by another program, sharing " + std::to_string(n.heldShare);
+    // Appended piece by piece: GCC 12 warns falsely on "literal" + string at -O2.
+    if (!flags.empty()) (line += ' ') += flags;
+    if (!n.folder) ((line += ' ') += std::to_string(n.bytes.size())) += " bytes";
+    if (n.heldOpen) (line += " held open by another program, sharing ") += std::to_string(n.heldShare);
     out += line + "\n";
     // Text files (INI files, scripts) line by line, so that a changed entry
     // shows as itself; anything else by a checksum of its bytes.

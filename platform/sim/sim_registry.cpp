@@ -39,11 +39,11 @@ std::string DumpValue(const RegistryValue& value) {
   switch (value.type) {
     case kRegSz:
     case kRegExpandSz:
-      return (value.type == kRegSz ? "sz \"" : "expand-sz \"") + d.substr(0, d.find('\0')) + "\"";
+      return std::string(value.type == kRegSz ? "sz \"" : "expand-sz \"") + d.substr(0, d.find('\0')) + "\"";
     case kRegMultiSz: {
       std::string text = "multi-sz";
       for (size_t at = 0; at < d.size() && d[at] != '\0'; at = d.find('\0', at) + 1) {
-        text += " \"" + d.substr(at, d.find('\0', at) - at) + "\"";
+        text += std::string(" \"") + d.substr(at, d.find('\0', at) - at) + "\"";
         if (d.find('\0', at) == std::string::npos) break;
       }
       return text;
@@ -52,13 +52,13 @@ std::string DumpValue(const RegistryValue& value) {
       if (d.size() == 4) {
         uint32_t v = 0;
         std::memcpy(&v, d.data(), 4);
-        return "dword " + std::to_string(v);
+        return std::string("dword ") + std::to_string(v);
       }
       break;
     default:
       break;
   }
-  std::string text = "type " + std::to_string(value.type) + " bytes";
+  std::string text = std::string("type ") + std::to_string(value.type) + " bytes";
   char hex[4];
   for (unsigned char c : d) {
     std::snprintf(hex, sizeof hex, " %02X", c);

@@ -41,7 +41,7 @@ bool RunOnce(const FaultLoop& loop, platform::Machine& inner, int n, FaultMode m
     run.escaped = e.what();
     if (run.escaped.empty()) run.escaped = "an exception";
   } catch (int code) {
-    run.escaped = "int " + std::to_string(code);
+    run.escaped = std::string("int ") + std::to_string(code);
   } catch (...) {
     run.escaped = "an exception of unknown type";
   }
@@ -69,15 +69,22 @@ bool FaultRun::Failed(Operation op) const {
   return std::any_of(injected.begin(), injected.end(), [&](const auto& r) { return r.operation == op; });
 }
 
+bool FaultRun::FailedOn(Operation op, std::string_view subjectPart) const {
+  const auto& injected = instruments->Injected();
+  return std::any_of(injected.begin(), injected.end(), [&](const auto& r) {
+    return r.operation == op && r.subject.find(subjectPart) != std::string::npos;
+  });
+}
+
 bool FaultRun::Changed(std::string_view change) const {
   return std::find(changes.begin(), changes.end(), change) != changes.end();
 }
 
 std::string FaultRun::Describe() const {
-  std::string text = "call " + std::to_string(n) + (mode == FaultMode::kOnce ? ", once: " : ", from then on: ");
+  std::string text = std::string("call ") + std::to_string(n) + (mode == FaultMode::kOnce ? ", once: " : ", from then on: ");
   const auto& injected = instruments->Injected();
   text += injected.empty() ? std::string("no call left to fail") : platform::instrumented::Describe(injected.front());
-  if (injected.size() > 1) text += " and " + std::to_string(injected.size() - 1) + " later calls";
+  if (injected.size() > 1) text += std::string(" and ") + std::to_string(injected.size() - 1) + " later calls";
   return text;
 }
 
@@ -86,8 +93,8 @@ std::vector<std::string> DiffDumps(const std::string& before, const std::string&
   for (auto& [line, count] : CountLines(after)) lines[line] -= count;
   std::vector<std::string> out;
   for (const auto& [line, count] : lines) {
-    for (int i = 0; i < count; ++i) out.push_back("- " + line);
-    for (int i = 0; i < -count; ++i) out.push_back("+ " + line);
+    for (int i = 0; i < count; ++i) out.push_back(std::string("- ") + line);
+    for (int i = 0; i < -count; ++i) out.push_back(std::string("+ ") + line);
   }
   return out;
 }

@@ -35,6 +35,8 @@ struct FaultRun {
   bool Injected() const { return !instruments->Injected().empty(); }
   // Some call of `op` was failed in this run.
   bool Failed(Operation op) const;
+  // Some call of `op` whose subject contains `subjectPart` was failed.
+  bool FailedOn(Operation op, std::string_view subjectPart) const;
   // The run changed this dump line ("- ..." gone, "+ ..." new).
   bool Changed(std::string_view change) const;
   // "call 4, once: RegOpenKey HKLM\... -> failed 5 (injected)"
