@@ -7,6 +7,7 @@
 
 #include "app/program.h"
 #include "tests/support/fault_loop.h"
+#include "tests/wine/run_once_value.h"
 
 namespace prunex::wine_tests {
 namespace {
@@ -14,32 +15,6 @@ namespace {
 using platform::instrumented::Operation;
 using testing::FaultLoop;
 using testing::FaultRun;
-
-constexpr char kRunOnce[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-
-bool ValueExists(const char* name) {
-  HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunOnce, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  const bool exists = ::RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-  ::RegCloseKey(key);
-  return exists;
-}
-
-void SetValue(const char* name) {
-  HKEY key = nullptr;
-  ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunOnce, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  const char data[] = "C:\\windows\\notepad.exe";
-  ASSERT_EQ(::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof data), ERROR_SUCCESS);
-  ::RegCloseKey(key);
-}
-
-void DeleteValue(const char* name) {
-  HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunOnce, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  ::RegDeleteValueA(key, name);
-  ::RegCloseKey(key);
-}
 
 // A stopped spooler refuses the stop request, so no run reaches the start or
 // its message box, which would wait for a user here.
@@ -66,15 +41,15 @@ TEST(RestartSpoolerMode, FaultLoopOnTheRealMachine) {
     EXPECT_EQ(run.result, 0);
     EXPECT_FALSE(run.instruments->Logged(Operation::kStartService, "Spooler")) << "the spooler was stopped";
     const bool valueCallsFailed = run.Failed(Operation::kRegOpenKey) || run.Failed(Operation::kRegDeleteValue);
-    EXPECT_EQ(ValueExists("Corvane"), valueCallsFailed);
-    EXPECT_TRUE(ValueExists("PrunexOther")) << "only the program's own value goes";
+    EXPECT_EQ(RunOnceValueExists("Corvane"), valueCallsFailed);
+    EXPECT_TRUE(RunOnceValueExists("PrunexOther")) << "only the program's own value goes";
   };
   testing::RunOnMachine(loop, real.machine(), [] {
-    SetValue("Corvane");
-    SetValue("PrunexOther");
+    SetRunOnceValue("Corvane");
+    SetRunOnceValue("PrunexOther");
   });
-  DeleteValue("Corvane");
-  DeleteValue("PrunexOther");
+  DeleteRunOnceValue("Corvane");
+  DeleteRunOnceValue("PrunexOther");
 }
 
 }  // namespace
