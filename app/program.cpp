@@ -98,8 +98,9 @@ int WinMain(Machine& machine, ModuleHandle instance, const char* argumentText) {
 }
 
 int RunProgram(Machine& machine) {
-  std::string commandLine = machine.process.GetCommandLine();
-  return WinMain(machine, machine.process.GetModuleHandle(), ArgumentText(commandLine.c_str()));
+  // A command line that cannot be had reads as an empty one: the wizard.
+  const char* commandLine = machine.process.GetCommandLine();
+  return WinMain(machine, machine.process.GetModuleHandle(), ArgumentText(commandLine));
 }
 
 }  // namespace prunex

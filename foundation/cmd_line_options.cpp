@@ -39,8 +39,7 @@ void AddOption(std::vector<EntryList>& entries, char* token) {
 }  // namespace
 
 bool CCmdLineOptions::ParseCommandLine(platform::IProcess& process) {
-  std::string line = process.GetCommandLine();
-  return ParseCommandLine(line.c_str());
+  return ParseCommandLine(process.GetCommandLine());
 }
 
 bool CCmdLineOptions::ParseCommandLine(const char* commandLine) {

@@ -14,7 +14,8 @@ class IProcess {
   // Full path of the module; kErrInsufficientBuffer when it does not fit
   // into `size` bytes with its NUL.
   virtual WinError GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) = 0;
-  virtual std::string GetCommandLine() = 0;
+  // The command line as GetCommandLineA gives it; null when it cannot be had.
+  virtual const char* GetCommandLine() = 0;
 };
 
 }  // namespace prunex::platform

@@ -39,7 +39,7 @@ class IRegistry {
                            KeyHandle* key) = 0;
   virtual WinError CreateKey(KeyHandle root, const std::string& subKey, uint32_t access,
                              KeyHandle* key) = 0;
-  virtual void CloseKey(KeyHandle key) = 0;
+  virtual WinError CloseKey(KeyHandle key) = 0;
 
   virtual WinError QueryValue(KeyHandle key, const std::string& name, RegistryValue* value) = 0;
   virtual WinError SetValue(KeyHandle key, const std::string& name, const RegistryValue& value) = 0;

@@ -42,7 +42,7 @@ class IServiceManager {
   virtual WinError StartService(ServiceHandle service) = 0;
   virtual WinError QueryServiceStatus(ServiceHandle service, ServiceStatus* status) = 0;
   virtual WinError DeleteService(ServiceHandle service) = 0;
-  virtual void CloseServiceHandle(ServiceHandle handle) = 0;
+  virtual WinError CloseServiceHandle(ServiceHandle handle) = 0;
 };
 
 }  // namespace prunex::platform

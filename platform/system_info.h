@@ -68,7 +68,7 @@ class ISystemInfo {
   // the needed size in `needed`.
   virtual WinError GetTokenGroups(TokenHandle token, uint32_t bufferSize,
                                   std::vector<TokenGroup>* groups, uint32_t* needed) = 0;
-  virtual void CloseToken(TokenHandle token) = 0;
+  virtual WinError CloseToken(TokenHandle token) = 0;
   virtual WinError AllocateAndInitializeSid(const uint8_t authority[6],
                                             const std::vector<uint32_t>& subAuthorities,
                                             Sid* sid) = 0;

@@ -1,5 +1,6 @@
 #include "script/script_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -93,10 +94,22 @@ bool LoadUninstallScript(CProfileDatabase& database, const char* scriptPath,
   if (settings > 0) {
     if (reader.GetInt(kSettingsSection, "NOPICK", 0) >= 1) database.pickPrinters = 0;
     if (reader.GetInt(kSettingsSection, "RemoveOEMInf", 0) >= 1) {
-      database.removeOemInf = 1;
-      database.oemInfMatchLineNumber = reader.GetInt(kSettingsSection, "OEMInfMatchLineNumber", 0);
-      ReadProfileText(profileReader, kSettingsSection, "OEMInfMatchLineString", scriptPath,
-                      database.oemInfMatchLineString);
+      FixedText matchText;
+      ReadProfileText(profileReader, kSettingsSection, "OEMInfMatchLineString", scriptPath, matchText);
+      // The profile reader opens the script again and answers a read it
+      // could not make with the empty default, which the OEM INF step would
+      // take as "every file matches". An empty text counts only when the
+      // script itself gives none; otherwise the setting stays off.
+      const std::vector<ScriptKey>& keys = reader.FindSection(kSettingsSection)->keys;
+      auto written = std::find_if(keys.begin(), keys.end(), [](const ScriptKey& k) {
+        return EqualsNoCase(k.key.view(), "OEMInfMatchLineString");
+      });
+      const bool scriptHasText = written != keys.end() && !written->value.empty();
+      if (!matchText.empty() || !scriptHasText) {
+        database.removeOemInf = 1;
+        database.oemInfMatchLineNumber = reader.GetInt(kSettingsSection, "OEMInfMatchLineNumber", 0);
+        database.oemInfMatchLineString = matchText;
+      }
     }
   }
   if (scanner > 0) {

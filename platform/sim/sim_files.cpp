@@ -83,7 +83,7 @@ std::string LeafName(const std::string& absolute) {
 
 }  // namespace
 
-SimFiles::SimFiles(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
+SimFiles::SimFiles() {
   AddFolder("C:\\");
   AddFolder(windowsDir_);
   AddFolder(systemDir_);
@@ -180,8 +180,46 @@ std::string SimFiles::Contents(const std::string& path) const {
 
 std::string SimFiles::Dump() const {
   std::string out;
+  out += "folder windows " + windowsDir_ + "\n";
+  out += "folder system " + systemDir_ + "\n";
+  out += "folder temp " + tempDir_ + "\n";
+  out += "folder current " + currentDir_ + "\n";
   for (const auto& [key, n] : nodes_) {
-    out += n.path + (n.folder ? "\\" : "") + "\n";
+    std::string line = "file " + n.path + (n.folder ? "\\" : "");
+    std::string flags;
+    for (auto [bit, letter] : {std::pair{kFileAttributeReadOnly, 'R'}, {kFileAttributeHidden, 'H'},
+                               {kFileAttributeSystem, 'S'}, {kFileAttributeArchive, 'A'}}) {
+      if (n.attributes & bit) flags += letter;
+    }
+    // Appended piece by piece: GCC 12 warns falsely on "literal" + string at -O2.
+    if (!flags.empty()) (line += ' ') += flags;
+    if (!n.folder) ((line += ' ') += std::to_string(n.bytes.size())) += " bytes";
+    if (n.heldOpen) (line += " held open by another program, sharing ") += std::to_string(n.heldShare);
+    out += line + "\n";
+    // Text files (INI files, scripts) line by line, so that a changed entry
+    // shows as itself; anything else by a checksum of its bytes.
+    bool text = std::all_of(n.bytes.begin(), n.bytes.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n' || c == '\t';
+    });
+    if (n.folder || n.bytes.empty()) continue;
+    if (!text) {
+      uint32_t hash = 2166136261u;
+      for (unsigned char c : n.bytes) hash = (hash ^ c) * 16777619u;
+      out += "file " + n.path + " | checksum " + std::to_string(hash) + "\n";
+      continue;
+    }
+    size_t start = 0;
+    while (start < n.bytes.size()) {
+      size_t end = n.bytes.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = n.bytes.size();
+      out += "file " + n.path + " | " + n.bytes.substr(start, end - start) + "\n";
+      start = end;
+      if (start < n.bytes.size() && n.bytes[start] == '\r') ++start;
+      if (start < n.bytes.size() && n.bytes[start] == '\n') ++start;
+    }
+  }
+  for (const auto& [from, to] : pending_) {
+    out += "pending rename " + from + " -> " + (to.empty() ? std::string("(delete)") : to) + "\n";
   }
   return out;
 }
@@ -202,39 +240,32 @@ WinError SimFiles::CheckSharing(const Node& node, uint32_t access, uint32_t shar
 }
 
 WinError SimFiles::GetWindowsDirectory(uint32_t size, std::string* path) {
-  if (WinError e = faults_.Check("GetWindowsDirectory")) return e;
   return FitInto(windowsDir_, size, path);
 }
 
 WinError SimFiles::GetSystemDirectory(uint32_t size, std::string* path) {
-  if (WinError e = faults_.Check("GetSystemDirectory")) return e;
   return FitInto(systemDir_, size, path);
 }
 
 WinError SimFiles::GetTempPath(uint32_t size, std::string* path) {
-  if (WinError e = faults_.Check("GetTempPath")) return e;
   return FitInto(tempDir_, size, path);
 }
 
 WinError SimFiles::GetCurrentDirectory(uint32_t size, std::string* path) {
-  if (WinError e = faults_.Check("GetCurrentDirectory")) return e;
   return FitInto(currentDir_, size, path);
 }
 
 WinError SimFiles::SetCurrentDirectory(const std::string& path) {
-  if (WinError e = faults_.Check("SetCurrentDirectory")) return e;
   std::string abs = Absolute(path);
   const Node* n = Find(abs);
   if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
   if (!n->folder) return kErrDirectory;
   currentDir_ = abs;
-  log_.Record("SetCurrentDirectory " + abs);
   return kErrSuccess;
 }
 
 WinError SimFiles::GetTempFileName(const std::string& folder, const std::string& prefix, uint32_t unique,
                                    std::string* path) {
-  if (WinError e = faults_.Check("GetTempFileName")) return e;
   std::string abs = Absolute(folder);
   const Node* dir = Find(abs);
   if (!dir || !dir->folder) return kErrDirectory;
@@ -250,7 +281,6 @@ WinError SimFiles::GetTempFileName(const std::string& folder, const std::string&
     }
     if (!Find(candidate)) {
       AddFile(candidate);
-      log_.Record("CreateFile " + candidate);
       *path = candidate;
       return kErrSuccess;
     }
@@ -259,17 +289,14 @@ WinError SimFiles::GetTempFileName(const std::string& folder, const std::string&
 }
 
 WinError SimFiles::CreateDirectory(const std::string& path) {
-  if (WinError e = faults_.Check("CreateDirectory")) return e;
   std::string abs = Absolute(path);
   if (Find(abs)) return kErrAlreadyExists;
   if (!ParentIsFolder(abs)) return kErrPathNotFound;
   MakeFolders(abs);
-  log_.Record("CreateDirectory " + abs);
   return kErrSuccess;
 }
 
 WinError SimFiles::RemoveDirectory(const std::string& path) {
-  if (WinError e = faults_.Check("RemoveDirectory")) return e;
   std::string abs = Absolute(path);
   const Node* n = Find(abs);
   if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
@@ -280,12 +307,10 @@ WinError SimFiles::RemoveDirectory(const std::string& path) {
   }
   if (abs == Absolute(currentDir_)) return kErrSharingViolation;
   nodes_.erase(Key(abs));
-  log_.Record("RemoveDirectory " + abs);
   return kErrSuccess;
 }
 
 WinError SimFiles::OpenExisting(const std::string& path, uint32_t access, uint32_t share) {
-  if (WinError e = faults_.Check("OpenExisting")) return e;
   std::string abs = Absolute(path);
   const Node* n = Find(abs);
   if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
@@ -294,7 +319,6 @@ WinError SimFiles::OpenExisting(const std::string& path, uint32_t access, uint32
 }
 
 WinError SimFiles::ReadWholeFile(const std::string& path, uint32_t share, std::string* bytes) {
-  if (WinError e = faults_.Check("ReadWholeFile")) return e;
   std::string abs = Absolute(path);
   const Node* n = Find(abs);
   if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
@@ -305,7 +329,6 @@ WinError SimFiles::ReadWholeFile(const std::string& path, uint32_t share, std::s
 }
 
 WinError SimFiles::WriteWholeFile(const std::string& path, const std::string& bytes) {
-  if (WinError e = faults_.Check("WriteWholeFile")) return e;
   std::string abs = Absolute(path);
   if (!ParentIsFolder(abs)) return kErrPathNotFound;
   Node* n = Find(abs);
@@ -317,12 +340,10 @@ WinError SimFiles::WriteWholeFile(const std::string& path, const std::string& by
   } else {
     AddFile(abs, bytes);
   }
-  log_.Record("WriteFile " + abs);
   return kErrSuccess;
 }
 
 WinError SimFiles::DeleteFile(const std::string& path) {
-  if (WinError e = faults_.Check("DeleteFile")) return e;
   std::string abs = Absolute(path);
   const Node* n = Find(abs);
   if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
@@ -330,18 +351,15 @@ WinError SimFiles::DeleteFile(const std::string& path) {
   if (n->attributes & kFileAttributeReadOnly) return kErrAccessDenied;
   if (n->heldOpen && !(n->heldShare & kFileShareDelete)) return kErrSharingViolation;
   nodes_.erase(Key(abs));
-  log_.Record("DeleteFile " + abs);
   return kErrSuccess;
 }
 
 WinError SimFiles::MoveFileEx(const std::string& from, const std::string* to, uint32_t flags) {
-  if (WinError e = faults_.Check("MoveFileEx")) return e;
   std::string src = Absolute(from);
   if (flags & kMoveFileDelayUntilReboot) {
     // Recorded for the next start; the source need not exist yet.
     std::string target = to ? Absolute(*to) : std::string();
     pending_.emplace_back(src, target);
-    log_.Record("MoveFileEx delayed " + src + " -> " + (to ? target : "(delete)"));
     return kErrSuccess;
   }
   Node* n = Find(src);
@@ -357,12 +375,10 @@ WinError SimFiles::MoveFileEx(const std::string& from, const std::string* to, ui
   moved.path = dst;
   nodes_.erase(Key(src));
   nodes_[Key(dst)] = moved;
-  log_.Record("MoveFileEx " + src + " -> " + dst);
   return kErrSuccess;
 }
 
 WinError SimFiles::GetFileAttributes(const std::string& path, uint32_t* attributes) {
-  if (WinError e = faults_.Check("GetFileAttributes")) return e;
   std::string abs = Absolute(path);
   const Node* n = Find(abs);
   if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
@@ -371,18 +387,15 @@ WinError SimFiles::GetFileAttributes(const std::string& path, uint32_t* attribut
 }
 
 WinError SimFiles::SetFileAttributes(const std::string& path, uint32_t attributes) {
-  if (WinError e = faults_.Check("SetFileAttributes")) return e;
   std::string abs = Absolute(path);
   Node* n = Find(abs);
   if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
   uint32_t keep = n->attributes & kFileAttributeDirectory;
   n->attributes = keep | (attributes & ~static_cast<uint32_t>(kFileAttributeNormal | kFileAttributeDirectory));
-  log_.Record("SetFileAttributes " + abs);
   return kErrSuccess;
 }
 
 WinError SimFiles::FindFiles(const std::string& pattern, std::vector<FindData>* found) {
-  if (WinError e = faults_.Check("FindFiles")) return e;
   std::string abs = Absolute(pattern);
   std::string folder = Parent(abs);
   std::string mask = LeafName(abs);
@@ -416,7 +429,6 @@ WinError SimFiles::FindFiles(const std::string& pattern, std::vector<FindData>* 
 
 WinError SimFiles::SearchPath(const std::string* searchPath, const std::string& name,
                               const std::string* extension, uint32_t size, std::string* found) {
-  if (WinError e = faults_.Check("SearchPath")) return e;
   if (name.empty()) return kErrInvalidParameter;
   std::string file = name;
   // The extension is added only when the name has none of its own.

@@ -6,13 +6,12 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/sim/fault_injector.h"
 
 namespace prunex::platform::sim {
 
 class SimFiles : public IFileSystem {
  public:
-  SimFiles(FaultInjector& faults, CallLog& log);
+  SimFiles();
 
   // --- set-up and inspection for tests (no fault injection, not logged) ---
   void SetWindowsDirectory(const std::string& path) { windowsDir_ = path; }
@@ -30,7 +29,9 @@ class SimFiles : public IFileSystem {
   // (file or path not found).
   WinError ExistenceError(const std::string& path) const;
   std::string Contents(const std::string& path) const;
-  // Full paths of every file and folder, in order; a failing test prints it.
+  // The folders the machine names, then every file and folder with its
+  // attributes and contents, and the moves waiting for the restart; one
+  // line each, in a stable order.
   std::string Dump() const;
   // Absolute, backslash-separated form of a path against the current folder.
   std::string Absolute(const std::string& path) const;
@@ -78,8 +79,6 @@ class SimFiles : public IFileSystem {
   WinError CheckSharing(const Node& node, uint32_t access, uint32_t share) const;
   void MakeFolders(const std::string& absolute);
 
-  FaultInjector& faults_;
-  CallLog& log_;
   std::map<std::string, Node> nodes_;  // by lower-case absolute path
   std::string windowsDir_ = "C:\\windows";
   std::string systemDir_ = "C:\\windows\\system32";

@@ -3,16 +3,11 @@
 namespace prunex::platform::sim {
 
 SimMachine::SimMachine()
-    : system(faults, clock),
-      files(faults, log),
-      process(files, faults),
-      registry(faults, log),
-      services(faults, log),
-      shell(faults),
-      spooler(faults),
+    : system(clock),
+      process(files),
       printers(services),
-      profile(files, faults, log),
-      ui(faults, log, clock),
+      profile(files),
+      ui(clock),
       machine_{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, profile, ui} {
   files.AddFile(process.ModulePath(), "MZ");
   files.SetProgramFolder("C:\\Program Files\\Prunex");

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "platform/machine.h"
-#include "platform/sim/fault_injector.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_files.h"
 #include "platform/sim/sim_printers.h"
@@ -32,8 +31,10 @@ class SimMachine {
   // windows in order, as a message loop would deliver them.
   void AdvanceTime(uint64_t milliseconds) { ui.AdvanceTime(milliseconds); }
 
-  FaultInjector faults;
-  CallLog log;
+  // Every domain's dump: what a test compares before and after a piece of
+  // work. INI profiles keep their state in their files, so they show there.
+  std::string Dump() const;
+
   SimClock clock;
   SimSystemInfo system;
   SimFiles files;

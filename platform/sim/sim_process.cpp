@@ -6,7 +6,7 @@
 
 namespace prunex::platform::sim {
 
-SimProcess::SimProcess(SimFiles& files, FaultInjector& faults) : files_(files), faults_(faults) {}
+SimProcess::SimProcess(SimFiles& files) : files_(files) {}
 
 void SimProcess::SetFileVersion(const std::string& path, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
   versions_[NameKey(files_.Absolute(path))] = {a, b, c, d};
@@ -14,14 +14,12 @@ void SimProcess::SetFileVersion(const std::string& path, uint16_t a, uint16_t b,
 
 WinError SimProcess::GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) {
   (void)module;
-  if (WinError e = faults_.Check("GetModuleFileName")) return e;
   if (modulePath_.size() + 1 > size) return kErrInsufficientBuffer;
   *path = modulePath_;
   return kErrSuccess;
 }
 
 WinError SimProcess::CallGetColorDirectory(uint32_t size, std::string* folder) {
-  if (WinError e = faults_.Check("CallGetColorDirectory")) return e;
   if (colorDir_.empty()) return kErrModNotFound;
   if (colorDir_.size() + 1 > size) return kErrInsufficientBuffer;
   *folder = colorDir_;
@@ -32,7 +30,6 @@ int SimProcess::LoadString(ModuleHandle module, uint32_t id, char* buffer, int s
   (void)module;
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = '\0';
-  if (faults_.Check("LoadString")) return 0;
   auto it = strings_.find(id);
   if (it == strings_.end()) return 0;
   // Like the ANSI loader: the text ends at its first NUL and is cut to fit.
@@ -52,7 +49,6 @@ const char* SimProcess::CharNext(const char* text) {
 }
 
 WinError SimProcess::GetFileVersion(const std::string& path, uint16_t parts[4]) {
-  if (WinError e = faults_.Check("GetFileVersion")) return e;
   if (WinError e = files_.ExistenceError(path)) return e;
   auto it = versions_.find(NameKey(files_.Absolute(path)));
   if (it == versions_.end()) return kErrResourceTypeNotFound;

@@ -10,14 +10,13 @@
 #include "platform/libraries.h"
 #include "platform/process.h"
 #include "platform/resources.h"
-#include "platform/sim/fault_injector.h"
 #include "platform/sim/sim_files.h"
 
 namespace prunex::platform::sim {
 
 class SimProcess : public IProcess, public IResources, public IAnsiText, public ILibraries {
  public:
-  SimProcess(SimFiles& files, FaultInjector& faults);
+  explicit SimProcess(SimFiles& files);
 
   void SetModulePath(const std::string& path) { modulePath_ = path; }
   const std::string& ModulePath() const { return modulePath_; }
@@ -30,10 +29,12 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
   void SetColorDirectory(const std::string& folder) { colorDir_ = folder; }
   // The ANSI code page: double-byte (936, the default) or single-byte.
   void SetDoubleByteCodePage(bool doubleByte) { doubleByte_ = doubleByte; }
+  // This domain's state, one line each, in a stable order (sim_dump.cpp).
+  std::string Dump() const;
 
   ModuleHandle GetModuleHandle() override { return ModuleHandle{0x400000}; }
   WinError GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) override;
-  std::string GetCommandLine() override { return commandLine_; }
+  const char* GetCommandLine() override { return commandLine_.c_str(); }
   WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
   int LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) override;
   const char* CharNext(const char* text) override;
@@ -41,7 +42,6 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
 
  private:
   SimFiles& files_;
-  FaultInjector& faults_;
   std::string modulePath_ = "C:\\Program Files\\Prunex\\prunex.exe";
   std::string commandLine_ = "\"C:\\Program Files\\Prunex\\prunex.exe\"";
   std::map<uint32_t, std::string> strings_;

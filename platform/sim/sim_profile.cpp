@@ -159,8 +159,7 @@ std::string StripQuotes(const std::string& value) {
 
 }  // namespace
 
-SimProfile::SimProfile(IFileSystem& files, FaultInjector& faults, CallLog& log)
-    : files_(files), faults_(faults), log_(log) {}
+SimProfile::SimProfile(IFileSystem& files) : files_(files) {}
 
 std::string SimProfile::ReadFile(const std::string& path) const {
   std::string bytes;
@@ -213,23 +212,17 @@ uint32_t SimProfile::ReadString(const char* section, const char* key, const char
 
 uint32_t SimProfile::GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
                                              char* buffer, uint32_t size, const char* file) {
-  if (faults_.Check("GetPrivateProfileString") != kErrSuccess) {
-    return CopyValue(defaultValue ? defaultValue : "", buffer, size);
-  }
   return ReadString(section, key, defaultValue, buffer, size, Resolve(file));
 }
 
 uint32_t SimProfile::GetProfileString(const char* section, const char* key, const char* defaultValue,
                                       char* buffer, uint32_t size) {
-  if (faults_.Check("GetProfileString") != kErrSuccess) {
-    return CopyValue(defaultValue ? defaultValue : "", buffer, size);
-  }
   return ReadString(section, key, defaultValue, buffer, size, Resolve("win.ini"));
 }
 
 uint32_t SimProfile::GetPrivateProfileSection(const char* section, char* buffer, uint32_t size,
                                               const char* file) {
-  if (faults_.Check("GetPrivateProfileSection") != kErrSuccess || section == nullptr) {
+  if (section == nullptr) {
     return CopyMultiString({}, buffer, size);
   }
   IniFile ini = IniFile::Parse(ReadFile(Resolve(file)));
@@ -296,18 +289,15 @@ WinError SimProfile::WriteString(const char* section, const char* key, const cha
     entry = std::string("[") + section + "] " + key + "=" + value;
   }
   if (WinError e = files_.WriteWholeFile(path, ini.Text())) return e;
-  log_.Record("WritePrivateProfileString " + path + " " + entry);
   return kErrSuccess;
 }
 
 WinError SimProfile::WritePrivateProfileString(const char* section, const char* key, const char* value,
                                                const char* file) {
-  if (WinError e = faults_.Check("WritePrivateProfileString")) return e;
   return WriteString(section, key, value, Resolve(file));
 }
 
 WinError SimProfile::WriteProfileString(const char* section, const char* key, const char* value) {
-  if (WinError e = faults_.Check("WriteProfileString")) return e;
   return WriteString(section, key, value, Resolve("win.ini"));
 }
 

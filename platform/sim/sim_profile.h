@@ -18,13 +18,12 @@
 
 #include "platform/files.h"
 #include "platform/profile.h"
-#include "platform/sim/fault_injector.h"
 
 namespace prunex::platform::sim {
 
 class SimProfile : public IProfile {
  public:
-  SimProfile(IFileSystem& files, FaultInjector& faults, CallLog& log);
+  explicit SimProfile(IFileSystem& files);
 
   uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
                                    char* buffer, uint32_t size, const char* file) override;
@@ -44,8 +43,6 @@ class SimProfile : public IProfile {
   WinError WriteString(const char* section, const char* key, const char* value, const std::string& path);
 
   IFileSystem& files_;
-  FaultInjector& faults_;
-  CallLog& log_;
 };
 
 }  // namespace prunex::platform::sim

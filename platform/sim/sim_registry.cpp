@@ -1,5 +1,6 @@
 #include "platform/sim/sim_registry.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/sim/sim_names.h"
@@ -50,9 +51,44 @@ const char* RootName(KeyHandle root) {
   return nullptr;
 }
 
+// The value as a reader would check it: strings as text, numbers as
+// numbers, anything else byte by byte.
+std::string DumpValue(const RegistryValue& value) {
+  const std::string& d = value.data;
+  switch (value.type) {
+    case kRegSz:
+    case kRegExpandSz:
+      return std::string(value.type == kRegSz ? "sz \"" : "expand-sz \"") + d.substr(0, d.find('\0')) + "\"";
+    case kRegMultiSz: {
+      std::string text = "multi-sz";
+      for (size_t at = 0; at < d.size() && d[at] != '\0'; at = d.find('\0', at) + 1) {
+        text += std::string(" \"") + d.substr(at, d.find('\0', at) - at) + "\"";
+        if (d.find('\0', at) == std::string::npos) break;
+      }
+      return text;
+    }
+    case kRegDword:
+      if (d.size() == 4) {
+        uint32_t v = 0;
+        std::memcpy(&v, d.data(), 4);
+        return std::string("dword ") + std::to_string(v);
+      }
+      break;
+    default:
+      break;
+  }
+  std::string text = std::string("type ") + std::to_string(value.type) + " bytes";
+  char hex[4];
+  for (unsigned char c : d) {
+    std::snprintf(hex, sizeof hex, " %02X", c);
+    text += hex;
+  }
+  return text;
+}
+
 }  // namespace
 
-SimRegistry::SimRegistry(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
+SimRegistry::SimRegistry() {
   for (const char* r : {"HKCR", "HKCU", "HKLM", "HKU"}) {
     roots_[r] = std::make_unique<Key>();
     roots_[r]->name = r;
@@ -152,10 +188,10 @@ std::string SimRegistry::GetString(const std::string& keyPath, const std::string
 }
 
 void SimRegistry::DumpKey(const Key& key, const std::string& path, std::string* out) const {
-  *out += path + "\n";
+  *out += "registry " + path + "\n";
   for (const auto& [lower, value] : key.values) {
-    *out += "  " + (value.first.empty() ? std::string("@") : value.first) + " (" +
-            std::to_string(value.second.type) + ")\n";
+    *out += "registry " + path + " : " + (value.first.empty() ? std::string("@") : value.first) + " = " +
+            DumpValue(value.second) + "\n";
   }
   for (const auto& [lower, child] : key.subKeys) DumpKey(*child, path + "\\" + child->name, out);
 }
@@ -169,7 +205,6 @@ std::string SimRegistry::Dump() const {
 // A path below a handle is opened afresh: the handle's own access does not
 // limit it, as Windows checks only the key reached.
 WinError SimRegistry::OpenKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) {
-  if (WinError e = faults_.Check("RegOpenKey")) return e;
   std::string base = PathOf(root);
   if (base.empty()) return kErrInvalidHandle;
   std::string path = base;
@@ -180,7 +215,6 @@ WinError SimRegistry::OpenKey(KeyHandle root, const std::string& subKey, uint32_
 }
 
 WinError SimRegistry::CreateKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) {
-  if (WinError e = faults_.Check("RegCreateKey")) return e;
   std::string base = PathOf(root);
   if (base.empty()) return kErrInvalidHandle;
   std::string path = base;
@@ -190,17 +224,18 @@ WinError SimRegistry::CreateKey(KeyHandle root, const std::string& subKey, uint3
     // existing one does not.
     WinError error;
     if (!Resolve(root, kKeyCreateSubKey, &error)) return error;
-    log_.Record("RegCreateKey " + path);
   }
   WalkPath(path, true);
   *key = NewHandle(path, access);
   return kErrSuccess;
 }
 
-void SimRegistry::CloseKey(KeyHandle key) { handles_.erase(key.value); }
+WinError SimRegistry::CloseKey(KeyHandle key) {
+  if (RootName(key)) return kErrSuccess;
+  return handles_.erase(key.value) ? kErrSuccess : kErrInvalidHandle;
+}
 
 WinError SimRegistry::QueryValue(KeyHandle key, const std::string& name, RegistryValue* value) {
-  if (WinError e = faults_.Check("RegQueryValue")) return e;
   WinError error;
   Key* k = Resolve(key, kKeyQueryValue, &error);
   if (!k) return error;
@@ -211,27 +246,22 @@ WinError SimRegistry::QueryValue(KeyHandle key, const std::string& name, Registr
 }
 
 WinError SimRegistry::SetValue(KeyHandle key, const std::string& name, const RegistryValue& value) {
-  if (WinError e = faults_.Check("RegSetValue")) return e;
   WinError error;
   Key* k = Resolve(key, kKeySetValue, &error);
   if (!k) return error;
   k->values[NameKey(name)] = {name, value};
-  log_.Record("RegSetValue " + PathOf(key) + " " + name);
   return kErrSuccess;
 }
 
 WinError SimRegistry::DeleteValue(KeyHandle key, const std::string& name) {
-  if (WinError e = faults_.Check("RegDeleteValue")) return e;
   WinError error;
   Key* k = Resolve(key, kKeySetValue, &error);
   if (!k) return error;
   if (!k->values.erase(NameKey(name))) return kErrFileNotFound;
-  log_.Record("RegDeleteValue " + PathOf(key) + " " + name);
   return kErrSuccess;
 }
 
 WinError SimRegistry::DeleteKey(KeyHandle key, const std::string& subKey) {
-  if (WinError e = faults_.Check("RegDeleteKey")) return e;
   std::string base = PathOf(key);
   if (base.empty()) return kErrInvalidHandle;
   std::vector<std::string> parts = SplitPath(subKey);
@@ -244,12 +274,10 @@ WinError SimRegistry::DeleteKey(KeyHandle key, const std::string& subKey) {
   if (it == parent->subKeys.end()) return kErrFileNotFound;
   if (!it->second->subKeys.empty()) return kErrAccessDenied;
   parent->subKeys.erase(it);
-  log_.Record("RegDeleteKey " + parentPath + "\\" + parts.back());
   return kErrSuccess;
 }
 
 WinError SimRegistry::EnumKey(KeyHandle key, uint32_t index, std::string* name) {
-  if (WinError e = faults_.Check("RegEnumKey")) return e;
   WinError error;
   Key* k = Resolve(key, kKeyEnumerateSubKeys, &error);
   if (!k) return error;
@@ -261,7 +289,6 @@ WinError SimRegistry::EnumKey(KeyHandle key, uint32_t index, std::string* name) 
 }
 
 WinError SimRegistry::EnumValue(KeyHandle key, uint32_t index, std::string* name) {
-  if (WinError e = faults_.Check("RegEnumValue")) return e;
   WinError error;
   Key* k = Resolve(key, kKeyQueryValue, &error);
   if (!k) return error;

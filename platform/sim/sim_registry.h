@@ -7,13 +7,12 @@
 #include <string>
 
 #include "platform/registry.h"
-#include "platform/sim/fault_injector.h"
 
 namespace prunex::platform::sim {
 
 class SimRegistry : public IRegistry {
  public:
-  SimRegistry(FaultInjector& faults, CallLog& log);
+  SimRegistry();
 
   // --- set-up and inspection for tests; paths are "HKLM\Software\..." ---
   void SetString(const std::string& keyPath, const std::string& name, const std::string& value);
@@ -23,13 +22,14 @@ class SimRegistry : public IRegistry {
   bool ValueExists(const std::string& keyPath, const std::string& name) const;
   // The string value without its NUL, or "" when missing.
   std::string GetString(const std::string& keyPath, const std::string& name) const;
+  // Every key and value, one line each, in a stable order.
   std::string Dump() const;
   int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
 
   // --- IRegistry ---
   WinError OpenKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) override;
   WinError CreateKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) override;
-  void CloseKey(KeyHandle key) override;
+  WinError CloseKey(KeyHandle key) override;
   WinError QueryValue(KeyHandle key, const std::string& name, RegistryValue* value) override;
   WinError SetValue(KeyHandle key, const std::string& name, const RegistryValue& value) override;
   WinError DeleteValue(KeyHandle key, const std::string& name) override;
@@ -52,8 +52,6 @@ class SimRegistry : public IRegistry {
   std::string PathOf(KeyHandle key) const;
   void DumpKey(const Key& key, const std::string& path, std::string* out) const;
 
-  FaultInjector& faults_;
-  CallLog& log_;
   std::map<std::string, std::unique_ptr<Key>> roots_;  // "HKCR", "HKCU", "HKLM", "HKU"
   struct Open {
     std::string path;  // "HKLM\..." as opened

@@ -4,7 +4,7 @@
 
 namespace prunex::platform::sim {
 
-SimServices::SimServices(FaultInjector& faults, CallLog& log) : faults_(faults), log_(log) {
+SimServices::SimServices() {
   AddService("Spooler", kServiceRunning);
 }
 
@@ -43,7 +43,6 @@ SimServices::Service* SimServices::Lookup(ServiceHandle h, uint32_t needAccess, 
 }
 
 WinError SimServices::OpenSCManager(uint32_t access, ServiceHandle* manager) {
-  if (WinError e = faults_.Check("OpenSCManager")) return e;
   uintptr_t id = nextHandle_++;
   handles_[id] = {"", access};
   *manager = ServiceHandle{id};
@@ -52,7 +51,6 @@ WinError SimServices::OpenSCManager(uint32_t access, ServiceHandle* manager) {
 
 WinError SimServices::OpenService(ServiceHandle manager, const std::string& name, uint32_t access,
                                   ServiceHandle* service) {
-  if (WinError e = faults_.Check("OpenService")) return e;
   auto m = handles_.find(manager.value);
   if (m == handles_.end() || !m->second.service.empty()) return kErrInvalidHandle;
   auto s = services_.find(NameKey(name));
@@ -65,7 +63,6 @@ WinError SimServices::OpenService(ServiceHandle manager, const std::string& name
 }
 
 WinError SimServices::ControlService(ServiceHandle service, uint32_t control, ServiceStatus* status) {
-  if (WinError e = faults_.Check("ControlService")) return e;
   WinError error = kErrSuccess;
   Service* s = Lookup(service, control == kServiceControlStop ? uint32_t{kServiceStop} : uint32_t{0}, &error);
   if (!s) return error;
@@ -74,13 +71,11 @@ WinError SimServices::ControlService(ServiceHandle service, uint32_t control, Se
   if (s->state == kServiceStopPending) return kErrServiceCannotAcceptCtrl;
   s->pendingQueries = s->stopDelay;
   s->state = s->stopDelay > 0 ? kServiceStopPending : kServiceStopped;
-  log_.Record("ControlService stop " + s->name);
   if (status) *status = ServiceStatus{0x10, s->state, 0};
   return kErrSuccess;
 }
 
 WinError SimServices::StartService(ServiceHandle service) {
-  if (WinError e = faults_.Check("StartService")) return e;
   WinError error = kErrSuccess;
   Service* s = Lookup(service, kServiceStart, &error);
   if (!s) return error;
@@ -88,12 +83,10 @@ WinError SimServices::StartService(ServiceHandle service) {
   if (s->state != kServiceStopped) return kErrServiceAlreadyRunning;
   if (s->markedForDelete) return kErrServiceMarkedForDelete;
   s->state = kServiceRunning;
-  log_.Record("StartService " + s->name);
   return kErrSuccess;
 }
 
 WinError SimServices::QueryServiceStatus(ServiceHandle service, ServiceStatus* status) {
-  if (WinError e = faults_.Check("QueryServiceStatus")) return e;
   WinError error = kErrSuccess;
   Service* s = Lookup(service, kServiceQueryStatus, &error);
   if (!s) return error;
@@ -103,13 +96,11 @@ WinError SimServices::QueryServiceStatus(ServiceHandle service, ServiceStatus* s
 }
 
 WinError SimServices::DeleteService(ServiceHandle service) {
-  if (WinError e = faults_.Check("DeleteService")) return e;
   WinError error = kErrSuccess;
   Service* s = Lookup(service, kDelete, &error);
   if (!s) return error;
   if (s->markedForDelete) return kErrServiceMarkedForDelete;
   s->markedForDelete = true;
-  log_.Record("DeleteService " + s->name);
   return kErrSuccess;
 }
 
@@ -123,12 +114,13 @@ void SimServices::DropIfDeleted(const std::string& key) {
   services_.erase(s);
 }
 
-void SimServices::CloseServiceHandle(ServiceHandle handle) {
+WinError SimServices::CloseServiceHandle(ServiceHandle handle) {
   auto it = handles_.find(handle.value);
-  if (it == handles_.end()) return;
+  if (it == handles_.end()) return kErrInvalidHandle;
   std::string key = it->second.service;
   handles_.erase(it);
   if (!key.empty()) DropIfDeleted(key);
+  return kErrSuccess;
 }
 
 }  // namespace prunex::platform::sim

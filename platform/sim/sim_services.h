@@ -5,13 +5,12 @@
 #include <string>
 
 #include "platform/services.h"
-#include "platform/sim/fault_injector.h"
 
 namespace prunex::platform::sim {
 
 class SimServices : public IServiceManager {
  public:
-  SimServices(FaultInjector& faults, CallLog& log);
+  SimServices();
 
   void AddService(const std::string& name, uint32_t state = kServiceStopped);
   // After a stop request the service reports "stop pending" for this many
@@ -20,6 +19,8 @@ class SimServices : public IServiceManager {
   bool Exists(const std::string& name) const;
   uint32_t State(const std::string& name) const;  // 0 when missing
   int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
+  // This domain's state, one line each, in a stable order (sim_dump.cpp).
+  std::string Dump() const;
 
   WinError OpenSCManager(uint32_t access, ServiceHandle* manager) override;
   WinError OpenService(ServiceHandle manager, const std::string& name, uint32_t access,
@@ -28,7 +29,7 @@ class SimServices : public IServiceManager {
   WinError StartService(ServiceHandle service) override;
   WinError QueryServiceStatus(ServiceHandle service, ServiceStatus* status) override;
   WinError DeleteService(ServiceHandle service) override;
-  void CloseServiceHandle(ServiceHandle handle) override;
+  WinError CloseServiceHandle(ServiceHandle handle) override;
 
  private:
   struct Service {
@@ -45,8 +46,6 @@ class SimServices : public IServiceManager {
   Service* Lookup(ServiceHandle h, uint32_t needAccess, WinError* error);
   void DropIfDeleted(const std::string& key);
 
-  FaultInjector& faults_;
-  CallLog& log_;
   std::map<std::string, Service> services_;  // by lower-case name
   std::map<uintptr_t, Open> handles_;
   uintptr_t nextHandle_ = 0x2000;

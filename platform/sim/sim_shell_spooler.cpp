@@ -4,7 +4,7 @@
 
 namespace prunex::platform::sim {
 
-SimShell::SimShell(FaultInjector& faults) : faults_(faults) {
+SimShell::SimShell() {
   // The folders of a default user profile. The alternate start-up folders
   // (29, 30) have no folder on current systems, and their lookup fails.
   const std::pair<int, const char*> defaults[] = {
@@ -40,7 +40,6 @@ void SimShell::SetFolder(int csidl, const std::string& path) {
 }
 
 WinError SimShell::GetSpecialFolderPath(int csidl, std::string* path) {
-  if (WinError e = faults_.Check("GetSpecialFolderPath")) return e;
   auto it = folders_.find(csidl);
   // Virtual folders such as the printers folder (4) have no file-system path.
   if (it == folders_.end()) return kErrFileNotFound;
@@ -48,7 +47,6 @@ WinError SimShell::GetSpecialFolderPath(int csidl, std::string* path) {
   return kErrSuccess;
 }
 
-SimSpooler::SimSpooler(FaultInjector& faults) : faults_(faults) {}
 
 WinError SimSpooler::Folder(const std::string* environment, const char* base, std::string* path) {
   const std::string env = environment ? *environment : running_;
@@ -63,12 +61,10 @@ WinError SimSpooler::Folder(const std::string* environment, const char* base, st
 }
 
 WinError SimSpooler::GetPrinterDriverDirectory(const std::string* environment, std::string* path) {
-  if (WinError e = faults_.Check("GetPrinterDriverDirectory")) return e;
   return Folder(environment, "drivers", path);
 }
 
 WinError SimSpooler::GetPrintProcessorDirectory(const std::string* environment, std::string* path) {
-  if (WinError e = faults_.Check("GetPrintProcessorDirectory")) return e;
   return Folder(environment, "prtprocs", path);
 }
 

@@ -14,7 +14,7 @@ uint32_t GroupListSize(const std::vector<TokenGroup>& groups) {
 }
 }  // namespace
 
-SimSystemInfo::SimSystemInfo(FaultInjector& faults, SimClock& clock) : faults_(faults), clock_(clock) {
+SimSystemInfo::SimSystemInfo(SimClock& clock) : clock_(clock) {
   SetVersion(kVerPlatformWin32Nt, 6, 1, 7601);
   groups_.push_back({WellKnownSid(1, {0}), kSeGroupMandatory | kSeGroupEnabledByDefault | kSeGroupEnabled});
   groups_.push_back({WellKnownSid(5, {32, 545}), kSeGroupMandatory | kSeGroupEnabledByDefault | kSeGroupEnabled});
@@ -52,7 +52,6 @@ WinError SimSystemInfo::GetComputerName(uint32_t size, std::string* name) {
 }
 
 WinError SimSystemInfo::GetVersionEx(OsVersionInfo* info) {
-  if (WinError e = faults_.Check("GetVersionEx")) return e;
   if (info->size != 148) return kErrInsufficientBuffer;
   *info = version_;
   info->size = 148;
@@ -61,7 +60,6 @@ WinError SimSystemInfo::GetVersionEx(OsVersionInfo* info) {
 
 WinError SimSystemInfo::OpenProcessToken(uint32_t access, TokenHandle* token) {
   (void)access;
-  if (WinError e = faults_.Check("OpenProcessToken")) return e;
   ++openTokens_;
   *token = TokenHandle{0x3000};
   return kErrSuccess;
@@ -69,7 +67,6 @@ WinError SimSystemInfo::OpenProcessToken(uint32_t access, TokenHandle* token) {
 
 WinError SimSystemInfo::GetTokenGroups(TokenHandle token, uint32_t bufferSize, std::vector<TokenGroup>* groups,
                                        uint32_t* needed) {
-  if (WinError e = faults_.Check("GetTokenGroups")) return e;
   if (!token) return kErrInvalidHandle;
   uint32_t size = GroupListSize(groups_);
   if (needed) *needed = size;
@@ -78,13 +75,14 @@ WinError SimSystemInfo::GetTokenGroups(TokenHandle token, uint32_t bufferSize, s
   return kErrSuccess;
 }
 
-void SimSystemInfo::CloseToken(TokenHandle token) {
-  if (token) --openTokens_;
+WinError SimSystemInfo::CloseToken(TokenHandle token) {
+  if (!token) return kErrInvalidHandle;
+  --openTokens_;
+  return kErrSuccess;
 }
 
 WinError SimSystemInfo::AllocateAndInitializeSid(const uint8_t authority[6],
                                                  const std::vector<uint32_t>& subAuthorities, Sid* sid) {
-  if (WinError e = faults_.Check("AllocateAndInitializeSid")) return e;
   if (subAuthorities.empty() || subAuthorities.size() > 8) return kErrInvalidParameter;
   Sid out;
   std::memcpy(out.authority, authority, 6);

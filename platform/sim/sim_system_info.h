@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/fault_injector.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/system_info.h"
 
@@ -12,7 +11,7 @@ namespace prunex::platform::sim {
 
 class SimSystemInfo : public ISystemInfo {
  public:
-  SimSystemInfo(FaultInjector& faults, SimClock& clock);
+  explicit SimSystemInfo(SimClock& clock);
 
   void SetVersion(uint32_t platformId, uint32_t major, uint32_t minor, uint32_t build = 0);
   const OsVersionInfo& Version() const { return version_; }
@@ -23,12 +22,14 @@ class SimSystemInfo : public ISystemInfo {
   static Sid WellKnownSid(uint8_t authority, std::vector<uint32_t> subAuthorities);
   void SetMemory(const MemoryStatus& status) { memory_ = status; }
   int OpenTokenCount() const { return openTokens_; }
+  // This domain's state, one line each, in a stable order (sim_dump.cpp).
+  std::string Dump() const;
 
   WinError GetVersionEx(OsVersionInfo* info) override;
   WinError OpenProcessToken(uint32_t access, TokenHandle* token) override;
   WinError GetTokenGroups(TokenHandle token, uint32_t bufferSize, std::vector<TokenGroup>* groups,
                           uint32_t* needed) override;
-  void CloseToken(TokenHandle token) override;
+  WinError CloseToken(TokenHandle token) override;
   WinError AllocateAndInitializeSid(const uint8_t authority[6],
                                     const std::vector<uint32_t>& subAuthorities, Sid* sid) override;
   bool EqualSid(const Sid& a, const Sid& b) override;
@@ -49,7 +50,6 @@ class SimSystemInfo : public ISystemInfo {
   const std::vector<std::string>& DebugOutput() const { return debugOutput_; }
 
  private:
-  FaultInjector& faults_;
   SimClock& clock_;
   OsVersionInfo version_;
   std::vector<TokenGroup> groups_;

@@ -24,7 +24,7 @@ class ModalLoop {
 };
 }  // namespace
 
-SimUi::SimUi(FaultInjector& faults, CallLog& log, SimClock& clock) : faults_(faults), log_(log), clock_(clock) {
+SimUi::SimUi(SimClock& clock) : clock_(clock) {
   WindowClassInfo dialog;
   dialog.className = kDialogClass;
   dialog.style = 0x0808;  // double clicks, save bits
@@ -143,7 +143,6 @@ void SimUi::RunMessageLoop(uint64_t until) {
 }
 
 WindowHandle SimUi::FindWindow(const char* className, const char* title) {
-  if (faults_.Check("FindWindow")) return WindowHandle{};
   for (const auto& [id, w] : windows_) {
     if (w.parent != 0) continue;
     if (className && !SameName(w.className, className)) continue;
@@ -154,33 +153,26 @@ WindowHandle SimUi::FindWindow(const char* className, const char* title) {
 }
 
 bool SimUi::ShowWindow(WindowHandle window, int command) {
-  if (faults_.Check("ShowWindow")) return false;
   Window* w = Get(window);
   if (!w) return false;
   bool was = w->visible;
   w->visible = command != kSwHide;
-  log_.Record("ShowWindow " + w->className + " " + std::to_string(command));
   if (was != w->visible && w->proc) SendMessage(window, kWmShowWindow, w->visible ? 1 : 0, 0);
   return was;
 }
 
 bool SimUi::BringWindowToTop(WindowHandle window) {
-  if (faults_.Check("BringWindowToTop")) return false;
   if (!Get(window)) return false;
-  log_.Record("BringWindowToTop " + ClassOf(window));
   return true;
 }
 
 bool SimUi::SetForegroundWindow(WindowHandle window) {
-  if (faults_.Check("SetForegroundWindow")) return false;
   if (!Get(window)) return false;
   foreground_ = window;
-  log_.Record("SetForegroundWindow " + ClassOf(window));
   return true;
 }
 
 WinError SimUi::GetWindowRect(WindowHandle window, Rect* rect) {
-  if (WinError e = faults_.Check("GetWindowRect")) return e;
   if (window.value == kDesktop) {
     *rect = kScreen;
     return kErrSuccess;
@@ -194,7 +186,6 @@ WinError SimUi::GetWindowRect(WindowHandle window, Rect* rect) {
 WinError SimUi::SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, int cx, int cy,
                              uint32_t flags) {
   (void)insertAfter;
-  if (WinError e = faults_.Check("SetWindowPos")) return e;
   Window* w = Get(window);
   if (!w) return kErrInvalidWindowHandle;
   int width = (flags & kSwpNoSize) ? w->rect.Width() : cx;
@@ -210,7 +201,6 @@ WinError SimUi::SetWindowPos(WindowHandle window, WindowHandle insertAfter, int 
 
 WinError SimUi::GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) {
   (void)instance;
-  if (WinError e = faults_.Check("GetClassInfo")) return e;
   auto it = classes_.find(NameKey(className ? className : ""));
   if (it == classes_.end()) return kErrClassDoesNotExist;
   *info = it->second;
@@ -218,18 +208,15 @@ WinError SimUi::GetClassInfo(ModuleHandle instance, const char* className, Windo
 }
 
 WinError SimUi::RegisterClass(const WindowClassInfo& info) {
-  if (WinError e = faults_.Check("RegisterClass")) return e;
   std::string key = NameKey(info.className);
   if (key.empty()) return kErrInvalidParameter;
   if (classes_.count(key)) return kErrClassAlreadyExists;
   classes_[key] = info;
-  log_.Record("RegisterClass " + info.className);
   return kErrSuccess;
 }
 
 intptr_t SimUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner,
                                DialogProc proc, LParam param) {
-  if (faults_.Check("DialogBoxParam")) return -1;
   std::string key = TemplateKey(dialogTemplate);
   auto tpl = templates_.find(key);
   if (tpl == templates_.end() || proc == nullptr) return -1;
@@ -255,7 +242,6 @@ intptr_t SimUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplat
     control.instance = instance;
     NewWindow(std::move(control));
   }
-  log_.Record("DialogBoxParam " + FoldedKey(key));
   WindowHandle handle{id};
 
   struct Destroy {
@@ -294,13 +280,11 @@ intptr_t SimUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplat
 }
 
 bool SimUi::EndDialog(WindowHandle dialog, intptr_t result) {
-  if (faults_.Check("EndDialog")) return false;
   Window* w = Get(dialog);
   if (!w || !w->proc) return false;
   w->ended = true;
   w->endResult = result;
   w->visible = false;
-  log_.Record("EndDialog " + std::to_string(result));
   return true;
 }
 
@@ -321,7 +305,6 @@ intptr_t SimUi::GetWindowLongPtr(WindowHandle window, int index) {
 }
 
 WindowHandle SimUi::GetDlgItem(WindowHandle dialog, int controlId) {
-  if (faults_.Check("GetDlgItem")) return WindowHandle{};
   for (const auto& [id, w] : windows_) {
     if (w.parent == dialog.value && w.controlId == controlId) return WindowHandle{id};
   }
@@ -329,7 +312,6 @@ WindowHandle SimUi::GetDlgItem(WindowHandle dialog, int controlId) {
 }
 
 bool SimUi::SetWindowText(WindowHandle window, const char* text) {
-  if (faults_.Check("SetWindowText")) return false;
   Window* w = Get(window);
   if (!w) return false;
   w->text = text ? text : "";
@@ -384,16 +366,13 @@ bool SimUi::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) {
 bool SimUi::KillTimer(WindowHandle window, uintptr_t id) { return timers_.erase({window.value, id}) != 0; }
 
 bool SimUi::PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
-  if (faults_.Check("PostMessage")) return false;
   if (!Get(window)) return false;
   posted_.push_back({window, message, wParam, lParam});
   return true;
 }
 
 int SimUi::MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) {
-  if (faults_.Check("MessageBox")) return 0;
   boxes_.push_back({owner, text ? text : "", caption ? caption : "", flags});
-  log_.Record(std::string("MessageBox ") + (text ? text : ""));
   Answer answer{(flags & 0xF) == kMbYesNo ? kIdYes : kIdOk, 0};
   if (!answers_.empty()) {
     answer = answers_.front();
@@ -407,7 +386,6 @@ int SimUi::MessageBox(WindowHandle owner, const char* text, const char* caption,
 }
 
 int SimUi::ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width, int format) {
-  if (faults_.Check("ListViewInsertColumn")) return -1;
   (void)format;
   Window* w = Get(list);
   if (!w) return -1;
@@ -417,7 +395,6 @@ int SimUi::ListViewInsertColumn(WindowHandle list, int index, const char* headin
 }
 
 int SimUi::ListViewInsertItem(WindowHandle list, int index, const char* text) {
-  if (faults_.Check("ListViewInsertItem")) return -1;
   Window* w = Get(list);
   if (!w) return -1;
   if (index < 0 || index > static_cast<int>(w->rows.size())) index = static_cast<int>(w->rows.size());
@@ -426,7 +403,6 @@ int SimUi::ListViewInsertItem(WindowHandle list, int index, const char* text) {
 }
 
 bool SimUi::ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) {
-  if (faults_.Check("ListViewSetItemText")) return false;
   Window* w = Get(list);
   if (!w || item < 0 || item >= static_cast<int>(w->rows.size()) || subItem < 0) return false;
   auto& row = w->rows[item];

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/fault_injector.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/ui.h"
 
@@ -54,7 +53,7 @@ class SimUi : public IUserInterface {
  public:
   using DialogDriver = std::function<void(SimUi& ui, WindowHandle dialog)>;
 
-  SimUi(FaultInjector& faults, CallLog& log, SimClock& clock);
+  explicit SimUi(SimClock& clock);
 
   // --- set-up and inspection for tests ---
   // Templates are known by number or by name ("IDD_MAIN_NOBMP").
@@ -86,9 +85,11 @@ class SimUi : public IUserInterface {
   void PumpPosted() { AdvanceTime(0); }
   // The period of a running timer, or 0 when it does not run.
   uint32_t TimerPeriod(WindowHandle window, uintptr_t id) const;
+  // Windows, classes, timers, posted messages and the message boxes shown, one line each, in a stable order (sim_dump.cpp).
+  std::string Dump() const;
 
   // --- IUserInterface ---
-  void InitCommonControls() override { log_.Record("InitCommonControls"); }
+  void InitCommonControls() override {}
   WindowHandle FindWindow(const char* className, const char* title) override;
   bool ShowWindow(WindowHandle window, int command) override;
   bool BringWindowToTop(WindowHandle window) override;
@@ -148,8 +149,6 @@ class SimUi : public IUserInterface {
   void RunMessageLoop(uint64_t until);
   bool InnermostModalEnded() const;
 
-  FaultInjector& faults_;
-  CallLog& log_;
   SimClock& clock_;
   std::map<uintptr_t, Window> windows_;
   std::map<std::string, SimDialogTemplate> templates_;

@@ -21,7 +21,7 @@ WinError Win32Process::GetModuleFileName(ModuleHandle module, uint32_t size, std
   });
 }
 
-std::string Win32Process::GetCommandLine() { return ::GetCommandLineA(); }
+const char* Win32Process::GetCommandLine() { return ::GetCommandLineA(); }
 
 WinError Win32Process::CallGetColorDirectory(uint32_t size, std::string* folder) {
   using GetColorDirectoryFn = BOOL(WINAPI*)(PCSTR, PSTR, PDWORD);

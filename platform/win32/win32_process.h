@@ -17,7 +17,7 @@ class Win32Process : public IProcess, public IResources, public IAnsiText, publi
 
   ModuleHandle GetModuleHandle() override { return instance_; }
   WinError GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) override;
-  std::string GetCommandLine() override;
+  const char* GetCommandLine() override;
   WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
   int LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) override;
   const char* CharNext(const char* text) override;

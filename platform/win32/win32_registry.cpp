@@ -34,8 +34,8 @@ WinError Win32Registry::CreateKey(KeyHandle root, const std::string& subKey, uin
   return kErrSuccess;
 }
 
-void Win32Registry::CloseKey(KeyHandle key) {
-  if (key) ::RegCloseKey(Native(key));
+WinError Win32Registry::CloseKey(KeyHandle key) {
+  return static_cast<WinError>(::RegCloseKey(Native(key)));
 }
 
 WinError Win32Registry::QueryValue(KeyHandle key, const std::string& name, RegistryValue* value) {

@@ -9,7 +9,7 @@ class Win32Registry : public IRegistry {
  public:
   WinError OpenKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) override;
   WinError CreateKey(KeyHandle root, const std::string& subKey, uint32_t access, KeyHandle* key) override;
-  void CloseKey(KeyHandle key) override;
+  WinError CloseKey(KeyHandle key) override;
   WinError QueryValue(KeyHandle key, const std::string& name, RegistryValue* value) override;
   WinError SetValue(KeyHandle key, const std::string& name, const RegistryValue& value) override;
   WinError DeleteValue(KeyHandle key, const std::string& name) override;

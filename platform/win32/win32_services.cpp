@@ -56,8 +56,8 @@ WinError Win32Services::DeleteService(ServiceHandle service) {
   return BoolResult(::DeleteService(Native(service)));
 }
 
-void Win32Services::CloseServiceHandle(ServiceHandle handle) {
-  if (handle) ::CloseServiceHandle(Native(handle));
+WinError Win32Services::CloseServiceHandle(ServiceHandle handle) {
+  return BoolResult(::CloseServiceHandle(Native(handle)));
 }
 
 }  // namespace prunex::platform::win32

@@ -14,7 +14,7 @@ class Win32Services : public IServiceManager {
   WinError StartService(ServiceHandle service) override;
   WinError QueryServiceStatus(ServiceHandle service, ServiceStatus* status) override;
   WinError DeleteService(ServiceHandle service) override;
-  void CloseServiceHandle(ServiceHandle handle) override;
+  WinError CloseServiceHandle(ServiceHandle handle) override;
 };
 
 }  // namespace prunex::platform::win32

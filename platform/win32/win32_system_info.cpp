@@ -84,8 +84,8 @@ WinError Win32SystemInfo::GetTokenGroups(TokenHandle token, uint32_t bufferSize,
   return kErrSuccess;
 }
 
-void Win32SystemInfo::CloseToken(TokenHandle token) {
-  if (token) ::CloseHandle(AsPointer<void>(token.value));
+WinError Win32SystemInfo::CloseToken(TokenHandle token) {
+  return BoolResult(::CloseHandle(AsPointer<void>(token.value)));
 }
 
 WinError Win32SystemInfo::AllocateAndInitializeSid(const uint8_t authority[6],

@@ -11,7 +11,7 @@ class Win32SystemInfo : public ISystemInfo {
   WinError OpenProcessToken(uint32_t access, TokenHandle* token) override;
   WinError GetTokenGroups(TokenHandle token, uint32_t bufferSize, std::vector<TokenGroup>* groups,
                           uint32_t* needed) override;
-  void CloseToken(TokenHandle token) override;
+  WinError CloseToken(TokenHandle token) override;
   WinError AllocateAndInitializeSid(const uint8_t authority[6],
                                     const std::vector<uint32_t>& subAuthorities, Sid* sid) override;
   bool EqualSid(const Sid& a, const Sid& b) override;

@@ -5,56 +5,60 @@
 #include "app/dlg_base.h"
 #include "app/program.h"
 #include "platform/sim/sim_machine.h"
+#include "tests/support/fault_loop.h"
+#include "tests/support/instrumented_sim.h"
 #include "tests/support/resource_templates.h"
 
 namespace prunex {
 namespace {
 
 using namespace platform;
+using platform::instrumented::Operation;
 using platform::sim::SimMachine;
 using platform::sim::SimUi;
+using testing::InstrumentedSim;
 
 constexpr const char* kRunOnce = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
 struct SpoolerCase {
   const char* name;
   uint32_t major;
-  void (*arrange)(SimMachine&);
+  void (*arrange)(InstrumentedSim&);
   bool stopped;     // a stop request reached the spooler
   bool started;     // a start request reached the spooler
   bool messageBox;  // "Error starting Spooler Service." shown
 };
 
 const SpoolerCase kSpoolerCases[] = {
-    {"restarts", 6, [](SimMachine&) {}, true, true, false},
-    {"stop refused", 6, [](SimMachine& s) { s.faults.Fail("ControlService", kErrServiceCannotAcceptCtrl); }, false,
+    {"restarts", 6, [](InstrumentedSim&) {}, true, true, false},
+    {"stop refused", 6, [](InstrumentedSim& s) { s.instruments().Fail(Operation::kControlService, kErrServiceCannotAcceptCtrl); }, false,
      false, false},
-    {"already stopped", 6, [](SimMachine& s) { s.services.AddService("Spooler", kServiceStopped); }, false, false,
+    {"already stopped", 6, [](InstrumentedSim& s) { s.services.AddService("Spooler", kServiceStopped); }, false, false,
      false},
-    {"start failed", 6, [](SimMachine& s) { s.faults.Fail("StartService", kErrServiceDisabled); }, true, false, true},
-    {"no service manager", 5, [](SimMachine& s) { s.faults.Fail("OpenSCManager", kErrAccessDenied); }, false, false,
+    {"start failed", 6, [](InstrumentedSim& s) { s.instruments().Fail(Operation::kStartService, kErrServiceDisabled); }, true, false, true},
+    {"no service manager", 5, [](InstrumentedSim& s) { s.instruments().Fail(Operation::kOpenSCManager, kErrAccessDenied); }, false, false,
      false},
-    {"no spooler service", 6, [](SimMachine& s) { s.faults.Fail("OpenService", kErrServiceDoesNotExist); }, false,
+    {"no spooler service", 6, [](InstrumentedSim& s) { s.instruments().Fail(Operation::kOpenService, kErrServiceDoesNotExist); }, false,
      false, false},
-    {"nt4 leaves the spooler alone", 4, [](SimMachine&) {}, false, false, false},
-    {"9x leaves the spooler alone", 4, [](SimMachine& s) { s.system.SetVersion(kVerPlatformWin32Windows, 4, 10); },
+    {"nt4 leaves the spooler alone", 4, [](InstrumentedSim&) {}, false, false, false},
+    {"9x leaves the spooler alone", 4, [](InstrumentedSim& s) { s.system.SetVersion(kVerPlatformWin32Windows, 4, 10); },
      false, false, false},
-    {"failed version call", 6, [](SimMachine& s) { s.faults.Fail("GetVersionEx", kErrInvalidParameter); }, false,
+    {"failed version call", 6, [](InstrumentedSim& s) { s.instruments().Fail(Operation::kGetVersionEx, kErrInvalidParameter); }, false,
      false, false},
 };
 
 TEST(SpoolerRestartMode, Cases) {
   for (const SpoolerCase& c : kSpoolerCases) {
     for (bool valuePresent : {true, false}) {
-      SimMachine sim;
+      InstrumentedSim sim;
       sim.system.SetVersion(kVerPlatformWin32Nt, c.major, 0);
       if (valuePresent) sim.registry.SetString(kRunOnce, "Corvane", "x.exe");
       sim.registry.SetString(kRunOnce, "Other", "y.exe");
       c.arrange(sim);
 
       EXPECT_EQ(WinMain(sim.machine(), ModuleHandle{1}, "RestartSpooler"), 0) << c.name;
-      EXPECT_EQ(sim.log.Contains("ControlService stop Spooler"), c.stopped) << c.name;
-      EXPECT_EQ(sim.log.Contains("StartService Spooler"), c.started) << c.name;
+      EXPECT_EQ(sim.instruments().Logged(Operation::kControlService, "Spooler"), c.stopped) << c.name;
+      EXPECT_EQ(sim.instruments().Logged(Operation::kStartService, "Spooler"), c.started) << c.name;
       ASSERT_EQ(sim.ui.MessageBoxes().size(), c.messageBox ? 1u : 0u) << c.name;
       if (c.messageBox) {
         const auto& box = sim.ui.MessageBoxes()[0];
@@ -66,7 +70,7 @@ TEST(SpoolerRestartMode, Cases) {
       // The one-time value goes whatever happened to the spooler; nothing else does.
       EXPECT_FALSE(sim.registry.ValueExists(kRunOnce, "Corvane")) << c.name;
       EXPECT_TRUE(sim.registry.ValueExists(kRunOnce, "Other")) << c.name;
-      EXPECT_EQ(sim.log.Matching("RegDeleteValue").size(), valuePresent ? 1u : 0u) << c.name;
+      EXPECT_EQ(sim.instruments().CountLogged(Operation::kRegDeleteValue), valuePresent ? 1u : 0u) << c.name;
       EXPECT_EQ(sim.services.OpenHandleCount(), 0) << c.name;
       EXPECT_EQ(sim.registry.OpenHandleCount(), 0) << c.name;
       EXPECT_EQ(sim.ui.WindowCount(), 0) << c.name << ": this mode creates no window";
@@ -86,10 +90,10 @@ TEST(SpoolerRestartMode, WaitsForTheStopBeforeStarting) {
 }
 
 TEST(SpoolerRestartMode, RunOnceKeyMissingIsSilent) {
-  SimMachine sim;
-  sim.faults.Fail("RegOpenKey", kErrFileNotFound);
+  InstrumentedSim sim;
+  sim.instruments().Fail(Operation::kRegOpenKey, kErrFileNotFound);
   EXPECT_EQ(WinMain(sim.machine(), ModuleHandle{1}, "restartspooler"), 0);
-  EXPECT_TRUE(sim.log.Contains("StartService Spooler"));
+  EXPECT_TRUE(sim.instruments().Logged(Operation::kStartService, "Spooler"));
   EXPECT_TRUE(sim.ui.MessageBoxes().empty());
 }
 
@@ -107,18 +111,18 @@ TEST(RunModes, OnlyTheBareWordSelectsTheRestartMode) {
       {"prunex.exe", 1, false},
   };
   for (const Case& c : cases) {
-    SimMachine sim;
+    InstrumentedSim sim;
     testing::AddResourceTemplates(sim.ui);
     sim.registry.SetString(kRunOnce, "Corvane", "x.exe");
     sim.process.SetCommandLine(c.commandLine);
     EXPECT_EQ(RunProgram(sim.machine()), c.exitCode) << c.commandLine;
     EXPECT_EQ(!sim.registry.ValueExists(kRunOnce, "Corvane"), c.restart) << c.commandLine;
-    EXPECT_EQ(sim.log.Contains("DialogBoxParam idd_main_nobmp"), !c.restart) << c.commandLine;
+    EXPECT_EQ(sim.instruments().Logged(Operation::kDialogBoxParam, "IDD_MAIN_NOBMP"), !c.restart) << c.commandLine;
   }
 }
 
 TEST(InteractiveMode, RunsTheMainWindowOfItsOwnClass) {
-  SimMachine sim;
+  InstrumentedSim sim;
   testing::AddResourceTemplates(sim.ui);
   bool sawWindow = false;
   sim.ui.OnDialog(ResourceName::Named("IDD_MAIN_NOBMP"), [&](SimUi& ui, WindowHandle dialog) {
@@ -127,41 +131,41 @@ TEST(InteractiveMode, RunsTheMainWindowOfItsOwnClass) {
   });
   EXPECT_EQ(WinMain(sim.machine(), ModuleHandle{0x400000}, ""), 1);
   EXPECT_TRUE(sawWindow);
-  EXPECT_TRUE(sim.log.Contains("InitCommonControls"));
-  EXPECT_TRUE(sim.log.Contains(std::string("RegisterClass ") + kMainWindowClass));
+  EXPECT_TRUE(sim.instruments().Logged(Operation::kInitCommonControls, ""));
+  EXPECT_TRUE(sim.instruments().Logged(Operation::kRegisterClass, kMainWindowClass));
   EXPECT_EQ(sim.ui.WindowCount(), 0);
 }
 
 TEST(InteractiveMode, SecondStartBringsTheFirstForward) {
-  SimMachine sim;
+  InstrumentedSim sim;
   testing::AddResourceTemplates(sim.ui);
   WindowHandle first = sim.ui.CreateTopLevel(kMainWindowClass, "Prunex");
   EXPECT_EQ(WinMain(sim.machine(), ModuleHandle{1}, "/PRN:x"), 0);
   EXPECT_TRUE(sim.ui.IsVisible(first));
   EXPECT_TRUE(sim.ui.IsForeground(first));
-  EXPECT_TRUE(sim.log.Contains(std::string("BringWindowToTop ") + kMainWindowClass));
+  EXPECT_TRUE(sim.instruments().Logged(Operation::kBringWindowToTop, kMainWindowClass));
   EXPECT_EQ(sim.ui.WindowCount(), 1) << "no window of its own";
-  EXPECT_TRUE(sim.log.Matching("RegisterClass").empty());
+  EXPECT_EQ(sim.instruments().CallCount(Operation::kRegisterClass), 0);
 }
 
 TEST(InteractiveMode, WindowThatCannotBeCreatedGivesMinusOne) {
   struct Case {
     const char* name;
-    void (*arrange)(SimMachine&);
+    void (*arrange)(InstrumentedSim&);
   } cases[] = {
-      {"no template", [](SimMachine&) {}},
-      {"dialog manager fails", [](SimMachine& s) {
+      {"no template", [](InstrumentedSim&) {}},
+      {"dialog manager fails", [](InstrumentedSim& s) {
          testing::AddResourceTemplates(s.ui);
-         s.faults.Fail("DialogBoxParam", kErrNotEnoughMemory);
+         s.instruments().Fail(Operation::kDialogBoxParam, kErrNotEnoughMemory);
        }},
       // Without the class the template names, the dialog cannot be created.
-      {"class not registered", [](SimMachine& s) {
+      {"class not registered", [](InstrumentedSim& s) {
          testing::AddResourceTemplates(s.ui);
-         s.faults.Fail("GetClassInfo", kErrClassDoesNotExist);
+         s.instruments().Fail(Operation::kGetClassInfo, kErrClassDoesNotExist);
        }},
   };
   for (const auto& c : cases) {
-    SimMachine sim;
+    InstrumentedSim sim;
     c.arrange(sim);
     EXPECT_EQ(WinMain(sim.machine(), ModuleHandle{1}, ""), -1) << c.name;
   }
@@ -240,56 +244,73 @@ TEST(CenterWindow, CentresAndClampsAtZero) {
 namespace prunex {
 namespace {
 
-// Each platform call of the restart mode fails in turn: the mode still ends
-// with 0, closes every handle and touches nothing but the two things it owns.
-TEST(SpoolerRestartMode, SurvivesAFailureAtEveryCall) {
-  for (int n = 1;; ++n) {
-    platform::sim::SimMachine sim;
+using namespace platform;
+using platform::instrumented::Operation;
+using platform::sim::SimUi;
+using testing::FaultLoop;
+using testing::FaultMode;
+using testing::FaultRun;
+
+// Each fallible call of the restart mode fails in turn. The mode always ends
+// with 0 and closes what it opened; the spooler is left stopped only when a
+// stop went through and the start did not, which is also the one case that
+// tells the user; the one-time value goes unless its own calls failed, and
+// nothing else on the machine changes.
+TEST(SpoolerRestartMode, FaultLoop) {
+  FaultLoop loop;
+  loop.arrange = [](sim::SimMachine& sim) {
     sim.registry.SetString(kRunOnce, "Corvane", "x.exe");
     sim.registry.SetString(kRunOnce, "Other", "y.exe");
-    sim.faults.FailNthCallOfAny(n, platform::kErrAccessDenied);
-    EXPECT_EQ(RestartSpoolerMode(sim.machine()), 0) << "call " << n;
-    const std::string failed = sim.faults.FailedOperation();
-    EXPECT_EQ(sim.services.OpenHandleCount(), 0) << failed;
-    EXPECT_EQ(sim.registry.OpenHandleCount(), 0) << failed;
-    EXPECT_TRUE(sim.registry.ValueExists(kRunOnce, "Other")) << failed;
-    bool registryFailed = failed == "RegOpenKey" || failed == "RegDeleteValue";
-    EXPECT_EQ(sim.registry.ValueExists(kRunOnce, "Corvane"), registryFailed) << failed;
-    for (const std::string& entry : sim.log.entries()) {
-      EXPECT_TRUE(entry.rfind("ControlService stop Spooler", 0) == 0 || entry.rfind("StartService Spooler", 0) == 0 ||
-                  entry.rfind("RegDeleteValue", 0) == 0 || entry.rfind("MessageBox", 0) == 0)
-          << "unexpected change: " << entry;
-    }
-    if (failed.empty()) break;  // the run made fewer than n calls: every call has had its turn
-  }
+  };
+  loop.work = [](Machine& machine) { return RestartSpoolerMode(machine); };
+  loop.allowedChanges = {
+      std::string("- registry ") + kRunOnce + " : Corvane =",
+      "- service Spooler running",
+      "+ service Spooler stopped",
+      "+ message box \"Error starting Spooler Service.\" caption \"Fatal Error\" flags 0x10",
+  };
+  loop.check = [](const FaultRun& run) {
+    EXPECT_EQ(run.result, 0);
+    const bool stopped = !run.Failed(Operation::kGetVersionEx) && !run.Failed(Operation::kOpenSCManager) &&
+                         !run.Failed(Operation::kOpenService) && !run.Failed(Operation::kControlService);
+    const bool leftStopped = stopped && run.Failed(Operation::kStartService);
+    EXPECT_EQ(run.sim->services.State("Spooler"), leftStopped ? uint32_t{kServiceStopped} : uint32_t{kServiceRunning});
+    EXPECT_EQ(run.sim->ui.MessageBoxes().size(), leftStopped && !run.Failed(Operation::kMessageBox) ? 1u : 0u);
+    const bool valueCallsFailed = run.Failed(Operation::kRegOpenKey) || run.Failed(Operation::kRegDeleteValue);
+    EXPECT_EQ(run.sim->registry.ValueExists(kRunOnce, "Corvane"), valueCallsFailed);
+  };
+  testing::RunOnSimulatedMachine(loop);
 }
 
-}  // namespace
-}  // namespace prunex
-
-namespace prunex {
-namespace {
-
-// The same loop over the start of the wizard: whatever call fails, the
-// program ends with a documented exit code and leaves no window behind.
-TEST(InteractiveMode, SurvivesAFailureAtEveryCall) {
-  for (int n = 1;; ++n) {
-    platform::sim::SimMachine sim;
+// The same over the start of the wizard. Whatever call fails, the program
+// ends with the code that call leads to: -1 when the main window cannot be
+// made (its class, or the dialog itself), 1 otherwise, since nothing else in
+// the start decides the end. The main window's class is the one lasting
+// change, and only when it could be registered.
+TEST(InteractiveMode, FaultLoop) {
+  FaultLoop loop;
+  loop.error = kErrNotEnoughMemory;
+  loop.arrange = [](sim::SimMachine& sim) {
     testing::AddResourceTemplates(sim.ui);
-    sim.faults.FailNthCallOfAny(n, platform::kErrNotEnoughMemory);
-    int code = 0;
-    try {
-      code = WinMain(sim.machine(), platform::ModuleHandle{1}, "/PRN:a");
-    } catch (const std::logic_error&) {
-      // Only a dialog that cannot be ended stays open (as it would on screen).
-      EXPECT_EQ(sim.faults.FailedOperation(), "EndDialog");
-      continue;
-    }
-    const std::string failed = sim.faults.FailedOperation();
-    EXPECT_TRUE(code == 1 || code == -1) << failed << " gave " << code;
-    EXPECT_EQ(sim.ui.WindowCount(), 0) << failed;
-    if (failed.empty()) break;
-  }
+    // The user closes the window; should that not end it, Escape follows.
+    sim.ui.OnDialog(ResourceName::Named("IDD_MAIN_NOBMP"),
+                    [](SimUi& ui, WindowHandle dialog) { ui.SendMessage(dialog, kWmClose, 0, 0); });
+  };
+  loop.work = [](Machine& machine) { return WinMain(machine, ModuleHandle{1}, "/PRN:a"); };
+  loop.allowedChanges = {std::string("+ window class ") + kMainWindowClass};
+  loop.check = [](const FaultRun& run) {
+    const bool classRegistered = !run.Failed(Operation::kGetClassInfo) && !run.Failed(Operation::kRegisterClass);
+    const bool windowMade = classRegistered && !run.Failed(Operation::kDialogBoxParam);
+    EXPECT_EQ(run.result, windowMade ? 1 : -1);
+    EXPECT_EQ(run.Changed(std::string("+ window class ") + kMainWindowClass), classRegistered);
+    EXPECT_EQ(run.instruments->Logged(Operation::kDialogBoxParam, "IDD_MAIN_NOBMP"), windowMade);
+  };
+  // A dialog that can never be ended stays open, as it would on screen; the
+  // simulated dialog manager says so by throwing.
+  loop.acceptEscape = [](const FaultRun& run) {
+    return run.mode == FaultMode::kFromThenOn && run.Failed(Operation::kEndDialog);
+  };
+  testing::RunOnSimulatedMachine(loop);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "foundation/path_record.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/support/folder_layout.h"
+#include "tests/support/instrumented_sim.h"
 
 namespace prunex {
 namespace {
@@ -13,6 +14,8 @@ namespace {
 using namespace platform;
 using platform::sim::SimMachine;
 namespace layout = testing::layout;
+using platform::instrumented::Operation;
+using testing::InstrumentedSim;
 
 struct FolderCase {
   int code;
@@ -65,7 +68,7 @@ const FolderCase kFolders[] = {
 
 TEST(SetFolder, EveryCodeOnTheDefaultMachine) {
   for (const FolderCase& c : kFolders) {
-    SimMachine sim;
+    InstrumentedSim sim;
     CFileSpec record;
     record.name.Assign("stale");
     EXPECT_TRUE(record.SetFolder(sim.machine(), c.code));
@@ -88,7 +91,7 @@ TEST(DirectoryVariables, NameTheStandardFolders) {
 }
 
 TEST(SetFolder, TempFileCreatesAFile) {
-  SimMachine sim;
+  InstrumentedSim sim;
   CFileSpec record;
   EXPECT_TRUE(record.SetFolder(sim.machine(), FC_TEMP_FILE));
   EXPECT_STREQ(record.GetFolderPath(), "C:\\users\\admin\\Temp\\");
@@ -98,7 +101,7 @@ TEST(SetFolder, TempFileCreatesAFile) {
 }
 
 TEST(SetFolder, Win32sHasNoShellFoldersAndASystemColorFolder) {
-  SimMachine sim;
+  InstrumentedSim sim;
   sim.system.SetVersion(kVerPlatformWin32s, 3, 11);
   for (const FolderCase& c : kFolders) {
     if (c.code < FC_DESKTOP || c.code == FC_TEMP_FILE || c.code > FC_COMMON_PROGRAMS) continue;
@@ -111,33 +114,33 @@ TEST(SetFolder, Win32sHasNoShellFoldersAndASystemColorFolder) {
   color.SetFolder(sim.machine(), FC_COLOR);
   EXPECT_STREQ(color.GetFolderPath(), "C:\\windows\\system32\\Color\\");
   EXPECT_TRUE(sim.files.IsFolder("C:\\windows\\system32\\Color"));
-  EXPECT_EQ(sim.faults.CallCount("CallGetColorDirectory"), 0) << "no colour library on Win32s";
+  EXPECT_EQ(sim.instruments().CallCount(Operation::kCallGetColorDirectory), 0) << "no colour library on Win32s";
 }
 
 TEST(SetFolder, FailedPlatformCallsLeaveTheRecordEmpty) {
   struct Case {
     int code;
-    const char* operation;
+    Operation operation;
   } cases[] = {
-      {FC_PROGRAM_FILE, "GetModuleFileName"}, {FC_PROGRAM_DIR, "GetModuleFileName"},
-      {FC_WINDOWS, "GetWindowsDirectory"},     {FC_INF, "GetWindowsDirectory"},
-      {FC_SYSTEM, "GetSystemDirectory"},       {FC_TEMP, "GetTempPath"},
-      {FC_TEMP_FILE, "GetTempFileName"},       {FC_PRINTER_DRIVERS, "GetPrinterDriverDirectory"},
-      {FC_PRINT_PROCESSORS, "GetPrintProcessorDirectory"}, {FC_CURRENT, "GetCurrentDirectory"},
-      {FC_PROGRAMS, "GetSpecialFolderPath"},
+      {FC_PROGRAM_FILE, Operation::kGetModuleFileName}, {FC_PROGRAM_DIR, Operation::kGetModuleFileName},
+      {FC_WINDOWS, Operation::kGetWindowsDirectory},     {FC_INF, Operation::kGetWindowsDirectory},
+      {FC_SYSTEM, Operation::kGetSystemDirectory},       {FC_TEMP, Operation::kGetTempPath},
+      {FC_TEMP_FILE, Operation::kGetTempFileName},       {FC_PRINTER_DRIVERS, Operation::kGetPrinterDriverDirectory},
+      {FC_PRINT_PROCESSORS, Operation::kGetPrintProcessorDirectory}, {FC_CURRENT, Operation::kGetCurrentDirectory},
+      {FC_PROGRAMS, Operation::kGetSpecialFolderPath},
   };
   for (const Case& c : cases) {
-    SimMachine sim;
-    sim.faults.Fail(c.operation, kErrAccessDenied);
+    InstrumentedSim sim;
+    sim.instruments().Fail(c.operation, kErrAccessDenied);
     CFileSpec record;
     EXPECT_TRUE(record.SetFolder(sim.machine(), c.code));
-    EXPECT_EQ(record, CFileSpec()) << c.operation;
+    EXPECT_EQ(record, CFileSpec()) << platform::instrumented::OperationName(c.operation);
   }
 }
 
 TEST(SetFolder, InfHasExactlyOneBackslashBeforeInf) {
   for (const char* windows : {"D:\\WINNT", "D:\\WINNT\\"}) {
-    SimMachine sim;
+    InstrumentedSim sim;
     sim.files.SetWindowsDirectory(windows);
     CFileSpec record;
     record.SetFolder(sim.machine(), FC_INF);
@@ -146,7 +149,7 @@ TEST(SetFolder, InfHasExactlyOneBackslashBeforeInf) {
 }
 
 TEST(SetFolder, ProgramInToolsOnDriveC) {
-  SimMachine sim;
+  InstrumentedSim sim;
   sim.process.SetModulePath("C:\\Tools\\prunex.exe");
   CFileSpec dir;
   dir.SetFolder(sim.machine(), FC_PROGRAM_DIR);
@@ -174,7 +177,7 @@ TEST(GetShellFolder, PathLengthLimits) {
       {10, 0, false},
   };
   for (const Case& c : cases) {
-    SimMachine sim;
+    InstrumentedSim sim;
     std::string path = "C:\\" + std::string(c.length - 3, 'p');
     sim.shell.SetFolder(2, path);
     char out[300];
@@ -190,14 +193,14 @@ TEST(GetShellFolder, PathLengthLimits) {
 
 TEST(GetColorFolder, LibraryAnswerOrSystemFallback) {
   {
-    SimMachine sim;
+    InstrumentedSim sim;
     char out[260];
     ASSERT_TRUE(GetColorFolder(sim.machine(), out, sizeof out));
     EXPECT_STREQ(out, "C:\\windows\\system32\\spool\\drivers\\color");
   }
   for (WinError libraryError : {kErrModNotFound, kErrProcNotFound, kErrInsufficientBuffer}) {
-    SimMachine sim;
-    sim.faults.Fail("CallGetColorDirectory", libraryError);
+    InstrumentedSim sim;
+    sim.instruments().Fail(Operation::kCallGetColorDirectory, libraryError);
     sim.files.SetCurrentDirectory("C:\\windows");
     char out[260];
     ASSERT_TRUE(GetColorFolder(sim.machine(), out, sizeof out));
@@ -207,16 +210,16 @@ TEST(GetColorFolder, LibraryAnswerOrSystemFallback) {
     sim.files.GetCurrentDirectory(260, &current);
     EXPECT_EQ(current, "C:\\windows") << "current folder restored";
     // Second call: the folder exists, the current folder moves and comes back.
-    sim.faults.Fail("CallGetColorDirectory", libraryError);
-    sim.log.Clear();
+    sim.instruments().Fail(Operation::kCallGetColorDirectory, libraryError);
+    sim.instruments().ClearLog();
     ASSERT_TRUE(GetColorFolder(sim.machine(), out, sizeof out));
-    EXPECT_TRUE(sim.log.Matching("CreateDirectory").empty());
+    EXPECT_EQ(sim.instruments().CountLogged(Operation::kCreateDirectory), 0u);
     sim.files.GetCurrentDirectory(260, &current);
     EXPECT_EQ(current, "C:\\windows");
   }
-  SimMachine sim;
+  InstrumentedSim sim;
   sim.process.SetColorDirectory("");
-  sim.faults.Fail("GetSystemDirectory", kErrAccessDenied);
+  sim.instruments().Fail(Operation::kGetSystemDirectory, kErrAccessDenied);
   char out[260];
   EXPECT_FALSE(GetColorFolder(sim.machine(), out, sizeof out));
 }
@@ -276,7 +279,7 @@ TEST(CFileSpec, AppendSubfolderPastTheLimitEmptiesTheRecord) {
 }
 
 TEST(CFileSpec, FileExistsAndSearchFile) {
-  SimMachine sim;
+  InstrumentedSim sim;
   sim.files.AddFile("C:\\windows\\system32\\found.ini", "x");
   sim.files.AddFile("C:\\Program Files\\Prunex\\locked.dat", "x");
   sim.files.HoldOpen("C:\\Program Files\\Prunex\\locked.dat", kFileShareRead | kFileShareWrite);
@@ -304,7 +307,7 @@ TEST(CFileSpec, FileExistsAndSearchFile) {
 }
 
 TEST(DirectoryVariables, FoldersInPreviewOrder) {
-  SimMachine sim;
+  InstrumentedSim sim;
   std::vector<std::pair<std::string, std::string>> seen;
   for (const DirectoryVariable& v : kDirectoryVariables) {
     seen.emplace_back(v.name, DirectoryVariableFolder(sim.machine(), v.code).str());

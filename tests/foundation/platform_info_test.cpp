@@ -2,11 +2,14 @@
 
 #include "foundation/platform_info.h"
 #include "platform/sim/sim_machine.h"
+#include "tests/support/instrumented_sim.h"
 
 namespace prunex {
 namespace {
 
+using platform::instrumented::Operation;
 using platform::sim::SimMachine;
+using testing::InstrumentedSim;
 using platform::sim::SimSystemInfo;
 
 struct KindCase {
@@ -51,9 +54,9 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, PlatformKindTest, ::testing::ValuesIn(kKinds)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlatformInfo, FailedVersionCallLeavesEverythingZero) {
-  SimMachine sim;
-  sim.faults.Fail("GetVersionEx", platform::kErrInvalidParameter);
-  CPlatformInfo info(sim.system);
+  InstrumentedSim sim;
+  sim.instruments().Fail(Operation::kGetVersionEx, platform::kErrInvalidParameter);
+  CPlatformInfo info(sim.machine().system);
   EXPECT_EQ(info.GetPlatformKind(), PK_UNCLASSIFIED);
   EXPECT_EQ(info.GetPlatformFamily(), PF_UNCLASSIFIED);
   EXPECT_EQ(info.Version().majorVersion, 0u);
@@ -64,51 +67,51 @@ TEST(PlatformInfo, FailedVersionCallLeavesEverythingZero) {
 
 TEST(IsUserAdmin, NonNtFamiliesNeverTouchTheToken) {
   for (uint32_t id : {0u, 1u}) {
-    SimMachine sim;
+    InstrumentedSim sim;
     sim.system.SetVersion(id, 4, 10);
     sim.system.Groups().clear();
-    CPlatformInfo info(sim.system);
+    CPlatformInfo info(sim.machine().system);
     EXPECT_TRUE(info.IsUserAdmin());
-    EXPECT_EQ(sim.faults.CallCount("OpenProcessToken"), 0);
+    EXPECT_EQ(sim.instruments().CallCount(Operation::kOpenProcessToken), 0);
   }
 }
 
 TEST(IsUserAdmin, TokenCases) {
   struct Case {
     const char* name;
-    void (*arrange)(SimMachine&);
+    void (*arrange)(InstrumentedSim&);
     bool admin;
   } cases[] = {
-      {"enabled administrators", [](SimMachine&) {}, true},
+      {"enabled administrators", [](InstrumentedSim&) {}, true},
       {"deny-only administrators",
-       [](SimMachine& s) {
+       [](InstrumentedSim& s) {
          for (auto& g : s.system.Groups())
            if (g.sid == SimSystemInfo::AdministratorsSid()) g.attributes = platform::kSeGroupUseForDenyOnly;
        },
        true},
       {"no administrators",
-       [](SimMachine& s) {
+       [](InstrumentedSim& s) {
          auto& groups = s.system.Groups();
          std::erase_if(groups, [](const auto& g) { return g.sid == SimSystemInfo::AdministratorsSid(); });
        },
        false},
       {"group list over 4096 bytes",
-       [](SimMachine& s) {
+       [](InstrumentedSim& s) {
          // 200 domain groups of five sub-authorities: 200 * (16 + 28) bytes.
          for (uint32_t i = 0; i < 200; ++i)
            s.system.Groups().insert(s.system.Groups().begin(),
                                     {SimSystemInfo::WellKnownSid(5, {21, 1, 2, 3, 1000 + i}), platform::kSeGroupEnabled});
        },
        false},
-      {"token cannot be opened", [](SimMachine& s) { s.faults.Fail("OpenProcessToken", platform::kErrAccessDenied); },
+      {"token cannot be opened", [](InstrumentedSim& s) { s.instruments().Fail(Operation::kOpenProcessToken, platform::kErrAccessDenied); },
        false},
       {"identifier cannot be built",
-       [](SimMachine& s) { s.faults.Fail("AllocateAndInitializeSid", platform::kErrNotEnoughMemory); }, false},
+       [](InstrumentedSim& s) { s.instruments().Fail(Operation::kAllocateAndInitializeSid, platform::kErrNotEnoughMemory); }, false},
   };
   for (const Case& c : cases) {
-    SimMachine sim;
+    InstrumentedSim sim;
     c.arrange(sim);
-    CPlatformInfo info(sim.system);
+    CPlatformInfo info(sim.machine().system);
     EXPECT_EQ(info.IsUserAdmin(), c.admin) << c.name;
     EXPECT_EQ(sim.system.OpenTokenCount(), 0) << c.name << ": token left open";
   }

@@ -11,14 +11,18 @@
 #include <string>
 
 #include "platform/sim/sim_machine.h"
+#include "common/text.h"
 #include "printing/printer_inventory.h"
 #include "resources/string_ids.h"
+#include "tests/support/fault_loop.h"
+#include "tests/support/instrumented_sim.h"
 #include "tests/support/resource_templates.h"
 
 namespace prunex {
 namespace {
 
 using namespace platform;
+using platform::instrumented::Operation;
 using platform::sim::SimMachine;
 
 void AddPrinter(SimMachine& sim, const std::string& name, const std::string& driver) {
@@ -193,53 +197,16 @@ TEST(PrinterInventory, EdgesOfTheRecords) {
   EXPECT_EQ(run.records.at("\\\\prunex-sim\\Self").serverName.str(), "");
 }
 
-// Fails every level-2 read of settings from the n-th on, leaving the size
-// queries alone, as a spooler that loses a printer half-way would.
-class FailingSettings : public IPrinters {
- public:
-  FailingSettings(IPrinters& inner, int failFrom) : inner_(inner), failFrom_(failFrom) {}
-  WinError EnumPrinters(uint32_t f, uint32_t l, uint32_t b, std::vector<PrinterInfo2>* p, uint32_t* n) override {
-    return inner_.EnumPrinters(f, l, b, p, n);
-  }
-  WinError OpenPrinter(const std::string& name, uint32_t a, PrinterHandle* p) override {
-    return inner_.OpenPrinter(name, a, p);
-  }
-  WinError ClosePrinter(PrinterHandle p) override { return inner_.ClosePrinter(p); }
-  WinError GetPrinter(PrinterHandle p, uint32_t b, PrinterInfo2* i, uint32_t* n) override {
-    if (b != 0 && ++reads_ >= failFrom_) return kErrInvalidData;
-    return inner_.GetPrinter(p, b, i, n);
-  }
-  WinError SetPrinter(PrinterHandle p, const PrinterInfo2& i) override { return inner_.SetPrinter(p, i); }
-  WinError DeletePrinter(PrinterHandle p) override { return inner_.DeletePrinter(p); }
-  WinError DeletePrinterConnection(const std::string& n) override { return inner_.DeletePrinterConnection(n); }
-  WinError GetPrinterData(PrinterHandle p, const std::string& v, uint32_t b, uint32_t* t, std::string* d,
-                          uint32_t* n) override {
-    return inner_.GetPrinterData(p, v, b, t, d, n);
-  }
-  WinError EnumJobs(PrinterHandle p, uint32_t f, uint32_t c, uint32_t b, std::vector<JobInfo1>* j,
-                    uint32_t* n) override {
-    return inner_.EnumJobs(p, f, c, b, j, n);
-  }
-  WinError SetJob(PrinterHandle p, uint32_t j, uint32_t c) override { return inner_.SetJob(p, j, c); }
-
- private:
-  IPrinters& inner_;
-  int failFrom_;
-  int reads_ = 0;
-};
-
 TEST(PrinterInventory, AFailedSettingsReadEndsTheListKeepingWhatCameBefore) {
-  SimMachine sim;
+  testing::InstrumentedSim sim;
   StageFamily(sim);
-  FailingSettings failing(sim.printers, 3);
-  Machine& real = sim.machine();
-  Machine machine{real.system,   real.process, real.resources, real.text,   real.libraries,
-                  real.files,    real.registry, real.services, real.shell, real.spooler,
-                  failing,       real.drivers,  real.profile,  real.ui};
-  CStringLoader strings(machine);
-  CPlatformInfo platform(machine.system);
+  // Each printer asks for its settings' size and then reads them: the sixth
+  // call is the third printer's read.
+  sim.instruments().Fail(Operation::kGetPrinter, kErrInvalidData, 6, 0);
+  CStringLoader strings(sim.machine());
+  CPlatformInfo platform(sim.machine().system);
   CCmdLineOptions options;
-  InventoryContext context{machine, WindowHandle{}, strings, platform, options};
+  InventoryContext context{sim.machine(), WindowHandle{}, strings, platform, options};
   std::list<InstalledPrinterInfo> list;
   EXPECT_EQ(BuildListOfInstalledPrinters(context, list), 0u);
   ASSERT_EQ(list.size(), 2u) << "the records before the failure stay";
@@ -253,6 +220,43 @@ TEST(PrinterInventory, AFailedSettingsReadEndsTheListKeepingWhatCameBefore) {
       << text;
   EXPECT_NE(text.find("\nBuffer: "), std::string::npos) << text;
   EXPECT_TRUE(sim.ui.MessageBoxes().empty()) << "the user is not told";
+}
+
+// Whatever call fails, the inventory changes nothing, closes what it opened
+// and never offers a printer that the command line keeps: a failed read
+// must not widen what is removed.
+TEST(PrinterInventory, FaultLoop) {
+  testing::FaultLoop loop;
+  loop.arrange = [](SimMachine& sim) { StageFamily(sim); };
+  loop.work = [](Machine& machine) {
+    CStringLoader strings(machine);
+    CPlatformInfo platform(machine.system);
+    CCmdLineOptions options;
+    options.ParseCommandLine("prunex.exe /MFG:VELA");
+    InventoryContext context{machine, WindowHandle{}, strings, platform, options};
+    std::list<InstalledPrinterInfo> list;
+    const uint32_t count = BuildListOfInstalledPrinters(context, list);
+    for (const InstalledPrinterInfo& r : list) {
+      if (r.isListed) {
+        EXPECT_TRUE(EqualsNoCase(r.driverName.view().substr(0, 4), "vela")) << r.printerName.str() << " offered";
+      }
+      EXPECT_EQ(r.keepInstalled, r.isListed ? 0 : 1) << r.printerName.str();
+    }
+    // A failure record ends the list with 0 and keeps the records before it.
+    if (count != 0) {
+      EXPECT_LE(list.size(), count);
+    }
+    return static_cast<int>(count);
+  };
+  loop.check = [](const testing::FaultRun& run) {
+    if (!run.Injected()) {
+      EXPECT_EQ(run.result, 5) << run.Describe();
+    }
+    if (run.Failed(Operation::kEnumPrinters)) {
+      EXPECT_EQ(run.result, 0) << run.Describe();
+    }
+  };
+  testing::RunOnSimulatedMachine(loop);
 }
 
 TEST(PrinterInventory, AnUnreachableSpoolerEndsTheLoadingDialog) {

@@ -3,11 +3,13 @@
 
 #include "platform/sim/sim_machine.h"
 #include "printing/spooler_control.h"
+#include "tests/support/fault_loop.h"
 
 namespace prunex {
 namespace {
 
 using namespace platform;
+using platform::instrumented::Operation;
 using platform::sim::SimMachine;
 
 TEST(SpoolerService, StopAndStartByTheSpoolersState) {
@@ -38,6 +40,30 @@ TEST(SpoolerService, StopAndStartByTheSpoolersState) {
     EXPECT_EQ(sim.services.State("Other"), uint32_t{kServiceRunning}) << c.name << ": only the spooler";
     EXPECT_EQ(sim.services.OpenHandleCount(), 0) << c.name;
     EXPECT_EQ(sim.system.SleptMilliseconds(), 0u) << c.name << ": neither waits";
+  }
+}
+
+// Whichever call fails, both handles are closed, the answer says whether
+// the spooler was really asked, and only the spooler's state may change.
+TEST(SpoolerService, FaultLoops) {
+  for (bool stop : {true, false}) {
+    testing::FaultLoop loop;
+    loop.arrange = [stop](SimMachine& sim) {
+      sim.services.AddService("Spooler", stop ? kServiceRunning : kServiceStopped);
+    };
+    loop.work = [stop](Machine& machine) {
+      return static_cast<int>(stop ? StopSpoolerService(machine) : StartSpoolerService(machine));
+    };
+    loop.allowedChanges = {stop ? "- service Spooler running" : "- service Spooler stopped",
+                           stop ? "+ service Spooler stopped" : "+ service Spooler running"};
+    loop.check = [stop](const testing::FaultRun& run) {
+      const bool asked = !run.Failed(Operation::kOpenSCManager) && !run.Failed(Operation::kOpenService) &&
+                         !run.Failed(stop ? Operation::kControlService : Operation::kStartService);
+      EXPECT_EQ(run.result, asked ? 1 : 0) << run.Describe();
+      EXPECT_EQ(run.Changed(stop ? "+ service Spooler stopped" : "+ service Spooler running"), asked)
+          << run.Describe();
+    };
+    testing::RunOnSimulatedMachine(loop);
   }
 }
 

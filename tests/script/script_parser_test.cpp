@@ -11,6 +11,7 @@
 namespace prunex {
 namespace {
 
+using platform::instrumented::Operation;
 using testing::ProfileNames;
 using testing::ScriptTest;
 using testing::Texts;
@@ -164,12 +165,12 @@ TEST_F(ParserTest, SettingsFromTheProfileReader) {
 
   CProfileDatabase untouched;
   Stage("C:\\NoOem\\Qunz__7K.unv", "no_oem.unv");
-  int before = sim.faults.CallCount("GetPrivateProfileString");
-  ASSERT_TRUE(LoadUninstallScript(untouched, "C:\\NoOem\\Qunz__7K.unv", sim.files, sim.profile));
+  int before = sim.instruments().CallCount(Operation::kGetPrivateProfileString);
+  ASSERT_TRUE(LoadUninstallScript(untouched, "C:\\NoOem\\Qunz__7K.unv", sim.machine().files, sim.machine().profile));
   EXPECT_EQ(untouched.removeOemInf, 0);
   EXPECT_EQ(untouched.oemInfMatchLineNumber, 0);
   EXPECT_TRUE(untouched.oemInfMatchLineString.empty());
-  EXPECT_EQ(sim.faults.CallCount("GetPrivateProfileString"), before) << "the match keys must not be read";
+  EXPECT_EQ(sim.instruments().CallCount(Operation::kGetPrivateProfileString), before) << "the match keys must not be read";
 }
 
 TEST_F(ParserTest, EmptyScannerKeyClearsTheScannerFlag) {

@@ -13,6 +13,7 @@
 #include "platform/sim/sim_machine.h"
 #include "script/profile_database.h"
 #include "script/script_parser.h"
+#include "tests/support/instrumented_sim.h"
 
 namespace prunex::testing {
 
@@ -41,7 +42,7 @@ class ScriptTest : public ::testing::Test {
   // Puts a fixture at a path of the simulated machine.
   void Stage(const std::string& path, const std::string& fixture) { sim.files.AddFile(path, ReadFixture(fixture)); }
   bool Load(const std::string& path, std::string* failure = nullptr) {
-    return LoadUninstallScript(db, path.c_str(), sim.files, sim.profile, failure);
+    return LoadUninstallScript(db, path.c_str(), sim.machine().files, sim.machine().profile, failure);
   }
   bool StageAndLoad(const std::string& fixture, const std::string& path = "C:\\Drivers\\Qunz__7K.unv") {
     Stage(path, fixture);
@@ -54,7 +55,7 @@ class ScriptTest : public ::testing::Test {
     return nullptr;
   }
 
-  platform::sim::SimMachine sim;
+  InstrumentedSim sim;
   CProfileDatabase db;
 };
 

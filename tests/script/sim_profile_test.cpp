@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/sim/sim_machine.h"
+#include "tests/support/instrumented_sim.h"
 
 namespace prunex {
 namespace {
@@ -36,7 +37,7 @@ class SimProfileTest : public ::testing::Test {
     return std::string(buffer, n);
   }
 
-  platform::sim::SimMachine sim;
+  testing::InstrumentedSim sim;
 };
 
 TEST_F(SimProfileTest, ValuesFollowThePlatformRules) {
@@ -76,7 +77,7 @@ TEST_F(SimProfileTest, CutsToTheBufferAsTheAnsiCallsDo) {
 TEST_F(SimProfileTest, WritesRewriteTheFile) {
   ASSERT_EQ(sim.profile.WritePrivateProfileString("Other", "k", "new", "C:\\p\\t.ini"), 0u);
   ASSERT_EQ(sim.profile.WritePrivateProfileString("Other", "added", "1", "C:\\p\\t.ini"), 0u);
-  ASSERT_EQ(sim.profile.WritePrivateProfileString("Main", "Quoted", nullptr, "C:\\p\\t.ini"), 0u);
+  ASSERT_EQ(sim.machine().profile.WritePrivateProfileString("Main", "Quoted", nullptr, "C:\\p\\t.ini"), 0u);
   ASSERT_EQ(sim.profile.WritePrivateProfileString("Fresh", "x", "y", "fresh.ini"), 0u);
   EXPECT_EQ(Get("Other", "k"), "new");
   EXPECT_EQ(Get("Other", "added"), "1");
@@ -85,7 +86,8 @@ TEST_F(SimProfileTest, WritesRewriteTheFile) {
   ASSERT_EQ(sim.profile.WritePrivateProfileString("Main", nullptr, nullptr, "C:\\p\\t.ini"), 0u);
   EXPECT_EQ(Get("Main", "Plain"), "dflt");
   EXPECT_EQ(Get("Main", "Second"), "only in the second section") << "the second section is now the first";
-  EXPECT_TRUE(sim.log.Contains("WritePrivateProfileString C:\\p\\t.ini [Main] Quoted (delete)"));
+  EXPECT_TRUE(sim.instruments().Logged(platform::instrumented::Operation::kWritePrivateProfileString,
+                                       "C:\\p\\t.ini [Main] Quoted (delete)"));
   sim.files.HoldOpen("C:\\p\\t.ini", 0);
   EXPECT_EQ(sim.profile.WritePrivateProfileString("Other", "k", "v", "C:\\p\\t.ini"), platform::kErrSharingViolation);
 }

@@ -2,55 +2,30 @@
 // instance check of the interactive mode.
 #include <gtest/gtest.h>
 
+#include "tests/wine/run_once_value.h"
 #include "tests/wine/run_program.h"
 
 namespace prunex::wine_tests {
 namespace {
 
-constexpr char kRunOnce[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr char kValue[] = "Corvane";
 constexpr char kMainClass[] = "VTRUninstallWindowClass__";
 constexpr DWORD kTimeoutMs = 30000;
 
-void SetRunOnceValue() {
-  HKEY key = nullptr;
-  ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunOnce, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  const char data[] = "C:\\windows\\notepad.exe";
-  ASSERT_EQ(::RegSetValueExA(key, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof(data)),
-            ERROR_SUCCESS);
-  ::RegCloseKey(key);
-}
-
-bool RunOnceValueExists() {
-  HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunOnce, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  const bool exists = ::RegQueryValueExA(key, kValue, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-  ::RegCloseKey(key);
-  return exists;
-}
-
-void DeleteRunOnceValue() {
-  HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunOnce, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  ::RegDeleteValueA(key, kValue);
-  ::RegCloseKey(key);
-}
-
 TEST(RestartSpoolerMode, RemovesTheRunOnceValueWithoutAWindow) {
   for (const char* word : {"RestartSpooler", "restartspooler"}) {
-    SetRunOnceValue();
-    ASSERT_TRUE(RunOnceValueExists());
+    SetRunOnceValue(kValue);
+    ASSERT_TRUE(RunOnceValueExists(kValue));
     const ProgramRun run = RunProgram(word, kTimeoutMs);
     EXPECT_FALSE(run.timedOut) << word;
     EXPECT_EQ(run.exitCode, 0u) << word;
-    EXPECT_FALSE(RunOnceValueExists()) << word;
+    EXPECT_FALSE(RunOnceValueExists(kValue)) << word;
     EXPECT_TRUE(OwnWindowClasses(run).empty()) << word << ": " << *OwnWindowClasses(run).begin();
   }
 }
 
 TEST(RestartSpoolerMode, AFurtherOptionStartsTheWizardInstead) {
-  SetRunOnceValue();
+  SetRunOnceValue(kValue);
   bool sawWindow = false;
   const ProgramRun run = RunProgram("RestartSpooler /x", kTimeoutMs, [&](DWORD pid) {
     HWND main = ::FindWindowA(kMainClass, nullptr);
@@ -64,8 +39,8 @@ TEST(RestartSpoolerMode, AFurtherOptionStartsTheWizardInstead) {
   EXPECT_TRUE(sawWindow) << "the wizard's main window never appeared";
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 1u);
-  EXPECT_TRUE(RunOnceValueExists()) << "the wizard leaves the one-time start value alone";
-  DeleteRunOnceValue();
+  EXPECT_TRUE(RunOnceValueExists(kValue)) << "the wizard leaves the one-time start value alone";
+  DeleteRunOnceValue(kValue);
 }
 
 // A window of the main class owned by this test stands for a running first

@@ -10,7 +10,6 @@
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_profile.h"
 #else
-#include "platform/sim/fault_injector.h"
 #include "platform/sim/sim_profile.h"
 #include "tools/prunexctl/host_code_pages.h"
 #include "tools/prunexctl/host_files.h"
@@ -28,9 +27,7 @@ int main(int argc, char** argv) {
   // No Windows here: the host's files, read with the platform's profile
   // rules, and the host's UTF-8 texts.
   prunex::tools::HostFiles files;
-  prunex::platform::sim::FaultInjector faults;
-  prunex::platform::sim::CallLog log;
-  prunex::platform::sim::SimProfile profile(files, faults, log);
+  prunex::platform::sim::SimProfile profile(files);
   prunex::tools::HostCodePages codePages;
 #endif
   return prunex::tools::RunPrunexctl(args, files, profile, codePages, std::cout, std::cerr);

@@ -1,0 +1,75 @@
+// Files and folders, instrumented; the subject of a call is the path as the
+// program gave it.
+#pragma once
+
+#include "platform/files.h"
+#include "platform/instrumented/forwarding.h"
+
+namespace prunex::platform::instrumented {
+
+class InstrumentedFiles : public IFileSystem, Forwarding {
+ public:
+  InstrumentedFiles(IFileSystem& inner, Instruments& instruments) : Forwarding(instruments), inner_(inner) {}
+
+  WinError GetWindowsDirectory(uint32_t size, std::string* path) override {
+    return Coded(Operation::kGetWindowsDirectory, "", [&] { return inner_.GetWindowsDirectory(size, path); });
+  }
+  WinError GetSystemDirectory(uint32_t size, std::string* path) override {
+    return Coded(Operation::kGetSystemDirectory, "", [&] { return inner_.GetSystemDirectory(size, path); });
+  }
+  WinError GetTempPath(uint32_t size, std::string* path) override {
+    return Coded(Operation::kGetTempPath, "", [&] { return inner_.GetTempPath(size, path); });
+  }
+  WinError GetCurrentDirectory(uint32_t size, std::string* path) override {
+    return Coded(Operation::kGetCurrentDirectory, "", [&] { return inner_.GetCurrentDirectory(size, path); });
+  }
+  WinError SetCurrentDirectory(const std::string& path) override {
+    return Coded(Operation::kSetCurrentDirectory, path, [&] { return inner_.SetCurrentDirectory(path); });
+  }
+  WinError GetTempFileName(const std::string& folder, const std::string& prefix, uint32_t unique,
+                           std::string* path) override {
+    return Coded(Operation::kGetTempFileName, folder,
+                 [&] { return inner_.GetTempFileName(folder, prefix, unique, path); });
+  }
+  WinError CreateDirectory(const std::string& path) override {
+    return Coded(Operation::kCreateDirectory, path, [&] { return inner_.CreateDirectory(path); });
+  }
+  WinError RemoveDirectory(const std::string& path) override {
+    return Coded(Operation::kRemoveDirectory, path, [&] { return inner_.RemoveDirectory(path); });
+  }
+  WinError OpenExisting(const std::string& path, uint32_t access, uint32_t share) override {
+    return Coded(Operation::kOpenExisting, path, [&] { return inner_.OpenExisting(path, access, share); });
+  }
+  WinError ReadWholeFile(const std::string& path, uint32_t share, std::string* bytes) override {
+    return Coded(Operation::kReadWholeFile, path, [&] { return inner_.ReadWholeFile(path, share, bytes); });
+  }
+  WinError WriteWholeFile(const std::string& path, const std::string& bytes) override {
+    return Coded(Operation::kWriteWholeFile, path, [&] { return inner_.WriteWholeFile(path, bytes); });
+  }
+  WinError DeleteFile(const std::string& path) override {
+    return Coded(Operation::kDeleteFile, path, [&] { return inner_.DeleteFile(path); });
+  }
+  WinError MoveFileEx(const std::string& from, const std::string* to, uint32_t flags) override {
+    return Coded(Operation::kMoveFileEx, Cat(from, " -> ", to ? *to : std::string("(delete)")),
+                 [&] { return inner_.MoveFileEx(from, to, flags); });
+  }
+  WinError GetFileAttributes(const std::string& path, uint32_t* attributes) override {
+    return Coded(Operation::kGetFileAttributes, path, [&] { return inner_.GetFileAttributes(path, attributes); });
+  }
+  WinError SetFileAttributes(const std::string& path, uint32_t attributes) override {
+    return Coded(Operation::kSetFileAttributes, path, [&] { return inner_.SetFileAttributes(path, attributes); });
+  }
+  WinError FindFiles(const std::string& pattern, std::vector<FindData>* found) override {
+    return Coded(Operation::kFindFiles, pattern, [&] { return inner_.FindFiles(pattern, found); });
+  }
+  WinError SearchPath(const std::string* searchPath, const std::string& name, const std::string* extension,
+                      uint32_t size, std::string* found) override {
+    return Coded(Operation::kSearchPath, name,
+                 [&] { return inner_.SearchPath(searchPath, name, extension, size, found); });
+  }
+
+ private:
+  IFileSystem& inner_;
+};
+
+}  // namespace prunex::platform::instrumented

@@ -1,0 +1,209 @@
+#include "platform/instrumented/instrumented_ui.h"
+
+#include <algorithm>
+
+namespace prunex::platform::instrumented {
+
+// One DialogBoxParam call of the program: whose procedure to run, through
+// which wrapper, and the window it became.
+struct InstrumentedUi::DialogRun {
+  InstrumentedUi* ui = nullptr;
+  DialogProc proc = nullptr;
+  std::string name;
+  uintptr_t window = 0;
+};
+
+// There is one user-interface thread. A dialog being created has no window
+// yet that could name its run, so the trampoline adopts the innermost
+// pending run at the first message of a window it does not know (the system
+// sends a few before WM_INITDIALOG).
+std::vector<InstrumentedUi::DialogRun*>& InstrumentedUi::Pending() {
+  static std::vector<DialogRun*> pending;
+  return pending;
+}
+
+std::map<uintptr_t, InstrumentedUi::DialogRun*>& InstrumentedUi::Bound() {
+  static std::map<uintptr_t, DialogRun*> bound;
+  return bound;
+}
+
+LResult InstrumentedUi::Trampoline(IUserInterface&, WindowHandle window, MessageId message, WParam wParam,
+                                   LParam lParam) {
+  DialogRun* run = nullptr;
+  auto it = Bound().find(window.value);
+  if (it != Bound().end()) {
+    run = it->second;
+  } else {
+    if (Pending().empty()) return 0;
+    run = Pending().back();
+    Pending().pop_back();
+    run->window = window.value;
+    Bound()[window.value] = run;
+    run->ui->Learn(window, Cat("dialog ", run->name));
+  }
+  return run->proc(*run->ui, window, message, wParam, lParam);
+}
+
+void InstrumentedUi::Learn(WindowHandle window, std::string name) {
+  if (window) names_[window.value] = std::move(name);
+}
+
+std::string InstrumentedUi::Name(WindowHandle window) const {
+  if (!window) return "(none)";
+  auto it = names_.find(window.value);
+  return it == names_.end() ? Hex(window.value) : it->second;
+}
+
+void InstrumentedUi::InitCommonControls() {
+  Plain(Operation::kInitCommonControls, "", [&] { inner_.InitCommonControls(); });
+}
+
+WindowHandle InstrumentedUi::FindWindow(const char* className, const char* title) {
+  std::string name = className ? className : Text(title);
+  WindowHandle found = Valued(Operation::kFindWindow, name, WindowHandle{},
+                              [&] { return inner_.FindWindow(className, title); });
+  Learn(found, name);
+  return found;
+}
+
+bool InstrumentedUi::ShowWindow(WindowHandle window, int command) {
+  return Plain(Operation::kShowWindow, Cat(Name(window), " ", command),
+               [&] { return inner_.ShowWindow(window, command); });
+}
+
+bool InstrumentedUi::BringWindowToTop(WindowHandle window) {
+  return Valued(Operation::kBringWindowToTop, Name(window), false, [&] { return inner_.BringWindowToTop(window); });
+}
+
+bool InstrumentedUi::SetForegroundWindow(WindowHandle window) {
+  return Valued(Operation::kSetForegroundWindow, Name(window), false,
+                [&] { return inner_.SetForegroundWindow(window); });
+}
+
+WindowHandle InstrumentedUi::GetDesktopWindow() {
+  WindowHandle desktop = Plain(Operation::kGetDesktopWindow, "", [&] { return inner_.GetDesktopWindow(); });
+  Learn(desktop, "desktop");
+  return desktop;
+}
+
+WinError InstrumentedUi::GetWindowRect(WindowHandle window, Rect* rect) {
+  return Coded(Operation::kGetWindowRect, Name(window), [&] { return inner_.GetWindowRect(window, rect); });
+}
+
+WinError InstrumentedUi::SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, int cx, int cy,
+                                      uint32_t flags) {
+  return Coded(Operation::kSetWindowPos, Name(window),
+               [&] { return inner_.SetWindowPos(window, insertAfter, x, y, cx, cy, flags); });
+}
+
+WinError InstrumentedUi::GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) {
+  return Coded(Operation::kGetClassInfo, Text(className), [&] { return inner_.GetClassInfo(instance, className, info); });
+}
+
+WinError InstrumentedUi::RegisterClass(const WindowClassInfo& info) {
+  return Coded(Operation::kRegisterClass, info.className, [&] { return inner_.RegisterClass(info); });
+}
+
+intptr_t InstrumentedUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner,
+                                        DialogProc proc, LParam param) {
+  DialogRun run{this, proc, dialogTemplate.text ? dialogTemplate.text : Cat("#", dialogTemplate.id)};
+  const std::string name = run.name;
+  return Valued(Operation::kDialogBoxParam, name, intptr_t{-1}, [&] {
+    if (proc == nullptr) return inner_.DialogBoxParam(instance, dialogTemplate, owner, proc, param);
+    Pending().push_back(&run);
+    struct Unbind {
+      DialogRun& run;
+      ~Unbind() {
+        std::erase(Pending(), &run);
+        if (run.window) Bound().erase(run.window);
+      }
+    } unbind{run};
+    return inner_.DialogBoxParam(instance, dialogTemplate, owner, &Trampoline, param);
+  });
+}
+
+bool InstrumentedUi::EndDialog(WindowHandle dialog, intptr_t result) {
+  return Valued(Operation::kEndDialog, Cat(Name(dialog), " ", result), false,
+                [&] { return inner_.EndDialog(dialog, result); });
+}
+
+intptr_t InstrumentedUi::SetWindowLongPtr(WindowHandle window, int index, intptr_t value) {
+  return Plain(Operation::kSetWindowLongPtr, Cat(Name(window), " ", index),
+               [&] { return inner_.SetWindowLongPtr(window, index, value); });
+}
+
+intptr_t InstrumentedUi::GetWindowLongPtr(WindowHandle window, int index) {
+  return Plain(Operation::kGetWindowLongPtr, Name(window), [&] { return inner_.GetWindowLongPtr(window, index); });
+}
+
+WindowHandle InstrumentedUi::GetDlgItem(WindowHandle dialog, int controlId) {
+  std::string name = Cat(Name(dialog), "#", controlId);
+  WindowHandle item = Valued(Operation::kGetDlgItem, name, WindowHandle{},
+                             [&] { return inner_.GetDlgItem(dialog, controlId); });
+  Learn(item, name);
+  return item;
+}
+
+bool InstrumentedUi::SetWindowText(WindowHandle window, const char* text) {
+  return Valued(Operation::kSetWindowText, Cat(Name(window), " ", Text(text)), false,
+                [&] { return inner_.SetWindowText(window, text); });
+}
+
+std::string InstrumentedUi::GetWindowText(WindowHandle window) {
+  return Plain(Operation::kGetWindowText, Name(window), [&] { return inner_.GetWindowText(window); });
+}
+
+LResult InstrumentedUi::SendMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
+  return Plain(Operation::kSendMessage, Cat(Name(window), " ", message),
+               [&] { return inner_.SendMessage(window, message, wParam, lParam); });
+}
+
+bool InstrumentedUi::PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
+  return Valued(Operation::kPostMessage, Cat(Name(window), " ", message), false,
+                [&] { return inner_.PostMessage(window, message, wParam, lParam); });
+}
+
+int InstrumentedUi::MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) {
+  return Valued(Operation::kMessageBox, Text(text), 0, [&] { return inner_.MessageBox(owner, text, caption, flags); });
+}
+
+bool InstrumentedUi::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) {
+  return Valued(Operation::kSetTimer, Cat(Name(window), " ", id), false,
+                [&] { return inner_.SetTimer(window, id, elapseMs); });
+}
+
+bool InstrumentedUi::KillTimer(WindowHandle window, uintptr_t id) {
+  return Valued(Operation::kKillTimer, Cat(Name(window), " ", id), false,
+                [&] { return inner_.KillTimer(window, id); });
+}
+
+int InstrumentedUi::ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width, int format) {
+  return Valued(Operation::kListViewInsertColumn, Cat(Name(list), " ", Text(heading)), -1,
+                [&] { return inner_.ListViewInsertColumn(list, index, heading, width, format); });
+}
+
+int InstrumentedUi::ListViewInsertItem(WindowHandle list, int index, const char* text) {
+  return Valued(Operation::kListViewInsertItem, Cat(Name(list), " ", Text(text)), -1,
+                [&] { return inner_.ListViewInsertItem(list, index, text); });
+}
+
+bool InstrumentedUi::ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) {
+  return Valued(Operation::kListViewSetItemText, Cat(Name(list), " ", Text(text)), false,
+                [&] { return inner_.ListViewSetItemText(list, item, subItem, text); });
+}
+
+std::string InstrumentedUi::ListViewGetItemText(WindowHandle list, int item, int subItem) {
+  return Plain(Operation::kListViewGetItemText, Name(list),
+               [&] { return inner_.ListViewGetItemText(list, item, subItem); });
+}
+
+int InstrumentedUi::ListViewGetItemCount(WindowHandle list) {
+  return Plain(Operation::kListViewGetItemCount, Name(list), [&] { return inner_.ListViewGetItemCount(list); });
+}
+
+bool InstrumentedUi::ListViewSetColumnWidth(WindowHandle list, int column, int width) {
+  return Valued(Operation::kListViewSetColumnWidth, Cat(Name(list), " ", column), false,
+                [&] { return inner_.ListViewSetColumnWidth(list, column, width); });
+}
+
+}  // namespace prunex::platform::instrumented

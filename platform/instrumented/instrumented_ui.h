@@ -1,0 +1,69 @@
+// Windows, dialogs and message boxes, instrumented.
+//
+// A dialog procedure is handed the interface that delivers its message. The
+// wrapped machine would hand it itself, and the program's calls inside its
+// dialogs would then pass the instruments by; so the program's procedure is
+// run through a trampoline that hands it this wrapper instead.
+//
+// Windows are named as far as the wrapper learnt them: by the class or
+// title they were found by, "dialog NAME" for a dialog it started,
+// "NAME#ID" for a control of one; otherwise by handle.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "platform/instrumented/forwarding.h"
+#include "platform/ui.h"
+
+namespace prunex::platform::instrumented {
+
+class InstrumentedUi : public IUserInterface, Forwarding {
+ public:
+  InstrumentedUi(IUserInterface& inner, Instruments& instruments) : Forwarding(instruments), inner_(inner) {}
+
+  void InitCommonControls() override;
+  WindowHandle FindWindow(const char* className, const char* title) override;
+  bool ShowWindow(WindowHandle window, int command) override;
+  bool BringWindowToTop(WindowHandle window) override;
+  bool SetForegroundWindow(WindowHandle window) override;
+  WindowHandle GetDesktopWindow() override;
+  WinError GetWindowRect(WindowHandle window, Rect* rect) override;
+  WinError SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, int cx, int cy,
+                        uint32_t flags) override;
+  WinError GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) override;
+  WinError RegisterClass(const WindowClassInfo& info) override;
+  intptr_t DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner, DialogProc proc,
+                          LParam param) override;
+  bool EndDialog(WindowHandle dialog, intptr_t result) override;
+  intptr_t SetWindowLongPtr(WindowHandle window, int index, intptr_t value) override;
+  intptr_t GetWindowLongPtr(WindowHandle window, int index) override;
+  WindowHandle GetDlgItem(WindowHandle dialog, int controlId) override;
+  bool SetWindowText(WindowHandle window, const char* text) override;
+  std::string GetWindowText(WindowHandle window) override;
+  LResult SendMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
+  bool PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
+  int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;
+  bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
+  bool KillTimer(WindowHandle window, uintptr_t id) override;
+  int ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width, int format) override;
+  int ListViewInsertItem(WindowHandle list, int index, const char* text) override;
+  bool ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) override;
+  std::string ListViewGetItemText(WindowHandle list, int item, int subItem) override;
+  int ListViewGetItemCount(WindowHandle list) override;
+  bool ListViewSetColumnWidth(WindowHandle list, int column, int width) override;
+
+ private:
+  struct DialogRun;
+  static std::vector<DialogRun*>& Pending();
+  static std::map<uintptr_t, DialogRun*>& Bound();
+  static LResult Trampoline(IUserInterface& deliverer, WindowHandle window, MessageId message, WParam wParam,
+                            LParam lParam);
+  std::string Name(WindowHandle window) const;
+  void Learn(WindowHandle window, std::string name);
+
+  IUserInterface& inner_;
+  std::map<uintptr_t, std::string> names_;
+};
+
+}  // namespace prunex::platform::instrumented

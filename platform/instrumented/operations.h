@@ -1,0 +1,179 @@
+// Every operation of the platform interfaces, by id.
+//
+// One list per interface, in the interface's own order: X(name, traits). The
+// traits say whether the operation can fail (it reports failure through its
+// result, so a fault can be injected) and whether it changes the machine (it
+// goes into the change log). A new domain adds its list here and to
+// PRUNEX_ALL_OPERATIONS.
+#pragma once
+
+#include <cstdint>
+
+namespace prunex::platform::instrumented {
+
+enum : uint32_t {
+  kQuery = 0,              // cannot fail, changes nothing
+  kFallible = 0x1,         // its result can say "failed"
+  kChangesState = 0x2,     // written to the change log
+};
+
+#define PRUNEX_SYSTEM_INFO_OPERATIONS(X)  \
+  X(GetVersionEx, kFallible)              \
+  X(OpenProcessToken, kFallible)          \
+  X(GetTokenGroups, kFallible)            \
+  X(CloseToken, kFallible)                \
+  X(AllocateAndInitializeSid, kFallible)  \
+  X(EqualSid, kQuery)                     \
+  X(GlobalMemoryStatus, kQuery)           \
+  X(Sleep, kQuery)                        \
+  X(GetTickCount, kQuery)                 \
+  X(GetComputerName, kFallible)           \
+  X(OutputDebugString, kQuery)
+
+#define PRUNEX_PROCESS_OPERATIONS(X) \
+  X(GetModuleHandle, kQuery)         \
+  X(GetModuleFileName, kFallible)    \
+  X(GetCommandLine, kFallible)
+
+#define PRUNEX_RESOURCES_OPERATIONS(X) \
+  X(LoadString, kFallible)             \
+  X(GetFileVersion, kFallible)
+
+#define PRUNEX_ANSI_TEXT_OPERATIONS(X) X(CharNext, kQuery)
+
+#define PRUNEX_LIBRARIES_OPERATIONS(X) X(CallGetColorDirectory, kFallible)
+
+#define PRUNEX_FILE_SYSTEM_OPERATIONS(X)                \
+  X(GetWindowsDirectory, kFallible)                     \
+  X(GetSystemDirectory, kFallible)                      \
+  X(GetTempPath, kFallible)                             \
+  X(GetCurrentDirectory, kFallible)                     \
+  X(SetCurrentDirectory, kFallible | kChangesState)     \
+  X(GetTempFileName, kFallible | kChangesState)         \
+  X(CreateDirectory, kFallible | kChangesState)         \
+  X(RemoveDirectory, kFallible | kChangesState)         \
+  X(OpenExisting, kFallible)                            \
+  X(ReadWholeFile, kFallible)                           \
+  X(WriteWholeFile, kFallible | kChangesState)          \
+  X(DeleteFile, kFallible | kChangesState)              \
+  X(MoveFileEx, kFallible | kChangesState)              \
+  X(GetFileAttributes, kFallible)                       \
+  X(SetFileAttributes, kFallible | kChangesState)       \
+  X(FindFiles, kFallible)                               \
+  X(SearchPath, kFallible)
+
+#define PRUNEX_REGISTRY_OPERATIONS(X)          \
+  X(RegOpenKey, kFallible)                     \
+  X(RegCreateKey, kFallible | kChangesState)   \
+  X(RegCloseKey, kFallible)                    \
+  X(RegQueryValue, kFallible)                  \
+  X(RegSetValue, kFallible | kChangesState)    \
+  X(RegDeleteValue, kFallible | kChangesState) \
+  X(RegDeleteKey, kFallible | kChangesState)   \
+  X(RegEnumKey, kFallible)                     \
+  X(RegEnumValue, kFallible)
+
+#define PRUNEX_SERVICE_MANAGER_OPERATIONS(X)    \
+  X(OpenSCManager, kFallible)                   \
+  X(OpenService, kFallible)                     \
+  X(ControlService, kFallible | kChangesState)  \
+  X(StartService, kFallible | kChangesState)    \
+  X(QueryServiceStatus, kFallible)              \
+  X(DeleteService, kFallible | kChangesState)   \
+  X(CloseServiceHandle, kFallible)
+
+#define PRUNEX_SHELL_OPERATIONS(X) X(GetSpecialFolderPath, kFallible)
+
+#define PRUNEX_SPOOLER_OPERATIONS(X)     \
+  X(GetPrinterDriverDirectory, kFallible) \
+  X(GetPrintProcessorDirectory, kFallible)
+
+#define PRUNEX_PRINTERS_OPERATIONS(X)                    \
+  X(EnumPrinters, kFallible)                             \
+  X(OpenPrinter, kFallible)                              \
+  X(ClosePrinter, kFallible)                             \
+  X(GetPrinter, kFallible)                               \
+  X(SetPrinter, kFallible | kChangesState)               \
+  X(DeletePrinter, kFallible | kChangesState)            \
+  X(DeletePrinterConnection, kFallible | kChangesState)  \
+  X(GetPrinterData, kFallible)                           \
+  X(EnumJobs, kFallible)                                 \
+  X(SetJob, kFallible | kChangesState)
+
+#define PRUNEX_PRINTER_DRIVERS_OPERATIONS(X) \
+  X(EnumPrinterDrivers, kFallible)           \
+  X(GetPrinterDriver, kFallible)             \
+  X(DeletePrinterDriver, kFallible | kChangesState)
+
+#define PRUNEX_PROFILE_OPERATIONS(X)                      \
+  X(GetPrivateProfileString, kFallible)                   \
+  X(GetPrivateProfileSection, kFallible)                  \
+  X(WritePrivateProfileString, kFallible | kChangesState) \
+  X(GetProfileString, kFallible)                          \
+  X(WriteProfileString, kFallible | kChangesState)
+
+// ShowWindow and SetWindowLongPtr answer with the previous state, not with
+// success, so nothing can be injected into them.
+#define PRUNEX_USER_INTERFACE_OPERATIONS(X)            \
+  X(InitCommonControls, kChangesState)                 \
+  X(FindWindow, kFallible)                             \
+  X(ShowWindow, kChangesState)                         \
+  X(BringWindowToTop, kFallible | kChangesState)       \
+  X(SetForegroundWindow, kFallible | kChangesState)    \
+  X(GetDesktopWindow, kQuery)                          \
+  X(GetWindowRect, kFallible)                          \
+  X(SetWindowPos, kFallible | kChangesState)           \
+  X(GetClassInfo, kFallible)                           \
+  X(RegisterClass, kFallible | kChangesState)          \
+  X(DialogBoxParam, kFallible | kChangesState)         \
+  X(EndDialog, kFallible | kChangesState)              \
+  X(SetWindowLongPtr, kChangesState)                   \
+  X(GetWindowLongPtr, kQuery)                          \
+  X(GetDlgItem, kFallible)                             \
+  X(SetWindowText, kFallible | kChangesState)          \
+  X(GetWindowText, kQuery)                             \
+  X(SendMessage, kChangesState)                        \
+  X(PostMessage, kFallible | kChangesState)            \
+  X(MessageBox, kFallible | kChangesState)             \
+  X(SetTimer, kFallible | kChangesState)               \
+  X(KillTimer, kFallible | kChangesState)              \
+  X(ListViewInsertColumn, kFallible | kChangesState)   \
+  X(ListViewInsertItem, kFallible | kChangesState)     \
+  X(ListViewSetItemText, kFallible | kChangesState)    \
+  X(ListViewGetItemText, kQuery)                       \
+  X(ListViewGetItemCount, kQuery)                      \
+  X(ListViewSetColumnWidth, kFallible | kChangesState)
+
+#define PRUNEX_ALL_OPERATIONS(X)      \
+  PRUNEX_SYSTEM_INFO_OPERATIONS(X)    \
+  PRUNEX_PROCESS_OPERATIONS(X)        \
+  PRUNEX_RESOURCES_OPERATIONS(X)      \
+  PRUNEX_ANSI_TEXT_OPERATIONS(X)      \
+  PRUNEX_LIBRARIES_OPERATIONS(X)      \
+  PRUNEX_FILE_SYSTEM_OPERATIONS(X)    \
+  PRUNEX_REGISTRY_OPERATIONS(X)       \
+  PRUNEX_SERVICE_MANAGER_OPERATIONS(X) \
+  PRUNEX_SHELL_OPERATIONS(X)          \
+  PRUNEX_SPOOLER_OPERATIONS(X)        \
+  PRUNEX_PRINTERS_OPERATIONS(X)       \
+  PRUNEX_PRINTER_DRIVERS_OPERATIONS(X) \
+  PRUNEX_PROFILE_OPERATIONS(X)        \
+  PRUNEX_USER_INTERFACE_OPERATIONS(X)
+
+// The ids carry a "k" so that the Windows headers' ANSI/wide macros
+// (DeleteFile, MessageBox ...) cannot rename them.
+enum class Operation : uint16_t {
+#define PRUNEX_OPERATION_ID(name, traits) k##name,
+  PRUNEX_ALL_OPERATIONS(PRUNEX_OPERATION_ID)
+#undef PRUNEX_OPERATION_ID
+};
+
+#define PRUNEX_OPERATION_COUNT(name, traits) +1
+inline constexpr int kOperationCount = 0 PRUNEX_ALL_OPERATIONS(PRUNEX_OPERATION_COUNT);
+#undef PRUNEX_OPERATION_COUNT
+
+// The operation's name as the interface spells it ("RegOpenKey").
+const char* OperationName(Operation op);
+uint32_t OperationTraits(Operation op);
+
+}  // namespace prunex::platform::instrumented

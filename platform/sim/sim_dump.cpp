@@ -1,0 +1,127 @@
+// The readable form of every simulated domain. Each line stands on its own
+// (it names what it belongs to), so that two dumps compare line by line.
+#include <cstdio>
+#include <string>
+
+#include "platform/sim/sim_machine.h"
+
+namespace prunex::platform::sim {
+
+namespace {
+
+std::string Hex(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string SidText(const Sid& sid) {
+  uint64_t authority = 0;
+  for (uint8_t b : sid.authority) authority = (authority << 8) | b;
+  // Appended piece by piece: GCC 12 warns falsely on "literal" + string at -O2.
+  std::string text = "S-1-";
+  text += std::to_string(authority);
+  for (uint32_t part : sid.subAuthorities) {
+    text += '-';
+    text += std::to_string(part);
+  }
+  return text;
+}
+
+std::string RectText(const Rect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+}  // namespace
+
+std::string SimSystemInfo::Dump() const {
+  // The clock is left out: time passes whatever the program does.
+  std::string out = std::string("system version platform ") + std::to_string(version_.platformId) + " " +
+                    std::to_string(version_.majorVersion) + "." + std::to_string(version_.minorVersion) + "." +
+                    std::to_string(version_.buildNumber) + " \"" + version_.servicePack + "\"\n";
+  for (const TokenGroup& g : groups_) {
+    out += std::string("system token group ") + SidText(g.sid) + " attributes " + Hex(g.attributes) + "\n";
+  }
+  out += std::string("system memory load ") + std::to_string(memory_.memoryLoad) + " physical " +
+         std::to_string(memory_.availPhys) + "/" + std::to_string(memory_.totalPhys) + "\n";
+  return out;
+}
+
+std::string SimProcess::Dump() const {
+  std::string out = std::string("process module ") + modulePath_ + "\n";
+  out += std::string("process command line ") + commandLine_ + "\n";
+  out += std::string("process colour folder ") + (colorDir_.empty() ? std::string("(no library)") : colorDir_) + "\n";
+  out += std::string("process code page ") + (doubleByte_ ? "double-byte" : "single-byte") + "\n";
+  out += std::string("process string table ") + std::to_string(strings_.size()) + " entries\n";
+  for (const auto& [path, v] : versions_) {
+    out += std::string("process file version ") + path + " " + std::to_string(v[0]) + "." + std::to_string(v[1]) + "." +
+           std::to_string(v[2]) + "." + std::to_string(v[3]) + "\n";
+  }
+  return out;
+}
+
+std::string SimServices::Dump() const {
+  static const char* const kStates[] = {"(none)", "stopped", "start pending", "stop pending", "running"};
+  std::string out;
+  for (const auto& [key, s] : services_) {
+    out += std::string("service ") + s.name + " " + (s.state < 5 ? kStates[s.state] : std::to_string(s.state).c_str());
+    if (s.markedForDelete) out += ", marked for delete";
+    out += "\n";
+  }
+  return out;
+}
+
+std::string SimShell::Dump() const {
+  std::string out;
+  for (const auto& [csidl, path] : folders_) out += std::string("shell folder ") + std::to_string(csidl) + " " + path + "\n";
+  return out;
+}
+
+std::string SimSpooler::Dump() const { return std::string("spooler environment ") + running_ + "\n"; }
+
+std::string SimUi::Dump() const {
+  std::string out;
+  for (const auto& [key, info] : classes_) out += std::string("window class ") + info.className + "\n";
+  for (const auto& [id, w] : windows_) {
+    std::string line = std::string("window ") + Hex(id) + " " + w.className + " \"" + w.text + "\"";
+    if (w.parent) line += std::string(" control ") + std::to_string(w.controlId) + " of " + Hex(w.parent);
+    if (w.owner) line += std::string(" owned by ") + Hex(w.owner);
+    line += (w.visible ? " visible" : " hidden");
+    line += std::string(" at ") + RectText(w.rect);
+    if (w.ended) line += std::string(" ended with ") + std::to_string(w.endResult);
+    out += line + "\n";
+    for (const auto& [index, value] : w.longs) {
+      out += std::string("window ") + Hex(id) + " long " + std::to_string(index) + " = " + Hex(static_cast<uint64_t>(value)) + "\n";
+    }
+    for (const auto& [heading, width] : w.columns) {
+      out += std::string("window ") + Hex(id) + " column \"" + heading + "\" width " + std::to_string(width) + "\n";
+    }
+    for (const auto& row : w.rows) {
+      std::string cells;
+      for (const std::string& cell : row) cells += std::string(" | ") + cell;
+      out += std::string("window ") + Hex(id) + " row" + cells + "\n";
+    }
+  }
+  if (foreground_) out += std::string("window foreground ") + Hex(foreground_.value) + "\n";
+  for (const auto& [key, timer] : timers_) {
+    out += std::string("timer ") + Hex(key.first) + " id " + std::to_string(key.second) + " every " + std::to_string(timer.period) +
+           " ms\n";
+  }
+  for (const Posted& p : posted_) {
+    out += std::string("posted to ") + Hex(p.window.value) + " message " + std::to_string(p.message) + " " +
+           Hex(p.wParam) + " " + Hex(static_cast<uint64_t>(p.lParam)) + "\n";
+  }
+  for (const SimMessageBox& box : boxes_) {
+    out += std::string("message box \"") + box.text + "\" caption \"" + box.caption + "\" flags " + Hex(box.flags) +
+           (box.owner ? std::string(" owner ") + Hex(box.owner.value) : std::string()) + "\n";
+  }
+  return out;
+}
+
+std::string SimMachine::Dump() const {
+  return system.Dump() + process.Dump() + files.Dump() + registry.Dump() + services.Dump() + shell.Dump() +
+         spooler.Dump() + printers.Dump() + ui.Dump();
+}
+
+}  // namespace prunex::platform::sim
