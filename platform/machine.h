@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ansi_text.h"
+#include "platform/device_tree.h"
 #include "platform/files.h"
 #include "platform/libraries.h"
 #include "platform/printer_drivers.h"
@@ -32,6 +33,7 @@ struct Machine {
   ISpooler& spooler;
   IPrinters& printers;
   IPrinterDrivers& drivers;
+  IDeviceTree& devices;
   IProfile& profile;
   IUserInterface& ui;
 };

@@ -36,6 +36,7 @@ enum : WinError {
   kErrDirNotEmpty = 145,
   kErrBufferOverflow = 111,
   kErrDirectory = 267,  // the name is not a folder
+  kErrNoSuchDevinst = 0xE000020B,
   kErrAlreadyExists = 183,
   kErrMoreData = 234,
   kErrNoMoreItems = 259,

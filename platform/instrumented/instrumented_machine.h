@@ -7,6 +7,7 @@
 // beside the others, a member here and its place in the Machine below.
 #pragma once
 
+#include "platform/instrumented/instrumented_device_tree.h"
 #include "platform/instrumented/instrumented_files.h"
 #include "platform/instrumented/instrumented_printers.h"
 #include "platform/instrumented/instrumented_process.h"
@@ -36,10 +37,11 @@ class InstrumentedMachine {
         spooler_(inner.spooler, instruments_),
         printers_(inner.printers, instruments_),
         drivers_(inner.drivers, instruments_),
+        devices_(inner.devices, instruments_),
         profile_(inner.profile, instruments_),
         ui_(inner.ui, instruments_),
         machine_{system_,   process_, resources_, text_,    libraries_, files_, registry_,
-                 services_, shell_,   spooler_,   printers_, drivers_,   profile_, ui_} {}
+                 services_, shell_,   spooler_,   printers_, drivers_,   devices_, profile_, ui_} {}
   InstrumentedMachine(const InstrumentedMachine&) = delete;
   InstrumentedMachine& operator=(const InstrumentedMachine&) = delete;
 
@@ -60,6 +62,7 @@ class InstrumentedMachine {
   InstrumentedSpooler spooler_;
   InstrumentedPrinters printers_;
   InstrumentedPrinterDrivers drivers_;
+  InstrumentedDeviceTree devices_;
   InstrumentedProfile profile_;
   InstrumentedUi ui_;
   Machine machine_;

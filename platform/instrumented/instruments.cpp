@@ -24,6 +24,7 @@ const char* KindName(HandleKind kind) {
     case HandleKind::kService: return "service handle";
     case HandleKind::kToken: return "token";
     case HandleKind::kPrinter: return "printer";
+    case HandleKind::kDeviceSet: return "device set";
   }
   return "handle";
 }

@@ -105,6 +105,18 @@ enum : uint32_t {
   X(GetPrinterDriver, kFallible)             \
   X(DeletePrinterDriver, kFallible | kChangesState)
 
+// The parent, child and node-property calls answer with the configuration
+// manager's own codes; an injected fault gives the error as that code.
+#define PRUNEX_DEVICE_TREE_OPERATIONS(X)             \
+  X(GetAllClassDevices, kFallible)                   \
+  X(EnumDeviceInfo, kFallible)                       \
+  X(GetDeviceHardwareIds, kFallible)                 \
+  X(RemoveDevice, kFallible | kChangesState)         \
+  X(DestroyDeviceInfoList, kFallible)                \
+  X(GetParent, kFallible)                            \
+  X(GetChild, kFallible)                             \
+  X(GetNodeHardwareIds, kFallible)
+
 #define PRUNEX_PROFILE_OPERATIONS(X)                      \
   X(GetPrivateProfileString, kFallible)                   \
   X(GetPrivateProfileSection, kFallible)                  \
@@ -157,6 +169,7 @@ enum : uint32_t {
   PRUNEX_SPOOLER_OPERATIONS(X)        \
   PRUNEX_PRINTERS_OPERATIONS(X)       \
   PRUNEX_PRINTER_DRIVERS_OPERATIONS(X) \
+  PRUNEX_DEVICE_TREE_OPERATIONS(X)    \
   PRUNEX_PROFILE_OPERATIONS(X)        \
   PRUNEX_USER_INTERFACE_OPERATIONS(X)
 

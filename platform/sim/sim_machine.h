@@ -8,6 +8,7 @@
 
 #include "platform/machine.h"
 #include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_device_tree.h"
 #include "platform/sim/sim_files.h"
 #include "platform/sim/sim_printers.h"
 #include "platform/sim/sim_process.h"
@@ -44,6 +45,7 @@ class SimMachine {
   SimShell shell;
   SimSpooler spooler;
   SimPrinters printers;
+  SimDeviceTree devices;
   SimProfile profile;
   SimUi ui;
 

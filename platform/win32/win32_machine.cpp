@@ -2,6 +2,7 @@
 
 #include "platform/win32/win32_machine.h"
 
+#include "platform/win32/win32_device_tree.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_printers.h"
 #include "platform/win32/win32_process.h"
@@ -18,7 +19,7 @@ namespace prunex::platform::win32 {
 struct Win32Machine::Adapters {
   explicit Adapters(void* instance)
       : process(instance),
-        machine{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, profile, ui} {}
+        machine{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui} {}
 
   Win32SystemInfo system;
   Win32Process process;
@@ -28,6 +29,7 @@ struct Win32Machine::Adapters {
   Win32Shell shell;
   Win32Spooler spooler;
   Win32Printers printers;
+  Win32DeviceTree devices;
   Win32Profile profile;
   Win32Ui ui;
   Machine machine;

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -49,6 +50,10 @@ class PlatformWorld {
   virtual void AddDriver(const std::string& name) = 0;
   virtual void AddPrinter(const std::string& name, const std::string& driver) = 0;
   virtual void SetPrinterData(const std::string& printer, const std::string& valueName, const std::string& text) = 0;
+
+  // A device node with this instance id and these hardware ids, removed
+  // again when the world goes if the test left it.
+  virtual void AddDevice(const std::string& instanceId, const std::vector<std::string>& hardwareIds) = 0;
 };
 
 std::unique_ptr<PlatformWorld> MakeWorld();

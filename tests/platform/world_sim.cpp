@@ -55,6 +55,10 @@ class SimWorld : public PlatformWorld {
     sim_.printers.SetPrinterData(printer, valueName, kRegSz, text + std::string(1, '\0'));
   }
 
+  void AddDevice(const std::string& instanceId, const std::vector<std::string>& hardwareIds) override {
+    sim_.devices.AddDevice(instanceId, hardwareIds);
+  }
+
  private:
   sim::SimMachine sim_;
 };

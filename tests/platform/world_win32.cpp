@@ -3,6 +3,8 @@
 #include "platform/win32/win32_api.h"  // first: Windows headers without the A/W name macros
 #include "platform/win32/win32_machine.h"
 
+#include <setupapi.h>
+
 #include <map>
 #include <vector>
 
@@ -26,6 +28,13 @@ class Win32World : public PlatformWorld {
       }
     }
     for (const std::string& name : drivers_) ::DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>(name.c_str()));
+    for (const std::string& id : devices_) {
+      HDEVINFO set = ::SetupDiCreateDeviceInfoList(nullptr, nullptr);
+      SP_DEVINFO_DATA data{};
+      data.cbSize = sizeof data;
+      if (::SetupDiOpenDeviceInfoA(set, id.c_str(), nullptr, 0, &data)) ::SetupDiRemoveDevice(set, &data);
+      ::SetupDiDestroyDeviceInfoList(set);
+    }
   }
 
   Machine& machine() override { return real_.machine(); }
@@ -99,7 +108,26 @@ class Win32World : public PlatformWorld {
     ::ClosePrinter(h);
   }
 
+  // Devices of the printer class, registered as the setup API makes them.
+  void AddDevice(const std::string& instanceId, const std::vector<std::string>& hardwareIds) override {
+    static const GUID kPrinterClass = {0x4d36e979, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+    HDEVINFO set = ::SetupDiCreateDeviceInfoList(&kPrinterClass, nullptr);
+    if (set == INVALID_HANDLE_VALUE) return;
+    SP_DEVINFO_DATA data{};
+    data.cbSize = sizeof data;
+    if (::SetupDiCreateDeviceInfoA(set, instanceId.c_str(), &kPrinterClass, nullptr, nullptr, 0, &data)) {
+      std::string ids;
+      for (const std::string& id : hardwareIds) ids += id + std::string(1, '\0');
+      ids += '\0';
+      ::SetupDiSetDeviceRegistryPropertyA(set, &data, SPDRP_HARDWAREID, reinterpret_cast<const BYTE*>(ids.data()),
+                                          static_cast<DWORD>(ids.size()));
+      if (::SetupDiRegisterDeviceInfo(set, &data, 0, nullptr, nullptr, nullptr)) devices_.push_back(instanceId);
+    }
+    ::SetupDiDestroyDeviceInfoList(set);
+  }
+
  private:
+  std::vector<std::string> devices_;
   std::vector<std::string> printers_;
   std::vector<std::string> drivers_;
   win32::Win32Machine real_;
