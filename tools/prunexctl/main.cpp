@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include "platform/win32/win32_code_pages.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_machine.h"
 #include "platform/win32/win32_profile.h"
 #else
 #include "platform/sim/sim_profile.h"
@@ -23,12 +24,16 @@ int main(int argc, char** argv) {
   prunex::platform::win32::Win32Files files;
   prunex::platform::win32::Win32Profile profile;
   prunex::platform::win32::Win32CodePages codePages;
+  // "--live" reads the machine itself through the same adapter the program
+  // uses.
+  prunex::platform::win32::Win32Machine live;
+  return prunex::tools::RunPrunexctl(args, files, profile, codePages, std::cout, std::cerr, &live.machine());
 #else
   // No Windows here: the host's files, read with the platform's profile
   // rules, and the host's UTF-8 texts.
   prunex::tools::HostFiles files;
   prunex::platform::sim::SimProfile profile(files);
   prunex::tools::HostCodePages codePages;
-#endif
   return prunex::tools::RunPrunexctl(args, files, profile, codePages, std::cout, std::cerr);
+#endif
 }

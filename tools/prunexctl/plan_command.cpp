@@ -11,6 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/cmd_line_options.h"
+#include "foundation/platform_info.h"
+#include "foundation/string_loader.h"
+#include "printing/printer_inventory.h"
+#include "script/script_discovery.h"
+#include "tools/prunexctl/console_ui.h"
 #include "common/text.h"
 #include "script/profile_database.h"
 #include "script/script_parser.h"
@@ -24,18 +29,25 @@ using Json = nlohmann::ordered_json;
 
 constexpr char kUsage[] =
     "usage: prunexctl plan [--printers FILE] [--cmdline TEXT] [--family nt|9x|win32s] [--major N] SCRIPT...\n"
+    "       prunexctl plan --machine FILE [--cmdline TEXT]\n"
+    "       prunexctl plan --live [--cmdline TEXT]          (Windows)\n"
     "  SCRIPT  an uninstall script, or a folder searched for \"Qunz__7K.unv\"\n"
     "  --printers FILE  JSON array of printer records (fields of InstalledPrinterInfo)\n"
     "  --cmdline TEXT   the program's command-line options, e.g. \"/UNDISG\"\n"
     "  --family F       platform family the plan is made for (default nt)\n"
-    "  --major N        platform major version, choosing the scanner key (default 6)\n";
+    "  --major N        platform major version, choosing the scanner key (default 6)\n"
+    "  --machine FILE   scripts and printers from a simulated machine (a machine description)\n"
+    "  --live           scripts and printers from this machine; nothing is changed\n";
 
 struct PlanArgs {
   std::optional<std::string> printersFile;
   std::string commandLine;
   PlatformFamily family = PF_WINNT;
   uint32_t major = 6;
+  bool familyOrMajorGiven = false;
   std::vector<std::string> scripts;
+  std::optional<std::string> machineFile;
+  bool live = false;
 };
 
 // Returns the parsed arguments, or an error text for the usage message.
@@ -52,14 +64,22 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& args, PlanA
       optionsDone = true;
       continue;
     }
-    if (a != "--printers" && a != "--cmdline" && a != "--family" && a != "--major") return "unknown option " + a;
+    if (a == "--live") {
+      plan->live = true;
+      continue;
+    }
+    if (a != "--machine" && a != "--printers" && a != "--cmdline" && a != "--family" && a != "--major") return "unknown option " + a;
     if (i + 1 >= args.size()) return "missing value after " + a;
     const std::string& value = args[++i];
-    if (a == "--printers") {
+    if (a == "--machine") {
+      if (value.empty()) return std::string("--machine needs a file name");
+      plan->machineFile = value;
+    } else if (a == "--printers") {
       plan->printersFile = value;
     } else if (a == "--cmdline") {
       plan->commandLine = value;
     } else if (a == "--family") {
+      plan->familyOrMajorGiven = true;
       if (EqualsNoCase(value, "nt")) {
         plan->family = PF_WINNT;
       } else if (EqualsNoCase(value, "9x")) {
@@ -70,12 +90,23 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& args, PlanA
         return "unknown family " + value + " (nt, 9x or win32s)";
       }
     } else {
+      plan->familyOrMajorGiven = true;
       if (value.empty() || value.size() > 9 ||
           !std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); })) {
         return "--major needs a whole number, not " + value;
       }
       plan->major = static_cast<uint32_t>(std::stoul(value));
     }
+  }
+  if (plan->machineFile || plan->live) {
+    // The machine says where its scripts are, which printers it has and
+    // which Windows it runs.
+    if (plan->machineFile && plan->live) return std::string("--machine and --live exclude each other");
+    const char* source = plan->live ? "--live" : "--machine";
+    if (!plan->scripts.empty()) return std::string("no SCRIPT with ") + source + ": the machine's own scripts are read";
+    if (plan->printersFile) return std::string("--printers does not go with ") + source;
+    if (plan->familyOrMajorGiven) return std::string("--family and --major do not go with ") + source;
+    return std::nullopt;
   }
   if (plan->scripts.empty()) return "no SCRIPT given";
   return std::nullopt;
@@ -270,10 +301,95 @@ std::string FullPath(const std::string& path) {
   return ec ? path : full.lexically_normal().string();
 }
 
+Json LoadScripts(CProfileDatabase& db, const EntryList& paths, platform::IFileSystem& files,
+                 platform::IProfile& profileReader, const TextEncoding& encoding) {
+  Json scripts = Json::array();
+  for (const FixedText& path : paths) {
+    std::string failure;
+    bool loaded = LoadUninstallScript(db, path.c_str(), files, profileReader, &failure);
+    scripts.push_back(Json{{"path", Utf8(encoding, path)}, {"loaded", loaded}, {"failure", failure}});
+  }
+  return scripts;
+}
+
+// The plan's output; `messages` (the texts of message boxes the program
+// would have shown) appear only when there are some.
+Json PlanJson(const TextEncoding& encoding, const CProfileDatabase& db, Json scripts,
+              const std::vector<std::string>& messages) {
+  Json result = Json::object();
+  result["scripts"] = std::move(scripts);
+  Json profiles = Json::array();
+  for (const CUninstallProfile& p : db.profiles) profiles.push_back(ProfileJson(encoding, p));
+  result["profiles"] = std::move(profiles);
+  result["completePlan"] = Lists(encoding, db.completePlan);
+  result["keepSet"] = Lists(encoding, db.keepSet);
+  result["removalPlan"] = Lists(encoding, db.removalPlan);
+  Json printers = Json::array();
+  for (const InstalledPrinterInfo& p : db.printers) printers.push_back(PrinterJson(encoding, p));
+  result["printers"] = std::move(printers);
+  result["keptPrinterCount"] = db.keptPrinterCount;
+  result["removedPrinterCount"] = db.removedPrinterCount;
+  result["aliasToolStays"] = db.aliasToolStays;
+  result["pickPrinters"] = db.pickPrinters;
+  result["removeOemInf"] = db.removeOemInf;
+  result["oemInfMatchLineNumber"] = db.oemInfMatchLineNumber;
+  result["oemInfMatchLineString"] = Utf8(encoding, db.oemInfMatchLineString);
+  result["uninstallScanner"] = db.uninstallScanner;
+  result["scannerProductKey"] = Utf8(encoding, db.scannerProductKey);
+  if (!messages.empty()) {
+    Json texts = Json::array();
+    for (const std::string& m : messages) texts.push_back(encoding.AnsiToUtf8(m));
+    result["messages"] = std::move(texts);
+  }
+  return result;
+}
+
+void Print(std::ostream& out, const Json& result) {
+  // Texts that are not valid UTF-8 (bytes of another code page on a host
+  // without conversion) print as U+FFFD rather than stopping the output.
+  out << result.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+}
+
+// What the loading sequence would make of a machine: its scripts from the
+// four folders, the complete plan, the printer inventory under the given
+// options, and the removal plan for the printers it offers. The machine's
+// message boxes are taken by a windowless interface, so nothing is shown and
+// nothing is asked; every other call reads.
+int PlanOnMachine(platform::Machine& machine, const PlanArgs& plan, const TextEncoding& encoding,
+                  std::ostream& out, std::ostream& err) {
+  ConsoleUi ui;
+  platform::Machine windowless{machine.system,   machine.process,  machine.resources, machine.text,
+                               machine.libraries, machine.files,   machine.registry,  machine.services,
+                               machine.shell,    machine.spooler,  machine.printers,  machine.drivers,
+                               machine.devices,  machine.profile,  ui};
+  CPlatformInfo platformInfo(windowless.system);
+  CProfileDatabase db(platformInfo.GetPlatformFamily(), platformInfo.Version().majorVersion);
+
+  EntryList paths;
+  FindUninstallScripts(windowless, paths);
+  Json scripts = LoadScripts(db, paths, windowless.files, windowless.profile, encoding);
+
+  CCmdLineOptions options;
+  options.ParseCommandLine(plan.commandLine.c_str());
+  db.PrepareCompletePlan(options.HasOption("UNDISG"));
+  CStringLoader strings(windowless);
+  InventoryContext context{windowless, platform::WindowHandle{}, strings, platformInfo, options};
+  BuildListOfInstalledPrinters(context, db.printers);
+  db.BuildRemovalPlan();
+
+  Print(out, PlanJson(encoding, db, std::move(scripts), ui.Messages()));
+  // The inventory speaks only when the spooler cannot be reached: the plan
+  // then lacks the printers, and a dry run that says so must not pass.
+  if (!ui.Messages().empty()) {
+    for (const std::string& m : ui.Messages()) err << "prunexctl: " << encoding.AnsiToUtf8(m) << "\n";
+    return kExitFailure;
+  }
+  return kExitOk;
+}
 
 int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& files,
-               platform::IProfile& profileReader, const TextEncoding& encoding, std::ostream& out,
-               std::ostream& err) {
+               platform::IProfile& profileReader, const TextEncoding& encoding, platform::Machine* live,
+               std::ostream& out, std::ostream& err) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? kExitUsage : kExitOk;
@@ -289,6 +405,18 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
   PlanArgs plan;
   if (std::optional<std::string> error = ParseArgs(args, &plan)) {
     err << "prunexctl: " << *error << "\n" << kUsage;
+    return kExitUsage;
+  }
+
+  if (plan.live) {
+    if (live == nullptr) {
+      err << "prunexctl: --live reads the machine it runs on: use prunexctl.exe on Windows\n";
+      return kExitUsage;
+    }
+    return PlanOnMachine(*live, plan, encoding, out, err);
+  }
+  if (plan.machineFile) {
+    err << "prunexctl: --machine: not built yet\n";
     return kExitUsage;
   }
 
@@ -317,40 +445,12 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
   }
   SortScriptPaths(paths);
 
-  Json scripts = Json::array();
-  for (const FixedText& path : paths) {
-    std::string failure;
-    bool loaded = LoadUninstallScript(db, path.c_str(), files, profileReader, &failure);
-    scripts.push_back(Json{{"path", Utf8(encoding, path)}, {"loaded", loaded}, {"failure", failure}});
-  }
+  Json scripts = LoadScripts(db, paths, files, profileReader, encoding);
   CCmdLineOptions options;
   options.ParseCommandLine(plan.commandLine.c_str());
   db.PrepareCompletePlan(options.HasOption("UNDISG"));
   db.BuildRemovalPlan();
-
-  Json result = Json::object();
-  result["scripts"] = std::move(scripts);
-  Json profiles = Json::array();
-  for (const CUninstallProfile& p : db.profiles) profiles.push_back(ProfileJson(encoding, p));
-  result["profiles"] = std::move(profiles);
-  result["completePlan"] = Lists(encoding, db.completePlan);
-  result["keepSet"] = Lists(encoding, db.keepSet);
-  result["removalPlan"] = Lists(encoding, db.removalPlan);
-  Json printers = Json::array();
-  for (const InstalledPrinterInfo& p : db.printers) printers.push_back(PrinterJson(encoding, p));
-  result["printers"] = std::move(printers);
-  result["keptPrinterCount"] = db.keptPrinterCount;
-  result["removedPrinterCount"] = db.removedPrinterCount;
-  result["aliasToolStays"] = db.aliasToolStays;
-  result["pickPrinters"] = db.pickPrinters;
-  result["removeOemInf"] = db.removeOemInf;
-  result["oemInfMatchLineNumber"] = db.oemInfMatchLineNumber;
-  result["oemInfMatchLineString"] = Utf8(encoding, db.oemInfMatchLineString);
-  result["uninstallScanner"] = db.uninstallScanner;
-  result["scannerProductKey"] = Utf8(encoding, db.scannerProductKey);
-  // Texts that are not valid UTF-8 (bytes of another code page on a host
-  // without conversion) print as U+FFFD rather than stopping the output.
-  out << result.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+  Print(out, PlanJson(encoding, db, std::move(scripts), {}));
   return kExitOk;
 }
 
@@ -358,8 +458,8 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
 
 int RunPrunexctl(const std::vector<std::string>& args, platform::IFileSystem& files,
                  platform::IProfile& profileReader, platform::ICodePages& codePages, std::ostream& out,
-                 std::ostream& err) {
-  int code = RunCommand(args, files, profileReader, TextEncoding(codePages), out, err);
+                 std::ostream& err, platform::Machine* live) {
+  int code = RunCommand(args, files, profileReader, TextEncoding(codePages), live, out, err);
   // A plan cut short by a full disk must not pass for a whole one.
   if (!out.flush()) {
     err << "prunexctl: cannot write the output\n";

@@ -1,0 +1,66 @@
+// The user interface of a dry run: no window is made and no question is
+// asked. The message boxes the program's own code raises are kept as texts
+// for the report, answered by their default button; everything else is inert.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace prunex::tools {
+
+class ConsoleUi : public platform::IUserInterface {
+ public:
+  // The texts of the message boxes raised so far, in order.
+  const std::vector<std::string>& Messages() const { return messages_; }
+
+  void InitCommonControls() override {}
+  platform::WindowHandle FindWindow(const char*, const char*) override { return {}; }
+  bool ShowWindow(platform::WindowHandle, int) override { return false; }
+  bool BringWindowToTop(platform::WindowHandle) override { return false; }
+  bool SetForegroundWindow(platform::WindowHandle) override { return false; }
+  platform::WindowHandle GetDesktopWindow() override { return {}; }
+  platform::WinError GetWindowRect(platform::WindowHandle, platform::Rect*) override { return kNoWindow; }
+  platform::WinError SetWindowPos(platform::WindowHandle, platform::WindowHandle, int, int, int, int,
+                                  uint32_t) override {
+    return kNoWindow;
+  }
+  platform::WinError GetClassInfo(platform::ModuleHandle, const char*, platform::WindowClassInfo*) override {
+    return kNoClass;
+  }
+  platform::WinError RegisterClass(const platform::WindowClassInfo&) override { return kNoClass; }
+  intptr_t DialogBoxParam(platform::ModuleHandle, platform::ResourceName, platform::WindowHandle,
+                          platform::DialogProc, platform::LParam) override {
+    return -1;
+  }
+  bool EndDialog(platform::WindowHandle, intptr_t) override { return false; }
+  intptr_t SetWindowLongPtr(platform::WindowHandle, int, intptr_t) override { return 0; }
+  intptr_t GetWindowLongPtr(platform::WindowHandle, int) override { return 0; }
+  platform::WindowHandle GetDlgItem(platform::WindowHandle, int) override { return {}; }
+  bool SetWindowText(platform::WindowHandle, const char*) override { return false; }
+  std::string GetWindowText(platform::WindowHandle) override { return {}; }
+  platform::LResult SendMessage(platform::WindowHandle, platform::MessageId, platform::WParam,
+                                platform::LParam) override {
+    return 0;
+  }
+  bool PostMessage(platform::WindowHandle, platform::MessageId, platform::WParam, platform::LParam) override {
+    return false;
+  }
+  int MessageBox(platform::WindowHandle, const char* text, const char*, uint32_t flags) override;
+  bool SetTimer(platform::WindowHandle, uintptr_t, uint32_t) override { return false; }
+  bool KillTimer(platform::WindowHandle, uintptr_t) override { return false; }
+  int ListViewInsertColumn(platform::WindowHandle, int, const char*, int, int) override { return -1; }
+  int ListViewInsertItem(platform::WindowHandle, int, const char*) override { return -1; }
+  bool ListViewSetItemText(platform::WindowHandle, int, int, const char*) override { return false; }
+  std::string ListViewGetItemText(platform::WindowHandle, int, int) override { return {}; }
+  int ListViewGetItemCount(platform::WindowHandle) override { return 0; }
+  bool ListViewSetColumnWidth(platform::WindowHandle, int, int) override { return false; }
+
+ private:
+  static constexpr platform::WinError kNoWindow = platform::kErrInvalidWindowHandle;
+  static constexpr platform::WinError kNoClass = platform::kErrClassDoesNotExist;
+  std::vector<std::string> messages_;
+};
+
+}  // namespace prunex::tools
