@@ -42,9 +42,10 @@ TEST(SimBroadcast, ReachesTheProgramsDialogs) {
   sim.ui.AddTemplate(ResourceName::Number(300), tpl);
   static int heard = 0;
   heard = 0;
-  sim.ui.OnDialog(ResourceName::Number(300), [](SimUi& ui, WindowHandle) {
+  sim.ui.OnDialog(ResourceName::Number(300), [](SimUi& ui, WindowHandle dialog) {
     uintptr_t answer = 0;
     ui.SendMessageTimeout(kHwndBroadcast, kWmWinIniChange, 0, 0, kSmtoNormal, 1000, &answer);
+    ui.EndDialog(dialog, 1);
   });
   sim.ui.DialogBoxParam(ModuleHandle{}, ResourceName::Number(300), WindowHandle{},
                         [](IUserInterface&, WindowHandle, MessageId message, WParam, LParam) -> LResult {
