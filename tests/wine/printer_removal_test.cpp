@@ -87,7 +87,7 @@ void DeleteTree(Machine& machine, KeyHandle root, const std::string& path) {
 
 InstalledPrinterInfo Record(const std::string& name, int isDefault, int isForeign) {
   InstalledPrinterInfo r;
-  r.printerName = name;
+  r.printerName.Assign(name);
   r.isDefault = isDefault;
   r.isForeign = isForeign;
   r.isVelaprint = isForeign ? 0 : 1;
