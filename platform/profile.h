@@ -18,6 +18,12 @@ class IProfile {
   virtual uint32_t GetPrivateProfileString(const char* section, const char* key,
                                            const char* defaultValue, char* buffer,
                                            uint32_t size, const char* file) = 0;
+  // GetPrivateProfileIntA: the value read as a number (blanks, a sign and a
+  // "0x" prefix allowed; reading stops at the first character that is no
+  // digit, so a text gives 0); `defaultValue` when the key is missing or
+  // empty.
+  virtual uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue,
+                                        const char* file) = 0;
   // GetPrivateProfileSectionA: the "key=value" lines of a section as a
   // multi-string.
   virtual uint32_t GetPrivateProfileSection(const char* section, char* buffer, uint32_t size,

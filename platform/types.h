@@ -53,6 +53,7 @@ enum : WinError {
   kErrResourceNameNotFound = 1814,
   kErrResourceLangNotFound = 1815,
   kErrInvalidWindowHandle = 1400,
+  kErrTimeout = 1460,
   kErrClassAlreadyExists = 1410,
   kErrClassDoesNotExist = 1411,
   kErrRpcServerUnavailable = 1722,

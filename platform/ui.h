@@ -41,12 +41,23 @@ enum : MessageId {
   kWmGetText = 0x000D,
   kWmClose = 0x0010,
   kWmShowWindow = 0x0018,
+  kWmWinIniChange = 0x001A,  // lParam: the section's name, or 0
   kWmInitDialog = 0x0110,
   kWmCommand = 0x0111,
   kWmSysCommand = 0x0112,
   kWmTimer = 0x0113,
   kWmNotify = 0x004E,
   kWmUser = 0x0400,
+};
+
+// Every top-level window (HWND_BROADCAST), as the target of a sent message.
+inline constexpr WindowHandle kHwndBroadcast{0xFFFF};
+
+// How SendMessageTimeout waits.
+enum : uint32_t {
+  kSmtoNormal = 0x0,
+  kSmtoBlock = 0x1,
+  kSmtoAbortIfHung = 0x2,
 };
 
 enum : int {
@@ -131,6 +142,12 @@ class IUserInterface {
                               LParam lParam) = 0;
   virtual bool PostMessage(WindowHandle window, MessageId message, WParam wParam,
                            LParam lParam) = 0;
+  // SendMessageTimeoutA: waits at most `timeoutMs` for each window (for
+  // kHwndBroadcast, each top-level window) and stores the answer in
+  // `result` (0 for a broadcast). kErrTimeout when a window did not answer
+  // in time, kErrInvalidWindowHandle for a window that does not exist.
+  virtual WinError SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam,
+                                      uint32_t flags, uint32_t timeoutMs, uintptr_t* result) = 0;
   virtual int MessageBox(WindowHandle owner, const char* text, const char* caption,
                          uint32_t flags) = 0;
 

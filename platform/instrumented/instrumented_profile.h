@@ -18,6 +18,18 @@ class InstrumentedProfile : public IProfile, Forwarding {
     return Read(Operation::kGetPrivateProfileString, Entry(file, section, key), defaultValue, buffer, size,
                 [&] { return inner_.GetPrivateProfileString(section, key, defaultValue, buffer, size, file); });
   }
+  // A failed read answers the default, as for a file that cannot be read.
+  uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue,
+                                const char* file) override {
+    const std::string subject = Entry(file, section, key);
+    if (WinError injected = in_.Inject(Operation::kGetPrivateProfileInt)) {
+      in_.Record(Operation::kGetPrivateProfileInt, subject, false, injected, true);
+      return static_cast<uint32_t>(defaultValue);
+    }
+    const uint32_t value = inner_.GetPrivateProfileInt(section, key, defaultValue, file);
+    in_.Record(Operation::kGetPrivateProfileInt, subject, true, 0, false);
+    return value;
+  }
   uint32_t GetPrivateProfileSection(const char* section, char* buffer, uint32_t size, const char* file) override {
     return Read(Operation::kGetPrivateProfileSection, Entry(file, section, nullptr), nullptr, buffer, size,
                 [&] { return inner_.GetPrivateProfileSection(section, buffer, size, file); });

@@ -50,6 +50,7 @@ void InstrumentedUi::Learn(WindowHandle window, std::string name) {
 
 std::string InstrumentedUi::Name(WindowHandle window) const {
   if (!window) return "(none)";
+  if (window == kHwndBroadcast) return "(broadcast)";
   auto it = names_.find(window.value);
   return it == names_.end() ? Hex(window.value) : it->second;
 }
@@ -161,6 +162,12 @@ LResult InstrumentedUi::SendMessage(WindowHandle window, MessageId message, WPar
 bool InstrumentedUi::PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
   return Valued(Operation::kPostMessage, Cat(Name(window), " ", message), false,
                 [&] { return inner_.PostMessage(window, message, wParam, lParam); });
+}
+
+WinError InstrumentedUi::SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam,
+                                            uint32_t flags, uint32_t timeoutMs, uintptr_t* result) {
+  return Coded(Operation::kSendMessageTimeout, Cat(Name(window), " ", message, " within ", timeoutMs, " ms"),
+               [&] { return inner_.SendMessageTimeout(window, message, wParam, lParam, flags, timeoutMs, result); });
 }
 
 int InstrumentedUi::MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) {

@@ -43,6 +43,8 @@ class InstrumentedUi : public IUserInterface, Forwarding {
   std::string GetWindowText(WindowHandle window) override;
   LResult SendMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
   bool PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
+  WinError SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam, uint32_t flags,
+                              uint32_t timeoutMs, uintptr_t* result) override;
   int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;
   bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
   bool KillTimer(WindowHandle window, uintptr_t id) override;

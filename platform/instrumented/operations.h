@@ -119,6 +119,7 @@ enum : uint32_t {
 
 #define PRUNEX_PROFILE_OPERATIONS(X)                      \
   X(GetPrivateProfileString, kFallible)                   \
+  X(GetPrivateProfileInt, kFallible)                      \
   X(GetPrivateProfileSection, kFallible)                  \
   X(WritePrivateProfileString, kFallible | kChangesState) \
   X(GetProfileString, kFallible)                          \
@@ -146,6 +147,7 @@ enum : uint32_t {
   X(GetWindowText, kQuery)                             \
   X(SendMessage, kChangesState)                        \
   X(PostMessage, kFallible | kChangesState)            \
+  X(SendMessageTimeout, kFallible | kChangesState)     \
   X(MessageBox, kFallible | kChangesState)             \
   X(SetTimer, kFallible | kChangesState)               \
   X(KillTimer, kFallible | kChangesState)              \

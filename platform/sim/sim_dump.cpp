@@ -112,6 +112,17 @@ std::string SimUi::Dump() const {
     out += std::string("posted to ") + Hex(p.window.value) + " message " + std::to_string(p.message) + " " +
            Hex(p.wParam) + " " + Hex(static_cast<uint64_t>(p.lParam)) + "\n";
   }
+  for (const SimBroadcast& b : broadcasts_) {
+    std::string line = std::string("broadcast message ") + Hex(b.message) + " wParam " + Hex(b.wParam);
+    if (b.message == kWmWinIniChange) {
+      line += b.hasSection ? std::string(" section \"") + b.section + "\"" : std::string(" no section");
+    } else {
+      line += std::string(" lParam ") + Hex(static_cast<uint64_t>(b.lParam));
+    }
+    line += b.timed ? std::string(" time-out ") + std::to_string(b.timeoutMs) + " ms flags " + Hex(b.flags)
+                    : std::string(" without time-out");
+    out += line + "\n";
+  }
   for (const SimMessageBox& box : boxes_) {
     out += std::string("message box \"") + box.text + "\" caption \"" + box.caption + "\" flags " + Hex(box.flags) +
            (box.owner ? std::string(" owner ") + Hex(box.owner.value) : std::string()) + "\n";

@@ -301,4 +301,49 @@ WinError SimProfile::WriteProfileString(const char* section, const char* key, co
   return WriteString(section, key, value, Resolve("win.ini"));
 }
 
+// The value is read into a small buffer first, as the platform does, so a
+// very long number is cut before it is converted. The conversion follows the
+// system's integer reader: blanks, a sign, then "0x", "0o" or "0b" for
+// another base; it stops at the first character that is no digit of that
+// base, and a number too large wraps.
+uint32_t SimProfile::GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue,
+                                          const char* file) {
+  char buffer[30] = {};
+  if (section == nullptr || key == nullptr) return static_cast<uint32_t>(defaultValue);
+  if (GetPrivateProfileString(section, key, "", buffer, sizeof buffer, file) == 0) {
+    return static_cast<uint32_t>(defaultValue);
+  }
+  const char* p = buffer;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint32_t base = 10;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    base = 16;
+    p += 2;
+  } else if (p[0] == '0' && (p[1] == 'o' || p[1] == 'O')) {
+    base = 8;
+    p += 2;
+  } else if (p[0] == '0' && (p[1] == 'b' || p[1] == 'B')) {
+    base = 2;
+    p += 2;
+  }
+  uint32_t value = 0;
+  for (;; ++p) {
+    uint32_t digit = 0;
+    if (*p >= '0' && *p <= '9') {
+      digit = static_cast<uint32_t>(*p - '0');
+    } else if (*p >= 'a' && *p <= 'f') {
+      digit = static_cast<uint32_t>(*p - 'a' + 10);
+    } else if (*p >= 'A' && *p <= 'F') {
+      digit = static_cast<uint32_t>(*p - 'A' + 10);
+    } else {
+      break;
+    }
+    if (digit >= base) break;
+    value = value * base + digit;
+  }
+  return negative ? 0u - value : value;
+}
+
 }  // namespace prunex::platform::sim

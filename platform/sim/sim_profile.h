@@ -34,6 +34,8 @@ class SimProfile : public IProfile {
   uint32_t GetProfileString(const char* section, const char* key, const char* defaultValue,
                             char* buffer, uint32_t size) override;
   WinError WriteProfileString(const char* section, const char* key, const char* value) override;
+  uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue,
+                                const char* file) override;
 
  private:
   std::string Resolve(const char* file) const;

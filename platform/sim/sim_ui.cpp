@@ -323,7 +323,56 @@ std::string SimUi::GetWindowText(WindowHandle window) {
   return w ? w->text : std::string();
 }
 
+void SimUi::Broadcast(SimBroadcast broadcast) {
+  if (broadcast.message == kWmWinIniChange && broadcast.lParam != 0) {
+    broadcast.hasSection = true;
+    broadcast.section = reinterpret_cast<const char*>(broadcast.lParam);
+  }
+  const MessageId message = broadcast.message;
+  const WParam wParam = broadcast.wParam;
+  const LParam lParam = broadcast.lParam;
+  broadcasts_.push_back(std::move(broadcast));
+  // Other programs' windows answer with their default procedure, which the
+  // sim does not run for a broadcast; the program's own dialogs see it.
+  std::vector<uintptr_t> targets;
+  for (const auto& [id, w] : windows_) {
+    if (w.parent == 0 && w.proc) targets.push_back(id);
+  }
+  for (uintptr_t id : targets) {
+    if (Get(WindowHandle{id})) SendMessage(WindowHandle{id}, message, wParam, lParam);
+  }
+}
+
+WinError SimUi::SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam,
+                                   uint32_t flags, uint32_t timeoutMs, uintptr_t* result) {
+  if (window == kHwndBroadcast) {
+    SimBroadcast b;
+    b.message = message;
+    b.wParam = wParam;
+    b.lParam = lParam;
+    b.timed = true;
+    b.flags = flags;
+    b.timeoutMs = timeoutMs;
+    Broadcast(std::move(b));
+    if (result) *result = 0;
+    return kErrSuccess;
+  }
+  // Simulated windows answer at once, so no time-out is ever reached.
+  if (!Get(window)) return kErrInvalidWindowHandle;
+  const LResult answer = SendMessage(window, message, wParam, lParam);
+  if (result) *result = static_cast<uintptr_t>(answer);
+  return kErrSuccess;
+}
+
 LResult SimUi::SendMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
+  if (window == kHwndBroadcast) {
+    SimBroadcast b;
+    b.message = message;
+    b.wParam = wParam;
+    b.lParam = lParam;
+    Broadcast(std::move(b));
+    return 0;
+  }
   Window* w = Get(window);
   if (!w) return 0;
   if (w->proc) {

@@ -42,6 +42,19 @@ struct SimDialogTemplate {
   std::vector<SimControl> controls;
 };
 
+// A message sent to every top-level window. WM_WININICHANGE carries the
+// changed section's name (or none) in lParam; the sim keeps the text.
+struct SimBroadcast {
+  MessageId message = 0;
+  WParam wParam = 0;
+  LParam lParam = 0;
+  bool hasSection = false;
+  std::string section;
+  bool timed = false;  // sent by SendMessageTimeout
+  uint32_t flags = 0;
+  uint32_t timeoutMs = 0;
+};
+
 struct SimMessageBox {
   WindowHandle owner;
   std::string text;
@@ -70,6 +83,8 @@ class SimUi : public IUserInterface {
   // before the user answers; its modal loop runs meanwhile.
   void QueueMessageBoxAnswer(int answer, uint32_t openMs = 0) { answers_.push_back({answer, openMs}); }
   const std::vector<SimMessageBox>& MessageBoxes() const { return boxes_; }
+  // Every message sent to kHwndBroadcast, in order.
+  const std::vector<SimBroadcast>& Broadcasts() const { return broadcasts_; }
   bool IsWindow(WindowHandle w) const { return windows_.count(w.value) != 0; }
   bool IsVisible(WindowHandle w) const;
   bool IsForeground(WindowHandle w) const { return foreground_ == w; }
@@ -112,6 +127,8 @@ class SimUi : public IUserInterface {
   bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
   bool KillTimer(WindowHandle window, uintptr_t id) override;
   bool PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
+  WinError SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam, uint32_t flags,
+                              uint32_t timeoutMs, uintptr_t* result) override;
   int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;
   int ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width,
                            int format) override;
@@ -147,6 +164,8 @@ class SimUi : public IUserInterface {
   uintptr_t NewWindow(Window w);
   void DestroyTree(uintptr_t id);
   void RunMessageLoop(uint64_t until);
+  // Records a broadcast and hands it to every top-level dialog.
+  void Broadcast(SimBroadcast broadcast);
   bool InnermostModalEnded() const;
 
   SimClock& clock_;
@@ -161,6 +180,7 @@ class SimUi : public IUserInterface {
   };
   std::deque<Answer> answers_;
   std::vector<SimMessageBox> boxes_;
+  std::vector<SimBroadcast> broadcasts_;
   struct Posted {
     WindowHandle window;
     MessageId message;

@@ -24,6 +24,7 @@
 #undef GetModuleHandle
 #undef GetPrinterDriverDirectory
 #undef GetPrintProcessorDirectory
+#undef GetPrivateProfileInt
 #undef GetPrivateProfileSection
 #undef GetPrivateProfileString
 #undef GetProfileString
@@ -44,6 +45,7 @@
 #undef RemoveDirectory
 #undef SearchPath
 #undef SendMessage
+#undef SendMessageTimeout
 #undef SetCurrentDirectory
 #undef SetFileAttributes
 #undef SetWindowLongPtr

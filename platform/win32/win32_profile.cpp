@@ -28,4 +28,9 @@ WinError Win32Profile::WriteProfileString(const char* section, const char* key, 
   return BoolResult(::WriteProfileStringA(section, key, value));
 }
 
+uint32_t Win32Profile::GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue,
+                                            const char* file) {
+  return ::GetPrivateProfileIntA(section, key, defaultValue, file);
+}
+
 }  // namespace prunex::platform::win32

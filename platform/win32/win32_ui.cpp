@@ -12,6 +12,8 @@ namespace prunex::platform::win32 {
 namespace {
 
 HWND Native(WindowHandle w) { return AsPointer<HWND__>(w.value); }
+
+static_assert(kWmWinIniChange == WM_WININICHANGE && kSmtoNormal == SMTO_NORMAL && kErrTimeout == ERROR_TIMEOUT);
 WindowHandle Wrap(HWND h) { return WindowHandle{AsValue(h)}; }
 
 constexpr char kThunkProperty[] = "PrunexDialogThunk";
@@ -186,6 +188,19 @@ bool Win32Ui::KillTimer(WindowHandle window, uintptr_t id) { return ::KillTimer(
 
 bool Win32Ui::PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
   return ::PostMessageA(Native(window), message, wParam, lParam) != FALSE;
+}
+
+WinError Win32Ui::SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam,
+                                     uint32_t flags, uint32_t timeoutMs, uintptr_t* result) {
+  DWORD_PTR answer = 0;
+  ::SetLastError(0);
+  if (!::SendMessageTimeoutA(Native(window), message, wParam, lParam, flags, timeoutMs, &answer)) {
+    // A window that did not answer in time may leave the last error unset.
+    const DWORD e = ::GetLastError();
+    return e == 0 ? kErrTimeout : static_cast<WinError>(e);
+  }
+  if (result) *result = static_cast<uintptr_t>(answer);
+  return kErrSuccess;
 }
 
 int Win32Ui::MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) {

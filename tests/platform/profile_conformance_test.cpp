@@ -111,5 +111,36 @@ TEST_F(Profile, AnEmptyFileNameNamesNoFile) {
   EXPECT_EQ(profile().WriteProfileString(section, nullptr, nullptr), kErrSuccess);
 }
 
+TEST_F(Profile, NumbersAreReadAsTheSystemReadsThem) {
+  const std::string path = Scratch("numbers.ini");
+  ASSERT_EQ(files().WriteWholeFile(path, "[Strings]\r\nUSB_PID=291\r\nhex=0x1F\r\nnegative=-5\r\ntext=abc\r\n"
+                                         "mixed=12abc\r\nempty=\r\nquoted=\"42\"\r\nblanks=  7  \r\n"),
+            kErrSuccess);
+  struct Case {
+    const char* key;
+    uint32_t expected;
+  } cases[] = {
+      {"USB_PID", 291},  {"usb_pid", 291},   {"hex", 31},       {"negative", 0xFFFFFFFBu}, {"text", 0},
+      {"mixed", 12},     {"empty", 9},       {"quoted", 42},    {"blanks", 7},             {"missing", 9},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(profile().GetPrivateProfileInt("Strings", c.key, 9, path.c_str()), c.expected) << c.key;
+  }
+  EXPECT_EQ(profile().GetPrivateProfileInt("Strings", "USB_PID", 9, Scratch("none.ini").c_str()), 9u)
+      << "a missing file gives the default";
+}
+
+// The default printer's line: what printer removal writes when it names a
+// new default.
+TEST_F(Profile, TheDeviceLineOfWinIniIsWrittenAndReadBack) {
+  char saved[260] = {};
+  profile().GetProfileString("windows", "device", "", saved, sizeof saved);
+  ASSERT_EQ(profile().WriteProfileString("windows", "device", "PrunexConformance,winspool,FILE:"), kErrSuccess);
+  char buffer[260] = {};
+  EXPECT_EQ(profile().GetProfileString("windows", "device", "", buffer, sizeof buffer), 32u);
+  EXPECT_STREQ(buffer, "PrunexConformance,winspool,FILE:");
+  EXPECT_EQ(profile().WriteProfileString("windows", "device", saved[0] ? saved : nullptr), kErrSuccess);
+}
+
 }  // namespace
 }  // namespace prunex::platform::conformance

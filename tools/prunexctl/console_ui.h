@@ -47,6 +47,10 @@ class ConsoleUi : public platform::IUserInterface {
   bool PostMessage(platform::WindowHandle, platform::MessageId, platform::WParam, platform::LParam) override {
     return false;
   }
+  platform::WinError SendMessageTimeout(platform::WindowHandle, platform::MessageId, platform::WParam,
+                                        platform::LParam, uint32_t, uint32_t, uintptr_t*) override {
+    return kNoWindow;
+  }
   int MessageBox(platform::WindowHandle, const char* text, const char*, uint32_t flags) override;
   bool SetTimer(platform::WindowHandle, uintptr_t, uint32_t) override { return false; }
   bool KillTimer(platform::WindowHandle, uintptr_t) override { return false; }
