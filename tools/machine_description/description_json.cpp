@@ -106,8 +106,10 @@ class Reader {
 
   bool Object(const JsonValue& v, const std::string& where, std::initializer_list<const char*> keys) {
     if (v.type != Type::kObject) return Fail(v, where, "expected an object");
-    for (const auto& [k, m] : v.members) {
-      if (std::none_of(keys.begin(), keys.end(), [&](const char* allowed) { return k == allowed; })) {
+    for (const JsonMember& member : v.members) {
+      const std::string& k = member.first;
+      const JsonValue& m = member.second;
+      if (std::none_of(keys.begin(), keys.end(), [&k](const char* allowed) { return k == allowed; })) {
         std::string list;
         for (const char* allowed : keys) list += (list.empty() ? "" : ", ") + std::string(allowed);
         return Fail(m, Child(where, k), "unknown key (expected " + list + ")");

@@ -158,7 +158,7 @@ class Parser {
       if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("expected ':' after the key");
       Advance(1);
       SkipBlanks();
-      v->members.emplace_back(std::move(key), JsonValue{});
+      v->members.push_back(JsonMember{std::move(key), JsonValue{}});
       if (!Value(&v->members.back().second, depth + 1)) return false;
       SkipBlanks();
       if (pos_ < s_.size() && s_[pos_] == ',') {
@@ -401,6 +401,15 @@ void Write(const JsonValue& v, size_t indent, std::string* out) {
 
 }  // namespace
 
+JsonValue::JsonValue() = default;
+JsonValue::JsonValue(const JsonValue&) = default;
+JsonValue::JsonValue(JsonValue&&) noexcept = default;
+JsonValue& JsonValue::operator=(const JsonValue&) = default;
+JsonValue& JsonValue::operator=(JsonValue&&) noexcept = default;
+JsonValue::~JsonValue() = default;
+
+JsonValue JsonValue::Null() { return {}; }
+
 JsonValue JsonValue::Bool(bool b) {
   JsonValue v;
   v.type = Type::kBool;
@@ -435,7 +444,7 @@ JsonValue JsonValue::Object() {
 }
 
 JsonValue& JsonValue::Add(std::string key, JsonValue value) {
-  members.emplace_back(std::move(key), std::move(value));
+  members.push_back(JsonMember{std::move(key), std::move(value)});
   return members.back().second;
 }
 

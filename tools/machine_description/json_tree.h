@@ -18,17 +18,27 @@
 
 namespace prunex::machine {
 
+struct JsonMember;
+
 struct JsonValue {
   enum class Type { kNull, kBool, kNumber, kString, kArray, kObject };
   Type type = Type::kNull;
   bool boolean = false;
   std::string text;  // a string's UTF-8 text, or a number's literal
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  // in the order written
+  std::vector<JsonMember> members;  // in the order written
   size_t line = 0;    // where the value starts, 1-based; 0 for values made in code
   size_t column = 0;  // in characters
 
-  static JsonValue Null() { return {}; }
+  // Out of line, where a member's type is complete.
+  JsonValue();
+  JsonValue(const JsonValue&);
+  JsonValue(JsonValue&&) noexcept;
+  JsonValue& operator=(const JsonValue&);
+  JsonValue& operator=(JsonValue&&) noexcept;
+  ~JsonValue();
+
+  static JsonValue Null();
   static JsonValue Bool(bool b);
   static JsonValue String(std::string s);
   static JsonValue Number(unsigned long long n);
@@ -38,6 +48,11 @@ struct JsonValue {
   // callers build objects from maps).
   JsonValue& Add(std::string key, JsonValue value);
   const JsonValue* Find(std::string_view key) const;
+};
+
+struct JsonMember {
+  std::string first;  // the key
+  JsonValue second;
 };
 
 struct JsonLimits {

@@ -669,16 +669,18 @@ MachineDescription DescribeSimMachine(SimMachine& sim) {
       d.registry.push_back(std::move(key));
       continue;
     }
-    for (const auto& [valueName, value] : k.values) {
+    // Lambdas capture plain references: some compilers refuse structured bindings.
+    for (const auto& entry : k.values) {
       const auto& oldValues = old->second->values;
-      const bool same = std::any_of(oldValues.begin(), oldValues.end(), [&](const auto& o) {
-        return NameKey(o.first) == NameKey(valueName) && o.first == valueName && o.second.type == value.type && o.second.data == value.data;
+      const bool same = std::any_of(oldValues.begin(), oldValues.end(), [&entry](const auto& o) {
+        return o.first == entry.first && o.second.type == entry.second.type && o.second.data == entry.second.data;
       });
-      if (!same) key.values.push_back(NamedValue{valueName, DecodeValue(value.type, value.data)});
+      if (!same) key.values.push_back(NamedValue{entry.first, DecodeValue(entry.second.type, entry.second.data)});
     }
-    for (const auto& [valueName, value] : old->second->values) {
-      const bool kept = std::any_of(k.values.begin(), k.values.end(), [&](const auto& n) { return NameKey(n.first) == NameKey(valueName); });
-      if (!kept) key.values.push_back(NamedValue{valueName, std::nullopt});
+    for (const auto& entry : old->second->values) {
+      const std::string name = NameKey(entry.first);
+      const bool kept = std::any_of(k.values.begin(), k.values.end(), [&name](const auto& n) { return NameKey(n.first) == name; });
+      if (!kept) key.values.push_back(NamedValue{entry.first, std::nullopt});
     }
     if (!key.values.empty()) d.registry.push_back(std::move(key));
   }
