@@ -13,6 +13,12 @@ DeviceNode SimDeviceTree::AddDevice(const std::string& instanceId, const std::ve
   return node;
 }
 
+std::vector<SimDeviceTree::Entry> SimDeviceTree::Entries() const {
+  std::vector<Entry> out;
+  for (const auto& [node, n] : nodes_) out.push_back(Entry{node, n.instanceId, n.hardwareIds, n.parent});
+  return out;
+}
+
 bool SimDeviceTree::HasDevice(const std::string& instanceId) const {
   for (const auto& [node, n] : nodes_) {
     if (SameName(n.instanceId, instanceId)) return true;

@@ -19,6 +19,14 @@ class SimDeviceTree : public IDeviceTree {
   bool Exists(DeviceNode node) const { return nodes_.count(node) != 0; }
   bool HasDevice(const std::string& instanceId) const;
   int OpenSetCount() const { return static_cast<int>(sets_.size()); }
+  // Every node in the order it was added, for describing the machine.
+  struct Entry {
+    DeviceNode node = 0;
+    std::string instanceId;
+    std::vector<std::string> hardwareIds;
+    DeviceNode parent = 0;
+  };
+  std::vector<Entry> Entries() const;
   std::string Dump() const;
 
   WinError GetAllClassDevices(DeviceSetHandle* set) override;

@@ -178,6 +178,24 @@ std::string SimFiles::Contents(const std::string& path) const {
   return n ? n->bytes : std::string();
 }
 
+std::vector<SimFiles::Entry> SimFiles::Entries() const {
+  std::vector<Entry> out;
+  for (const auto& [key, n] : nodes_) out.push_back(Entry{n.path, n.folder, n.attributes, n.bytes, n.heldOpen, n.heldShare});
+  return out;
+}
+
+void SimFiles::Remove(const std::string& path) {
+  const std::string key = Key(Absolute(path));
+  // Keys below a folder start with its key and a backslash.
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    if (it->first == key || it->first.rfind(key + "\\", 0) == 0) {
+      it = nodes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 std::string SimFiles::Dump() const {
   std::string out;
   out += "folder windows " + windowsDir_ + "\n";

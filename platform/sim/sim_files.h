@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -33,6 +34,18 @@ class SimFiles : public IFileSystem {
   // attributes and contents, and the moves waiting for the restart; one
   // line each, in a stable order.
   std::string Dump() const;
+  // Every file and folder in listing order, for describing the machine.
+  struct Entry {
+    std::string path;
+    bool folder = false;
+    uint32_t attributes = 0;
+    std::string bytes;
+    bool heldOpen = false;
+    uint32_t heldShare = 0;
+  };
+  std::vector<Entry> Entries() const;
+  // Takes the file or folder away with everything below it, whatever holds it.
+  void Remove(const std::string& path);
   // Absolute, backslash-separated form of a path against the current folder.
   std::string Absolute(const std::string& path) const;
 

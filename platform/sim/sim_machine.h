@@ -10,6 +10,7 @@
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_device_tree.h"
 #include "platform/sim/sim_files.h"
+#include "platform/sim/sim_print_monitors.h"
 #include "platform/sim/sim_printers.h"
 #include "platform/sim/sim_process.h"
 #include "platform/sim/sim_profile.h"
@@ -45,6 +46,7 @@ class SimMachine {
   SimShell shell;
   SimSpooler spooler;
   SimPrinters printers;
+  SimPrintMonitors monitors;  // data only, no interface yet
   SimDeviceTree devices;
   SimProfile profile;
   SimUi ui;

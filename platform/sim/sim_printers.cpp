@@ -107,7 +107,7 @@ void SimPrinters::AddConnection(const std::string& server, const std::string& sh
 void SimPrinters::SetPrinterData(const std::string& printer, const std::string& valueName, uint32_t type,
                                  const std::string& data) {
   auto it = printers_.find(NameKey(printer));
-  if (it != printers_.end()) it->second.data[NameKey(valueName)] = Data{type, data};
+  if (it != printers_.end()) it->second.data[NameKey(valueName)] = Data{type, data, valueName};
 }
 
 uint32_t SimPrinters::AddJob(const std::string& printer, const std::string& document) {
@@ -142,6 +142,25 @@ std::vector<JobInfo1> SimPrinters::Jobs(const std::string& printer) const {
   auto it = printers_.find(NameKey(printer));
   if (it != printers_.end()) {
     for (const Job& j : it->second.jobs) out.push_back(j.info);
+  }
+  return out;
+}
+
+std::vector<SimPrinters::PrinterEntry> SimPrinters::Entries() const {
+  std::vector<PrinterEntry> out;
+  for (const auto& [key, p] : printers_) {
+    PrinterEntry e{p.info, p.connection, {}, {}};
+    for (const auto& [name, d] : p.data) e.data.push_back(DataEntry{d.name, d.type, d.bytes});
+    for (const Job& j : p.jobs) e.jobs.push_back(j.info);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::vector<DriverInfo2> SimPrinters::Drivers() const {
+  std::vector<DriverInfo2> out;
+  for (const auto& [env, list] : drivers_) {
+    for (const auto& [key, d] : list) out.push_back(d);
   }
   return out;
 }

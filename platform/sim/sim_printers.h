@@ -35,6 +35,21 @@ class SimPrinters : public IPrinters, public IPrinterDrivers {
   const PrinterInfo2* Printer(const std::string& name) const;
   std::vector<JobInfo1> Jobs(const std::string& printer) const;
   int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
+  // Everything the spooler holds, in listing order, for describing the machine.
+  struct DataEntry {
+    std::string name;
+    uint32_t type = 0;
+    std::string bytes;
+  };
+  struct PrinterEntry {
+    PrinterInfo2 info;
+    bool connection = false;
+    std::vector<DataEntry> data;
+    std::vector<JobInfo1> jobs;
+  };
+  std::vector<PrinterEntry> Entries() const;
+  std::vector<DriverInfo2> Drivers() const;  // every environment
+  const std::string& RunningEnvironment() const { return running_; }
   // Printers, their data and jobs, and the drivers, one line each.
   std::string Dump() const;
 
@@ -64,6 +79,7 @@ class SimPrinters : public IPrinters, public IPrinterDrivers {
   struct Data {
     uint32_t type = 0;
     std::string bytes;
+    std::string name;  // as it was set
   };
   struct Job {
     JobInfo1 info;

@@ -17,6 +17,19 @@ void SimServices::SetStopDelay(const std::string& name, int statusQueries) {
   if (it != services_.end()) it->second.stopDelay = statusQueries;
 }
 
+std::vector<SimServices::Entry> SimServices::Entries() const {
+  std::vector<Entry> out;
+  for (const auto& [key, s] : services_) out.push_back(Entry{s.name, s.state, s.stopDelay, s.markedForDelete});
+  return out;
+}
+
+void SimServices::Remove(const std::string& name) { services_.erase(NameKey(name)); }
+
+void SimServices::SetMarkedForDelete(const std::string& name, bool marked) {
+  auto it = services_.find(NameKey(name));
+  if (it != services_.end()) it->second.markedForDelete = marked;
+}
+
 bool SimServices::Exists(const std::string& name) const { return services_.count(NameKey(name)) != 0; }
 
 uint32_t SimServices::State(const std::string& name) const {

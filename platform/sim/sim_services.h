@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/services.h"
 
@@ -19,6 +20,16 @@ class SimServices : public IServiceManager {
   bool Exists(const std::string& name) const;
   uint32_t State(const std::string& name) const;  // 0 when missing
   int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
+  // Every service in listing order, for describing the machine.
+  struct Entry {
+    std::string name;
+    uint32_t state = 0;
+    int stopDelay = 0;
+    bool markedForDelete = false;
+  };
+  std::vector<Entry> Entries() const;
+  void Remove(const std::string& name);
+  void SetMarkedForDelete(const std::string& name, bool marked);
   // This domain's state, one line each, in a stable order (sim_dump.cpp).
   std::string Dump() const;
 

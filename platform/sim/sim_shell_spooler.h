@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 
 #include "platform/shell.h"
 #include "platform/spooler.h"
@@ -13,6 +14,7 @@ class SimShell : public IShell {
   SimShell();
   // An empty path removes the folder: its lookup then fails.
   void SetFolder(int csidl, const std::string& path);
+  const std::map<int, std::string>& Folders() const { return folders_; }
   // This domain's state, one line each, in a stable order (sim_dump.cpp).
   std::string Dump() const;
   WinError GetSpecialFolderPath(int csidl, std::string* path) override;
@@ -25,6 +27,7 @@ class SimSpooler : public ISpooler {
  public:
   // The environment the machine runs ("Windows x64" by default).
   void SetRunningEnvironment(const std::string& env) { running_ = env; }
+  const std::string& RunningEnvironment() const { return running_; }
   // This domain's state, one line each, in a stable order (sim_dump.cpp).
   std::string Dump() const;
   WinError GetPrinterDriverDirectory(const std::string* environment, std::string* path) override;

@@ -1,5 +1,6 @@
 #include "platform/sim/sim_system_info.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace prunex::platform::sim {
@@ -34,6 +35,12 @@ void SimSystemInfo::SetVersion(uint32_t platformId, uint32_t major, uint32_t min
   version_.majorVersion = major;
   version_.minorVersion = minor;
   version_.buildNumber = build;
+}
+
+void SimSystemInfo::SetServicePack(const std::string& text) {
+  const size_t n = std::min(text.size(), sizeof version_.servicePack - 1);
+  std::memcpy(version_.servicePack, text.data(), n);
+  version_.servicePack[n] = '\0';
 }
 
 Sid SimSystemInfo::WellKnownSid(uint8_t authority, std::vector<uint32_t> subAuthorities) {

@@ -14,6 +14,8 @@ class SimSystemInfo : public ISystemInfo {
   explicit SimSystemInfo(SimClock& clock);
 
   void SetVersion(uint32_t platformId, uint32_t major, uint32_t minor, uint32_t build = 0);
+  // After SetVersion, which clears it; cut to the record's 127 characters.
+  void SetServicePack(const std::string& text);
   const OsVersionInfo& Version() const { return version_; }
   // The token's groups; the default holds Everyone, Users and an enabled
   // Administrators group.
