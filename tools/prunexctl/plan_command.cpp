@@ -15,6 +15,9 @@
 #include "foundation/string_loader.h"
 #include "printing/printer_inventory.h"
 #include "script/script_discovery.h"
+#include "platform/sim/sim_machine.h"
+#include "resources/string_table.h"
+#include "tools/machine_description/sim_description.h"
 #include "tools/prunexctl/console_ui.h"
 #include "common/text.h"
 #include "script/profile_database.h"
@@ -387,6 +390,32 @@ int PlanOnMachine(platform::Machine& machine, const PlanArgs& plan, const TextEn
   return kExitOk;
 }
 
+// The same on a simulated machine loaded from a machine description. The
+// program's texts come along, so that its messages read as it would show
+// them.
+int PlanOnDescribedMachine(const std::string& file, const PlanArgs& plan, platform::IFileSystem& files,
+                           const TextEncoding& encoding, std::ostream& out, std::ostream& err) {
+  std::string text;
+  if (platform::WinError error = files.ReadWholeFile(file, platform::kFileShareRead, &text);
+      error != platform::kErrSuccess) {
+    err << "prunexctl: " << file << ": cannot read the machine description"
+        << (error == platform::kErrFileNotFound || error == platform::kErrPathNotFound ? ": it does not exist"
+            : error == platform::kErrAccessDenied                                     ? ": not a readable file"
+                                                                                       : "")
+        << "\n";
+    return kExitFailure;
+  }
+  platform::sim::SimMachine sim;
+  if (std::optional<machine::DescriptionError> error = machine::LoadDescriptionText(text, sim)) {
+    err << "prunexctl: " << file << ": " << error->Text() << "\n";
+    return kExitFailure;
+  }
+  for (size_t i = 0; i < resources::kStringTableSize; ++i) {
+    sim.process.SetString(resources::kStringTable[i].id, resources::kStringTable[i].utf8);
+  }
+  return PlanOnMachine(sim.machine(), plan, encoding, out, err);
+}
+
 int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& files,
                platform::IProfile& profileReader, const TextEncoding& encoding, platform::Machine* live,
                std::ostream& out, std::ostream& err) {
@@ -415,10 +444,7 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
     }
     return PlanOnMachine(*live, plan, encoding, out, err);
   }
-  if (plan.machineFile) {
-    err << "prunexctl: --machine: not built yet\n";
-    return kExitUsage;
-  }
+  if (plan.machineFile) return PlanOnDescribedMachine(*plan.machineFile, plan, files, encoding, out, err);
 
   CProfileDatabase db(plan.family, plan.major);
   if (plan.printersFile) {
