@@ -468,4 +468,17 @@ WinError SimFiles::SearchPath(const std::string* searchPath, const std::string& 
   return kErrFileNotFound;
 }
 
+WinError SimFiles::GetFullPathName(const std::string& path, uint32_t size, std::string* full,
+                                   std::string* filePart) {
+  if (path.empty()) return kErrInvalidName;
+  std::string abs = Absolute(path);
+  // A trailing separator stays and leaves no file-name part.
+  const bool folderOnly = IsSlash(path.back());
+  if (folderOnly && abs.back() != '\\') abs += '\\';
+  if (abs.size() + 1 > size) return kErrInsufficientBuffer;
+  *full = abs;
+  *filePart = folderOnly ? std::string() : LeafName(abs);
+  return kErrSuccess;
+}
+
 }  // namespace prunex::platform::sim

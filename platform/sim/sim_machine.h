@@ -15,6 +15,7 @@
 #include "platform/sim/sim_profile.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_services.h"
+#include "platform/sim/sim_setup_files.h"
 #include "platform/sim/sim_shell_spooler.h"
 #include "platform/sim/sim_system_info.h"
 #include "platform/sim/sim_ui.h"
@@ -48,6 +49,7 @@ class SimMachine {
   SimDeviceTree devices;
   SimProfile profile;
   SimUi ui;
+  SimSetupFiles setup;
 
  private:
   Machine machine_;

@@ -83,11 +83,20 @@ void SimPrinters::AddDriver(const DriverInfo2& driver) {
   drivers_[NameKey(d.environment)][NameKey(d.name)] = d;
 }
 
+void SimPrinters::CountDriverUse(const Entry& entry, int delta) {
+  if (entry.connection) return;
+  const std::string key = NameKey(entry.info.driverName);
+  if ((driverUse_[key] += delta) <= 0) driverUse_.erase(key);
+}
+
 void SimPrinters::AddPrinter(const PrinterInfo2& info) {
   Entry p;
   p.info = info;
   p.info.attributes |= kPrinterAttributeLocal;
-  printers_[NameKey(info.printerName)] = p;
+  const std::string key = NameKey(info.printerName);
+  if (auto old = printers_.find(key); old != printers_.end()) CountDriverUse(old->second, -1);
+  printers_[key] = p;
+  CountDriverUse(p, +1);
 }
 
 void SimPrinters::AddConnection(const std::string& server, const std::string& share, const std::string& driver) {
@@ -101,7 +110,9 @@ void SimPrinters::AddConnection(const std::string& server, const std::string& sh
   p.info.printProcessor = "winprint";
   p.info.datatype = "RAW";
   p.info.attributes = kPrinterAttributeNetwork;
-  printers_[NameKey(p.info.printerName)] = p;
+  const std::string key = NameKey(p.info.printerName);
+  if (auto old = printers_.find(key); old != printers_.end()) CountDriverUse(old->second, -1);
+  printers_[key] = p;
 }
 
 void SimPrinters::SetPrinterData(const std::string& printer, const std::string& valueName, uint32_t type,
@@ -239,7 +250,9 @@ WinError SimPrinters::SetPrinter(PrinterHandle printer, const PrinterInfo2& info
   updated.serverName = p->info.serverName;
   updated.jobs = p->info.jobs;
   updated.status = p->info.status;
+  CountDriverUse(*p, -1);
   p->info = updated;
+  CountDriverUse(*p, +1);
   return kErrSuccess;
 }
 
@@ -247,7 +260,9 @@ WinError SimPrinters::DeletePrinter(PrinterHandle printer) {
   WinError error = kErrSuccess;
   if (!Lookup(printer, kDeleteAccess, &error)) return error;
   // The handle stays open until it is closed; the printer is gone at once.
-  printers_.erase(handles_.at(printer.value).printer);
+  auto gone = printers_.find(handles_.at(printer.value).printer);
+  CountDriverUse(gone->second, -1);
+  printers_.erase(gone);
   return kErrSuccess;
 }
 
@@ -351,11 +366,7 @@ WinError SimPrinters::DeletePrinterDriver(const std::string* environment, const 
   if (it == list.end()) return kErrUnknownPrinterDriver;
   // Printers here run the running environment's drivers; a driver of another
   // environment serves other machines only.
-  if (env == NameKey(running_)) {
-    for (const auto& [key, p] : printers_) {
-      if (!p.connection && SameName(p.info.driverName, name)) return kErrPrinterDriverInUse;
-    }
-  }
+  if (env == NameKey(running_) && driverUse_.count(NameKey(name))) return kErrPrinterDriverInUse;
   list.erase(it);
   return kErrSuccess;
 }
