@@ -410,8 +410,10 @@ WinError SimFiles::FindFiles(const std::string& pattern, std::vector<FindData>* 
   }
   std::string prefix = Key(folder);
   if (prefix.back() != '\\') prefix += '\\';
-  for (const auto& [key, n] : nodes_) {
-    if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0) continue;
+  // The folder's entries sit together in key order, right after its prefix.
+  for (auto it = nodes_.upper_bound(prefix); it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it) {
+    const auto& [key, n] = *it;
     if (key.find('\\', prefix.size()) != std::string::npos) continue;  // deeper down
     std::string leaf = LeafName(n.path);
     if (!Matches(mask, leaf)) continue;

@@ -181,8 +181,7 @@ SimPrinters::Entry* SimPrinters::Lookup(PrinterHandle h, uint32_t needAccess, Wi
     *error = kErrInvalidHandle;
     return nullptr;
   }
-  auto p = printers_.find(it->second.printer);
-  if (p == printers_.end()) {
+  if (!it->second.entry) {
     *error = kErrInvalidHandle;
     return nullptr;
   }
@@ -190,7 +189,15 @@ SimPrinters::Entry* SimPrinters::Lookup(PrinterHandle h, uint32_t needAccess, Wi
     *error = kErrAccessDenied;
     return nullptr;
   }
-  return &p->second;
+  return it->second.entry;
+}
+
+void SimPrinters::ErasePrinter(std::map<std::string, Entry>::iterator it) {
+  for (auto& [id, open] : handles_) {
+    if (open.entry == &it->second) open.entry = nullptr;
+  }
+  CountDriverUse(it->second, -1);
+  printers_.erase(it);
 }
 
 WinError SimPrinters::EnumPrinters(uint32_t flags, uint32_t level, uint32_t bufferSize,
@@ -198,19 +205,24 @@ WinError SimPrinters::EnumPrinters(uint32_t flags, uint32_t level, uint32_t buff
   *needed = 0;
   if (level != 1 && level != 2 && level != 4 && level != 5) return kErrInvalidLevel;
   if (!Running()) return kErrRpcServerUnavailable;
-  std::vector<PrinterInfo2> list;
+  auto listed = [&](const Entry& p) {
+    return (flags & (p.connection ? kPrinterEnumConnections : kPrinterEnumLocal)) != 0;
+  };
+  // The size first: a size query copies no record.
   uint32_t size = 0;
-  // Local printers first, then this user's connections, each in name order.
-  for (bool connections : {false, true}) {
-    if (!(flags & (connections ? kPrinterEnumConnections : kPrinterEnumLocal))) continue;
-    for (const auto& [key, p] : printers_) {
-      if (p.connection != connections) continue;
-      size += SizeAtLevel(p.info, level);
-      list.push_back(AtLevel(p.info, level));
-    }
+  for (const auto& [key, p] : printers_) {
+    if (listed(p)) size += SizeAtLevel(p.info, level);
   }
   *needed = size;
   if (bufferSize < size) return kErrInsufficientBuffer;
+  // Local printers first, then this user's connections, each in name order.
+  std::vector<PrinterInfo2> list;
+  list.reserve(printers_.size());
+  for (bool connections : {false, true}) {
+    for (const auto& [key, p] : printers_) {
+      if (p.connection == connections && listed(p)) list.push_back(AtLevel(p.info, level));
+    }
+  }
   *printers = std::move(list);
   return kErrSuccess;
 }
@@ -218,9 +230,10 @@ WinError SimPrinters::EnumPrinters(uint32_t flags, uint32_t level, uint32_t buff
 WinError SimPrinters::OpenPrinter(const std::string& name, uint32_t access, PrinterHandle* printer) {
   if (!Running()) return kErrRpcServerUnavailable;
   std::string key = NameKey(name);
-  if (!printers_.count(key)) return kErrInvalidPrinterName;
+  auto it = printers_.find(key);
+  if (it == printers_.end()) return kErrInvalidPrinterName;
   uintptr_t id = nextHandle_++;
-  handles_[id] = Open{key, access};
+  handles_[id] = Open{std::move(key), access, &it->second};
   *printer = PrinterHandle{id};
   return kErrSuccess;
 }
@@ -260,9 +273,7 @@ WinError SimPrinters::DeletePrinter(PrinterHandle printer) {
   WinError error = kErrSuccess;
   if (!Lookup(printer, kDeleteAccess, &error)) return error;
   // The handle stays open until it is closed; the printer is gone at once.
-  auto gone = printers_.find(handles_.at(printer.value).printer);
-  CountDriverUse(gone->second, -1);
-  printers_.erase(gone);
+  ErasePrinter(printers_.find(handles_.at(printer.value).printer));
   return kErrSuccess;
 }
 
@@ -270,7 +281,7 @@ WinError SimPrinters::DeletePrinterConnection(const std::string& name) {
   if (!Running()) return kErrRpcServerUnavailable;
   auto it = printers_.find(NameKey(name));
   if (it == printers_.end() || !it->second.connection) return kErrInvalidPrinterName;
-  printers_.erase(it);
+  ErasePrinter(it);
   return kErrSuccess;
 }
 
@@ -330,14 +341,14 @@ WinError SimPrinters::EnumPrinterDrivers(const std::string* environment, uint32_
   if (!Running()) return kErrRpcServerUnavailable;
   std::string env = Environment(environment);
   if (env.empty()) return kErrInvalidEnvironment;
-  std::vector<DriverInfo2> list;
+  const auto& installed = drivers_.at(env);
   uint32_t size = 0;
-  for (const auto& [key, d] : drivers_.at(env)) {
-    size += SizeOf(d);
-    list.push_back(d);
-  }
+  for (const auto& [key, d] : installed) size += SizeOf(d);
   *needed = size;
   if (bufferSize < size) return kErrInsufficientBuffer;
+  std::vector<DriverInfo2> list;
+  list.reserve(installed.size());
+  for (const auto& [key, d] : installed) list.push_back(d);
   *drivers = std::move(list);
   return kErrSuccess;
 }

@@ -78,6 +78,7 @@ class SimPrinters : public IPrinters, public IPrinterDrivers {
   struct Open {
     std::string printer;  // name key
     uint32_t access = 0;
+    Entry* entry = nullptr;  // null once the printer is gone
   };
 
   bool Running() const;
@@ -87,6 +88,8 @@ class SimPrinters : public IPrinters, public IPrinterDrivers {
   // Keeps the count of local printers per driver that the in-use test of a
   // driver deletion reads, so that it does not walk every printer.
   void CountDriverUse(const Entry& entry, int delta);
+  // Removes a printer; handles still open on it lead nowhere from then on.
+  void ErasePrinter(std::map<std::string, Entry>::iterator it);
 
   const SimServices& services_;
   std::string running_ = "Windows x64";
