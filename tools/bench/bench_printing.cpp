@@ -12,7 +12,7 @@
 //                                       of a removal; the names are the n
 //                                       drivers of the records and the 3n/5
 //                                       listed drivers
-// n = 5,000 is the size asked about.
+// The ratio is judged at n = 5,000; the sizes run from 625 to 40,000.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,9 +37,9 @@ namespace {
 
 using platform::sim::SimMachine;
 
-// 625 to 10,000, doubling, with 5,000 among them.
+// 625 to 40,000, doubling, with 5,000 among them.
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n = 625; n <= 10000; n *= 2) b->Arg(n);
+  for (int64_t n = 625; n <= 40000; n *= 2) b->Arg(n);
 }
 
 std::string Name(const char* format, int64_t i) {
