@@ -73,6 +73,13 @@ class IFileSystem {
   virtual WinError SearchPath(const std::string* searchPath, const std::string& name,
                               const std::string* extension, uint32_t size,
                               std::string* found) = 0;
+
+  // GetFullPathNameA: the path made absolute against the current folder,
+  // and its file-name part (empty when the path ends in a separator).
+  // kErrInsufficientBuffer when the full path does not fit `size` bytes
+  // with its NUL. The file system is not consulted.
+  virtual WinError GetFullPathName(const std::string& path, uint32_t size, std::string* full,
+                                   std::string* filePart) = 0;
 };
 
 }  // namespace prunex::platform

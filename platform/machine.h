@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/services.h"
+#include "platform/setup_files.h"
 #include "platform/shell.h"
 #include "platform/spooler.h"
 #include "platform/system_info.h"
@@ -36,6 +37,7 @@ struct Machine {
   IDeviceTree& devices;
   IProfile& profile;
   IUserInterface& ui;
+  ISetupFiles& setup;
 };
 
 }  // namespace prunex::platform

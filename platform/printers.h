@@ -22,8 +22,10 @@ enum : uint32_t {
   kPrinterEnumConnections = 0x4,
 };
 
-// Access rights of an open printer.
+// Access rights of an open printer; the default access is an open without
+// printer defaults.
 enum : uint32_t {
+  kPrinterDefaultAccess = 0,
   kPrinterAccessUse = 0x8,
   kPrinterAccessAdminister = 0x4,
   kPrinterRead = 0x20008,

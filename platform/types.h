@@ -30,6 +30,7 @@ enum : WinError {
   kErrFileExists = 80,
   kErrInvalidParameter = 87,
   kErrInsufficientBuffer = 122,
+  kErrInvalidName = 123,
   kErrInvalidLevel = 124,
   kErrModNotFound = 126,
   kErrProcNotFound = 127,

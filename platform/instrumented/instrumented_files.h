@@ -67,6 +67,11 @@ class InstrumentedFiles : public IFileSystem, Forwarding {
     return Coded(Operation::kSearchPath, name,
                  [&] { return inner_.SearchPath(searchPath, name, extension, size, found); });
   }
+  WinError GetFullPathName(const std::string& path, uint32_t size, std::string* full,
+                           std::string* filePart) override {
+    return Coded(Operation::kGetFullPathName, path,
+                 [&] { return inner_.GetFullPathName(path, size, full, filePart); });
+  }
 
  private:
   IFileSystem& inner_;

@@ -14,6 +14,7 @@
 #include "platform/instrumented/instrumented_profile.h"
 #include "platform/instrumented/instrumented_registry.h"
 #include "platform/instrumented/instrumented_services.h"
+#include "platform/instrumented/instrumented_setup_files.h"
 #include "platform/instrumented/instrumented_shell.h"
 #include "platform/instrumented/instrumented_spooler.h"
 #include "platform/instrumented/instrumented_system_info.h"
@@ -40,8 +41,10 @@ class InstrumentedMachine {
         devices_(inner.devices, instruments_),
         profile_(inner.profile, instruments_),
         ui_(inner.ui, instruments_),
+        setup_(inner.setup, instruments_),
         machine_{system_,   process_, resources_, text_,    libraries_, files_, registry_,
-                 services_, shell_,   spooler_,   printers_, drivers_,   devices_, profile_, ui_} {}
+                 services_, shell_,   spooler_,   printers_, drivers_,   devices_, profile_, ui_,
+                 setup_} {}
   InstrumentedMachine(const InstrumentedMachine&) = delete;
   InstrumentedMachine& operator=(const InstrumentedMachine&) = delete;
 
@@ -65,6 +68,7 @@ class InstrumentedMachine {
   InstrumentedDeviceTree devices_;
   InstrumentedProfile profile_;
   InstrumentedUi ui_;
+  InstrumentedSetupFiles setup_;
   Machine machine_;
 };
 

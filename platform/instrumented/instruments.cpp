@@ -25,6 +25,7 @@ const char* KindName(HandleKind kind) {
     case HandleKind::kToken: return "token";
     case HandleKind::kPrinter: return "printer";
     case HandleKind::kDeviceSet: return "device set";
+    case HandleKind::kLibrary: return "library";
   }
   return "handle";
 }

@@ -60,7 +60,8 @@ enum : uint32_t {
   X(GetFileAttributes, kFallible)                       \
   X(SetFileAttributes, kFallible | kChangesState)       \
   X(FindFiles, kFallible)                               \
-  X(SearchPath, kFallible)
+  X(SearchPath, kFallible)                              \
+  X(GetFullPathName, kFallible)
 
 #define PRUNEX_REGISTRY_OPERATIONS(X)          \
   X(RegOpenKey, kFallible)                     \
@@ -158,6 +159,13 @@ enum : uint32_t {
   X(ListViewGetItemCount, kQuery)                      \
   X(ListViewSetColumnWidth, kFallible | kChangesState)
 
+// Freeing the library reports failure too, so faults reach it.
+#define PRUNEX_SETUP_FILES_OPERATIONS(X)   \
+  X(LoadSetupLibrary, kFallible)           \
+  X(FreeSetupLibrary, kFallible)           \
+  X(GetInfFileList, kFallible)             \
+  X(CallSetupUninstallOemInf, kFallible | kChangesState)
+
 #define PRUNEX_ALL_OPERATIONS(X)      \
   PRUNEX_SYSTEM_INFO_OPERATIONS(X)    \
   PRUNEX_PROCESS_OPERATIONS(X)        \
@@ -173,7 +181,8 @@ enum : uint32_t {
   PRUNEX_PRINTER_DRIVERS_OPERATIONS(X) \
   PRUNEX_DEVICE_TREE_OPERATIONS(X)    \
   PRUNEX_PROFILE_OPERATIONS(X)        \
-  PRUNEX_USER_INTERFACE_OPERATIONS(X)
+  PRUNEX_USER_INTERFACE_OPERATIONS(X)  \
+  PRUNEX_SETUP_FILES_OPERATIONS(X)
 
 // The ids carry a "k" so that the Windows headers' ANSI/wide macros
 // (DeleteFile, MessageBox ...) cannot rename them.

@@ -132,7 +132,7 @@ std::string SimUi::Dump() const {
 
 std::string SimMachine::Dump() const {
   return system.Dump() + process.Dump() + files.Dump() + registry.Dump() + services.Dump() + shell.Dump() +
-         spooler.Dump() + printers.Dump() + monitors.Dump() + devices.Dump() + ui.Dump();
+         spooler.Dump() + printers.Dump() + monitors.Dump() + devices.Dump() + ui.Dump() + setup.Dump();
 }
 
 }  // namespace prunex::platform::sim

@@ -428,8 +428,10 @@ WinError SimFiles::FindFiles(const std::string& pattern, std::vector<FindData>* 
   }
   std::string prefix = Key(folder);
   if (prefix.back() != '\\') prefix += '\\';
-  for (const auto& [key, n] : nodes_) {
-    if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0) continue;
+  // The folder's entries sit together in key order, right after its prefix.
+  for (auto it = nodes_.upper_bound(prefix); it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it) {
+    const auto& [key, n] = *it;
     if (key.find('\\', prefix.size()) != std::string::npos) continue;  // deeper down
     std::string leaf = LeafName(n.path);
     if (!Matches(mask, leaf)) continue;
@@ -484,6 +486,19 @@ WinError SimFiles::SearchPath(const std::string* searchPath, const std::string& 
     }
   }
   return kErrFileNotFound;
+}
+
+WinError SimFiles::GetFullPathName(const std::string& path, uint32_t size, std::string* full,
+                                   std::string* filePart) {
+  if (path.empty()) return kErrInvalidName;
+  std::string abs = Absolute(path);
+  // A trailing separator stays and leaves no file-name part.
+  const bool folderOnly = IsSlash(path.back());
+  if (folderOnly && abs.back() != '\\') abs += '\\';
+  if (abs.size() + 1 > size) return kErrInsufficientBuffer;
+  *full = abs;
+  *filePart = folderOnly ? std::string() : LeafName(abs);
+  return kErrSuccess;
 }
 
 }  // namespace prunex::platform::sim

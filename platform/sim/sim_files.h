@@ -69,6 +69,8 @@ class SimFiles : public IFileSystem {
   WinError FindFiles(const std::string& pattern, std::vector<FindData>* found) override;
   WinError SearchPath(const std::string* searchPath, const std::string& name,
                       const std::string* extension, uint32_t size, std::string* found) override;
+  WinError GetFullPathName(const std::string& path, uint32_t size, std::string* full,
+                           std::string* filePart) override;
 
   // Folder of the program for the default search order; set by SimMachine.
   void SetProgramFolder(const std::string& folder) { programDir_ = folder; }

@@ -8,7 +8,9 @@ SimMachine::SimMachine()
       printers(services),
       profile(files),
       ui(clock),
-      machine_{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui} {
+      setup(files),
+      machine_{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui,
+               setup} {
   files.AddFile(process.ModulePath(), "MZ");
   files.SetProgramFolder("C:\\Program Files\\Prunex");
   for (const char* folder : {"C:\\windows\\system32\\spool\\drivers\\x64\\3", "C:\\windows\\system32\\spool\\drivers\\w32x86\\3",

@@ -16,6 +16,7 @@
 #include "platform/sim/sim_profile.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_services.h"
+#include "platform/sim/sim_setup_files.h"
 #include "platform/sim/sim_shell_spooler.h"
 #include "platform/sim/sim_system_info.h"
 #include "platform/sim/sim_ui.h"
@@ -50,6 +51,7 @@ class SimMachine {
   SimDeviceTree devices;
   SimProfile profile;
   SimUi ui;
+  SimSetupFiles setup;
 
  private:
   Machine machine_;

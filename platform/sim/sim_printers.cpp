@@ -83,11 +83,20 @@ void SimPrinters::AddDriver(const DriverInfo2& driver) {
   drivers_[NameKey(d.environment)][NameKey(d.name)] = d;
 }
 
+void SimPrinters::CountDriverUse(const Entry& entry, int delta) {
+  if (entry.connection) return;
+  const std::string key = NameKey(entry.info.driverName);
+  if ((driverUse_[key] += delta) <= 0) driverUse_.erase(key);
+}
+
 void SimPrinters::AddPrinter(const PrinterInfo2& info) {
   Entry p;
   p.info = info;
   p.info.attributes |= kPrinterAttributeLocal;
-  printers_[NameKey(info.printerName)] = p;
+  const std::string key = NameKey(info.printerName);
+  if (auto old = printers_.find(key); old != printers_.end()) CountDriverUse(old->second, -1);
+  printers_[key] = p;
+  CountDriverUse(p, +1);
 }
 
 void SimPrinters::AddConnection(const std::string& server, const std::string& share, const std::string& driver) {
@@ -101,7 +110,9 @@ void SimPrinters::AddConnection(const std::string& server, const std::string& sh
   p.info.printProcessor = "winprint";
   p.info.datatype = "RAW";
   p.info.attributes = kPrinterAttributeNetwork;
-  printers_[NameKey(p.info.printerName)] = p;
+  const std::string key = NameKey(p.info.printerName);
+  if (auto old = printers_.find(key); old != printers_.end()) CountDriverUse(old->second, -1);
+  printers_[key] = p;
 }
 
 void SimPrinters::SetPrinterData(const std::string& printer, const std::string& valueName, uint32_t type,
@@ -189,8 +200,7 @@ SimPrinters::Entry* SimPrinters::Lookup(PrinterHandle h, uint32_t needAccess, Wi
     *error = kErrInvalidHandle;
     return nullptr;
   }
-  auto p = printers_.find(it->second.printer);
-  if (p == printers_.end()) {
+  if (!it->second.entry) {
     *error = kErrInvalidHandle;
     return nullptr;
   }
@@ -198,7 +208,15 @@ SimPrinters::Entry* SimPrinters::Lookup(PrinterHandle h, uint32_t needAccess, Wi
     *error = kErrAccessDenied;
     return nullptr;
   }
-  return &p->second;
+  return it->second.entry;
+}
+
+void SimPrinters::ErasePrinter(std::map<std::string, Entry>::iterator it) {
+  for (auto& [id, open] : handles_) {
+    if (open.entry == &it->second) open.entry = nullptr;
+  }
+  CountDriverUse(it->second, -1);
+  printers_.erase(it);
 }
 
 WinError SimPrinters::EnumPrinters(uint32_t flags, uint32_t level, uint32_t bufferSize,
@@ -206,19 +224,24 @@ WinError SimPrinters::EnumPrinters(uint32_t flags, uint32_t level, uint32_t buff
   *needed = 0;
   if (level != 1 && level != 2 && level != 4 && level != 5) return kErrInvalidLevel;
   if (!Running()) return kErrRpcServerUnavailable;
-  std::vector<PrinterInfo2> list;
+  auto listed = [&](const Entry& p) {
+    return (flags & (p.connection ? kPrinterEnumConnections : kPrinterEnumLocal)) != 0;
+  };
+  // The size first: a size query copies no record.
   uint32_t size = 0;
-  // Local printers first, then this user's connections, each in name order.
-  for (bool connections : {false, true}) {
-    if (!(flags & (connections ? kPrinterEnumConnections : kPrinterEnumLocal))) continue;
-    for (const auto& [key, p] : printers_) {
-      if (p.connection != connections) continue;
-      size += SizeAtLevel(p.info, level);
-      list.push_back(AtLevel(p.info, level));
-    }
+  for (const auto& [key, p] : printers_) {
+    if (listed(p)) size += SizeAtLevel(p.info, level);
   }
   *needed = size;
   if (bufferSize < size) return kErrInsufficientBuffer;
+  // Local printers first, then this user's connections, each in name order.
+  std::vector<PrinterInfo2> list;
+  list.reserve(printers_.size());
+  for (bool connections : {false, true}) {
+    for (const auto& [key, p] : printers_) {
+      if (p.connection == connections && listed(p)) list.push_back(AtLevel(p.info, level));
+    }
+  }
   *printers = std::move(list);
   return kErrSuccess;
 }
@@ -226,9 +249,10 @@ WinError SimPrinters::EnumPrinters(uint32_t flags, uint32_t level, uint32_t buff
 WinError SimPrinters::OpenPrinter(const std::string& name, uint32_t access, PrinterHandle* printer) {
   if (!Running()) return kErrRpcServerUnavailable;
   std::string key = NameKey(name);
-  if (!printers_.count(key)) return kErrInvalidPrinterName;
+  auto it = printers_.find(key);
+  if (it == printers_.end()) return kErrInvalidPrinterName;
   uintptr_t id = nextHandle_++;
-  handles_[id] = Open{key, access};
+  handles_[id] = Open{std::move(key), access, &it->second};
   *printer = PrinterHandle{id};
   return kErrSuccess;
 }
@@ -258,7 +282,9 @@ WinError SimPrinters::SetPrinter(PrinterHandle printer, const PrinterInfo2& info
   updated.serverName = p->info.serverName;
   updated.jobs = p->info.jobs;
   updated.status = p->info.status;
+  CountDriverUse(*p, -1);
   p->info = updated;
+  CountDriverUse(*p, +1);
   return kErrSuccess;
 }
 
@@ -266,7 +292,7 @@ WinError SimPrinters::DeletePrinter(PrinterHandle printer) {
   WinError error = kErrSuccess;
   if (!Lookup(printer, kDeleteAccess, &error)) return error;
   // The handle stays open until it is closed; the printer is gone at once.
-  printers_.erase(handles_.at(printer.value).printer);
+  ErasePrinter(printers_.find(handles_.at(printer.value).printer));
   return kErrSuccess;
 }
 
@@ -274,7 +300,7 @@ WinError SimPrinters::DeletePrinterConnection(const std::string& name) {
   if (!Running()) return kErrRpcServerUnavailable;
   auto it = printers_.find(NameKey(name));
   if (it == printers_.end() || !it->second.connection) return kErrInvalidPrinterName;
-  printers_.erase(it);
+  ErasePrinter(it);
   return kErrSuccess;
 }
 
@@ -334,14 +360,14 @@ WinError SimPrinters::EnumPrinterDrivers(const std::string* environment, uint32_
   if (!Running()) return kErrRpcServerUnavailable;
   std::string env = Environment(environment);
   if (env.empty()) return kErrInvalidEnvironment;
-  std::vector<DriverInfo2> list;
+  const auto& installed = drivers_.at(env);
   uint32_t size = 0;
-  for (const auto& [key, d] : drivers_.at(env)) {
-    size += SizeOf(d);
-    list.push_back(d);
-  }
+  for (const auto& [key, d] : installed) size += SizeOf(d);
   *needed = size;
   if (bufferSize < size) return kErrInsufficientBuffer;
+  std::vector<DriverInfo2> list;
+  list.reserve(installed.size());
+  for (const auto& [key, d] : installed) list.push_back(d);
   *drivers = std::move(list);
   return kErrSuccess;
 }
@@ -370,11 +396,7 @@ WinError SimPrinters::DeletePrinterDriver(const std::string* environment, const 
   if (it == list.end()) return kErrUnknownPrinterDriver;
   // Printers here run the running environment's drivers; a driver of another
   // environment serves other machines only.
-  if (env == NameKey(running_)) {
-    for (const auto& [key, p] : printers_) {
-      if (!p.connection && SameName(p.info.driverName, name)) return kErrPrinterDriverInUse;
-    }
-  }
+  if (env == NameKey(running_) && driverUse_.count(NameKey(name))) return kErrPrinterDriverInUse;
   list.erase(it);
   return kErrSuccess;
 }

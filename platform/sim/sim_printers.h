@@ -94,18 +94,25 @@ class SimPrinters : public IPrinters, public IPrinterDrivers {
   struct Open {
     std::string printer;  // name key
     uint32_t access = 0;
+    Entry* entry = nullptr;  // null once the printer is gone
   };
 
   bool Running() const;
   // The name key of a known environment, or "" for an unknown one.
   std::string Environment(const std::string* environment) const;
   Entry* Lookup(PrinterHandle h, uint32_t needAccess, WinError* error);
+  // Keeps the count of local printers per driver that the in-use test of a
+  // driver deletion reads, so that it does not walk every printer.
+  void CountDriverUse(const Entry& entry, int delta);
+  // Removes a printer; handles still open on it lead nowhere from then on.
+  void ErasePrinter(std::map<std::string, Entry>::iterator it);
 
   const SimServices& services_;
   std::string running_ = "Windows x64";
   std::map<std::string, Entry> printers_;                        // by name key, in listing order
   std::map<std::string, std::map<std::string, DriverInfo2>> drivers_;  // environment -> name key -> driver
   std::map<uintptr_t, Open> handles_;
+  std::map<std::string, int> driverUse_;  // driver name key -> local printers using it
   uintptr_t nextHandle_ = 0x3000;
   uint32_t nextJob_ = 1;
 };

@@ -20,6 +20,7 @@
 #undef GetCommandLine
 #undef GetCurrentDirectory
 #undef GetFileAttributes
+#undef GetFullPathName
 #undef GetModuleFileName
 #undef GetModuleHandle
 #undef GetPrinterDriverDirectory

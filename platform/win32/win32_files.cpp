@@ -154,4 +154,18 @@ WinError Win32Files::SearchPath(const std::string* searchPath, const std::string
   });
 }
 
+WinError Win32Files::GetFullPathName(const std::string& path, uint32_t size, std::string* full,
+                                     std::string* filePart) {
+  std::string buffer(size == 0 ? 1 : size, '\0');
+  char* part = nullptr;
+  ::SetLastError(0);
+  const DWORD n = ::GetFullPathNameA(path.c_str(), size, buffer.data(), &part);
+  if (n == 0) return LastError();
+  if (n >= size) return kErrInsufficientBuffer;
+  *filePart = part ? std::string(part) : std::string();
+  buffer.resize(n);
+  *full = std::move(buffer);
+  return kErrSuccess;
+}
+
 }  // namespace prunex::platform::win32

@@ -9,6 +9,7 @@
 #include "platform/win32/win32_profile.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_services.h"
+#include "platform/win32/win32_setup_files.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_spooler.h"
 #include "platform/win32/win32_system_info.h"
@@ -19,7 +20,8 @@ namespace prunex::platform::win32 {
 struct Win32Machine::Adapters {
   explicit Adapters(void* instance)
       : process(instance),
-        machine{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui} {}
+        machine{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui,
+                setup} {}
 
   Win32SystemInfo system;
   Win32Process process;
@@ -32,6 +34,7 @@ struct Win32Machine::Adapters {
   Win32DeviceTree devices;
   Win32Profile profile;
   Win32Ui ui;
+  Win32SetupFiles setup;
   Machine machine;
 };
 

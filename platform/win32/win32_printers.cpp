@@ -123,7 +123,9 @@ WinError Win32Printers::EnumPrinters(uint32_t flags, uint32_t level, uint32_t bu
 WinError Win32Printers::OpenPrinter(const std::string& name, uint32_t access, PrinterHandle* printer) {
   PRINTER_DEFAULTSA defaults{nullptr, nullptr, access};
   HANDLE h = nullptr;
-  if (!::OpenPrinterA(const_cast<LPSTR>(name.c_str()), &h, &defaults)) return LastError();
+  if (!::OpenPrinterA(const_cast<LPSTR>(name.c_str()), &h, access == kPrinterDefaultAccess ? nullptr : &defaults)) {
+    return LastError();
+  }
   *printer = PrinterHandle{AsValue(h)};
   return kErrSuccess;
 }

@@ -48,6 +48,8 @@ class PlatformWorld {
   // with print processor "winprint" and datatype "RAW" that uses it, both
   // removed again when the world goes (whatever the test left of them).
   virtual void AddDriver(const std::string& name) = 0;
+  // The same driver in a named environment ("Windows NT x86", "Windows 4.0").
+  virtual void AddDriverIn(const std::string& environment, const std::string& name) = 0;
   virtual void AddPrinter(const std::string& name, const std::string& driver) = 0;
   virtual void SetPrinterData(const std::string& printer, const std::string& valueName, const std::string& text) = 0;
 

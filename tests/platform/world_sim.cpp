@@ -42,6 +42,9 @@ class SimWorld : public PlatformWorld {
   void AddDriver(const std::string& name) override {
     sim_.printers.AddDriver(DriverInfo2{3, name, "", "wineps.drv", "generic.ppd", "wineps.drv"});
   }
+  void AddDriverIn(const std::string& environment, const std::string& name) override {
+    sim_.printers.AddDriver(DriverInfo2{3, name, environment, "wineps.drv", "generic.ppd", "wineps.drv"});
+  }
   void AddPrinter(const std::string& name, const std::string& driver) override {
     PrinterInfo2 info;
     info.printerName = name;

@@ -27,7 +27,10 @@ class Win32World : public PlatformWorld {
         ::ClosePrinter(h);
       }
     }
-    for (const std::string& name : drivers_) ::DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>(name.c_str()));
+    for (const auto& [environment, name] : drivers_) {
+      ::DeletePrinterDriverA(nullptr, environment.empty() ? nullptr : const_cast<LPSTR>(environment.c_str()),
+                             const_cast<LPSTR>(name.c_str()));
+    }
     for (const std::string& id : devices_) {
       HDEVINFO set = ::SetupDiCreateDeviceInfoList(nullptr, nullptr);
       SP_DEVINFO_DATA data{};
@@ -77,14 +80,16 @@ class Win32World : public PlatformWorld {
 
   // Wine keeps drivers in the registry and never looks at their files; the
   // names are those of its own PostScript driver.
-  void AddDriver(const std::string& name) override {
+  void AddDriver(const std::string& name) override { AddDriverIn("", name); }
+  void AddDriverIn(const std::string& environment, const std::string& name) override {
     DRIVER_INFO_3A d{};
-    d.cVersion = 3;
+    d.cVersion = environment == "Windows 4.0" ? 0 : 3;
     d.pName = const_cast<LPSTR>(name.c_str());
+    d.pEnvironment = environment.empty() ? nullptr : const_cast<LPSTR>(environment.c_str());
     d.pDriverPath = const_cast<LPSTR>("wineps.drv");
     d.pDataFile = const_cast<LPSTR>("generic.ppd");
     d.pConfigFile = const_cast<LPSTR>("wineps.drv");
-    if (::AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&d))) drivers_.push_back(name);
+    if (::AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&d))) drivers_.emplace_back(environment, name);
   }
   void AddPrinter(const std::string& name, const std::string& driver) override {
     PRINTER_INFO_2A p{};
@@ -129,7 +134,7 @@ class Win32World : public PlatformWorld {
  private:
   std::vector<std::string> devices_;
   std::vector<std::string> printers_;
-  std::vector<std::string> drivers_;
+  std::vector<std::pair<std::string, std::string>> drivers_;  // environment ("" the running one), name
   win32::Win32Machine real_;
   std::map<std::string, HANDLE> held_;
   std::vector<HWND> windows_;

@@ -175,4 +175,8 @@ WinError HostFiles::SearchPath(const std::string*, const std::string&, const std
   return kErrFileNotFound;
 }
 
+WinError HostFiles::GetFullPathName(const std::string&, uint32_t, std::string*, std::string*) {
+  return platform::kErrInvalidFunction;
+}
+
 }  // namespace prunex::tools
