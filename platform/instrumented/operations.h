@@ -60,7 +60,9 @@ enum : uint32_t {
   X(GetFileAttributes, kFallible)                       \
   X(SetFileAttributes, kFallible | kChangesState)       \
   X(FindFiles, kFallible)                               \
-  X(SearchPath, kFallible)
+  X(SearchPath, kFallible)                              \
+  X(ReadFileForUpdate, kFallible)                       \
+  X(RewriteFile, kFallible | kChangesState)
 
 #define PRUNEX_REGISTRY_OPERATIONS(X)          \
   X(RegOpenKey, kFallible)                     \
