@@ -160,6 +160,7 @@ TEST_F(Files, InPlaceEditsNeedAWritableFileThatNobodyElseWrites) {
   const std::string inMissingFolder = Scratch("nofolder\\missing.ini");
   ASSERT_EQ(files().WriteWholeFile(path, "kept"), kErrSuccess);
   std::string read;
+  constexpr WinError kSameAsWindows = ~0u;
   struct Case {
     const char* what;
     std::function<void()> arrange;
@@ -167,12 +168,17 @@ TEST_F(Files, InPlaceEditsNeedAWritableFileThatNobodyElseWrites) {
     uint32_t share;
     WinError expected;
     std::function<void()> undo;
+    WinError wine = kSameAsWindows;  // where Wine answers otherwise
   } cases[] = {
       {"missing file", [] {}, missing, kFileShareRead, kErrFileNotFound, [] {}},
       {"missing folder", [] {}, inMissingFolder, kFileShareRead, kErrPathNotFound, [] {}},
       {"a folder", [] {}, scratch_, kFileShareRead, kErrAccessDenied, [] {}},
+      // Windows refuses to open a read-only file for writing. Wine keeps the
+      // attribute as the Unix owner's write permission, which does not stop
+      // a process running as root (as the test machines do): it opens and
+      // writes the file.
       {"read-only", [&] { files().SetFileAttributes(path, kFileAttributeReadOnly); }, path, kFileShareRead,
-       kErrAccessDenied, [&] { files().SetFileAttributes(path, kFileAttributeNormal); }},
+       kErrAccessDenied, [&] { files().SetFileAttributes(path, kFileAttributeNormal); }, kErrSuccess},
       {"held without sharing", [&] { world_->HoldOpen(path, 0); }, path, kFileShareRead | kFileShareWrite,
        kErrSharingViolation, [&] { world_->Release(path); }},
       // The holder writes: an edit that shares reading only conflicts.
@@ -180,12 +186,14 @@ TEST_F(Files, InPlaceEditsNeedAWritableFileThatNobodyElseWrites) {
        kFileShareRead, kErrSharingViolation, [&] { world_->Release(path); }},
   };
   for (const Case& c : cases) {
+    const WinError expected = world_->IsSimulated() || c.wine == kSameAsWindows ? c.expected : c.wine;
     c.arrange();
-    EXPECT_EQ(files().ReadFileForUpdate(c.path, c.share, &read), c.expected) << c.what;
-    EXPECT_EQ(files().RewriteFile(c.path, c.share, "changed"), c.expected) << c.what;
+    EXPECT_EQ(files().ReadFileForUpdate(c.path, c.share, &read), expected) << c.what;
+    EXPECT_EQ(files().RewriteFile(c.path, c.share, "changed"), expected) << c.what;
     c.undo();
     ASSERT_EQ(files().ReadWholeFile(path, kFileShareRead, &read), kErrSuccess) << c.what;
-    EXPECT_EQ(read, "kept") << c.what << ": a refused edit changed the file";
+    EXPECT_EQ(read, expected == kErrSuccess ? "changed" : "kept") << c.what;
+    ASSERT_EQ(files().WriteWholeFile(path, "kept"), kErrSuccess);
     EXPECT_EQ(files().OpenExisting(missing, 0, 0), kErrFileNotFound) << c.what << ": an edit made a file";
   }
   // Sharing both with a holder that shares both is no conflict.

@@ -3,7 +3,7 @@
 # folder, replays the saved regression inputs, then fuzzes each target for a
 # bounded time. Exits non-zero when any target crashes.
 #
-#   tools/fuzz/run-fuzz.sh                 # about a minute per target, five targets
+#   tools/fuzz/run-fuzz.sh                 # about a minute per target, six targets
 #   PRUNEX_FUZZ_SECONDS=10 tools/fuzz/run-fuzz.sh
 #   PRUNEX_FUZZ_BUILD=/tmp/fz tools/fuzz/run-fuzz.sh
 #   PRUNEX_FUZZ_CXXFLAGS=-Wno-error=... tools/fuzz/run-fuzz.sh   # extra compiler flags
@@ -14,7 +14,7 @@ root=$(cd "$here/../.." && pwd)
 build=${PRUNEX_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${PRUNEX_FUZZ_SECONDS:-60}
 extra=${PRUNEX_FUZZ_CXXFLAGS:-}
-targets="fuzz_script_file fuzz_uninstall_script fuzz_command_line fuzz_printers_file fuzz_prunexctl_args"
+targets="fuzz_script_file fuzz_uninstall_script fuzz_command_line fuzz_printers_file fuzz_prunexctl_args fuzz_ini_cut"
 # Room for the seeds at the reader's line limit (200,000 lines, about 400 KB),
 # well past the 4,096-byte category buffer.
 max_len=524288
@@ -60,6 +60,7 @@ for target in $targets; do
   case $target in
     fuzz_command_line) printf '/PRN:"A B",C -MFG:VANTORIS /UNDISG /NOPICK' >"$corpus/seed-options" ;;
     fuzz_printers_file) cp "$root"/tests/data/script/prunexctl/*.json "$corpus"/ ;;
+    fuzz_ini_cut) : ;;  # its regression inputs below are the seeds
     fuzz_prunexctl_args) printf 'plan\0--printers\0C:\\p\\printers.json\0--family\09x\0--major\05\0C:\\s\\Qunz__7K.unv' >"$corpus/seed-args" ;;
     *) cp "$root"/tests/data/script/*.unv "$root"/tests/data/script/*.ini "$limits"/* "$corpus"/ ;;
   esac
