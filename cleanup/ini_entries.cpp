@@ -110,17 +110,17 @@ void RemoveIniEntries(CleanupContext& context) {
     SplitAt(key, ',');
     if (IsEmptyText(file) || IsEmptyText(section) || IsEmptyText(key)) continue;
 
-    CFileSpec spec;
-    spec.SetFolder(machine, FC_WINDOWS);
-    const std::string folder = spec.GetFolderPath();
+    CFileSpec record;
+    record.SetFolder(machine, FC_WINDOWS);
+    const std::string folder = record.GetFolderPath();
     // Without the Windows folder the name alone would be looked for in the
     // current folder: some other file of that name.
-    if (spec.directory.empty()) continue;
+    if (record.directory.empty()) continue;
     const PathParts parts = SplitPathParts(file);
     if (parts.name.empty() && parts.ext.empty()) continue;
-    spec.name.Assign(parts.name);
-    spec.extension.Assign(parts.ext);
-    const std::string path = spec.GetFullPath();
+    record.name.Assign(parts.name);
+    record.extension.Assign(parts.ext);
+    const std::string path = record.GetFullPath();
     // A path cut at 259 characters would name another file.
     if (path != folder + std::string(parts.name) + std::string(parts.ext)) continue;
 
