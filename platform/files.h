@@ -60,6 +60,16 @@ class IFileSystem {
   virtual WinError ReadWholeFile(const std::string& path, uint32_t share, std::string* bytes) = 0;
   // Creates or replaces a file with the bytes.
   virtual WinError WriteWholeFile(const std::string& path, const std::string& bytes) = 0;
+  // Opens an existing file for reading and writing with the given sharing
+  // (CreateFileA, OPEN_EXISTING), reads it whole and closes it: a read-only
+  // file gives kErrAccessDenied, as the write access is asked for.
+  virtual WinError ReadFileForUpdate(const std::string& path, uint32_t share, std::string* bytes) = 0;
+  // Opens an existing file for reading and writing with the given sharing,
+  // writes the bytes from its start and ends the file after them
+  // (SetFilePointer, WriteFile, SetEndOfFile): the file is edited in place
+  // and keeps its attributes, unlike WriteWholeFile. A missing file is not
+  // created.
+  virtual WinError RewriteFile(const std::string& path, uint32_t share, const std::string& bytes) = 0;
 
   virtual WinError DeleteFile(const std::string& path) = 0;
   virtual WinError MoveFileEx(const std::string& from, const std::string* to, uint32_t flags) = 0;

@@ -13,6 +13,8 @@ enum : uint32_t {
   kKeyRead = 0x20019,
   kKeyWrite = 0x20006,
   kKeyAllAccess = 0xF003F,
+  // What RegOpenKeyA asks for: every right the caller may have.
+  kMaximumAllowed = 0x02000000,
   kKeyWow64_32Key = 0x0200,
   kKeyWow64_64Key = 0x0100,
 };

@@ -46,6 +46,12 @@ class InstrumentedFiles : public IFileSystem, Forwarding {
   WinError WriteWholeFile(const std::string& path, const std::string& bytes) override {
     return Coded(Operation::kWriteWholeFile, path, [&] { return inner_.WriteWholeFile(path, bytes); });
   }
+  WinError ReadFileForUpdate(const std::string& path, uint32_t share, std::string* bytes) override {
+    return Coded(Operation::kReadFileForUpdate, path, [&] { return inner_.ReadFileForUpdate(path, share, bytes); });
+  }
+  WinError RewriteFile(const std::string& path, uint32_t share, const std::string& bytes) override {
+    return Coded(Operation::kRewriteFile, path, [&] { return inner_.RewriteFile(path, share, bytes); });
+  }
   WinError DeleteFile(const std::string& path) override {
     return Coded(Operation::kDeleteFile, path, [&] { return inner_.DeleteFile(path); });
   }

@@ -61,7 +61,9 @@ enum : uint32_t {
   X(SetFileAttributes, kFallible | kChangesState)       \
   X(FindFiles, kFallible)                               \
   X(SearchPath, kFallible)                              \
-  X(GetFullPathName, kFallible)
+  X(GetFullPathName, kFallible)                         \
+  X(ReadFileForUpdate, kFallible)                       \
+  X(RewriteFile, kFallible | kChangesState)
 
 #define PRUNEX_REGISTRY_OPERATIONS(X)          \
   X(RegOpenKey, kFallible)                     \

@@ -361,6 +361,33 @@ WinError SimFiles::WriteWholeFile(const std::string& path, const std::string& by
   return kErrSuccess;
 }
 
+// The open of both edits: existing files only, read and write access, so a
+// read-only file or a folder is refused before anything is read.
+WinError SimFiles::OpenForUpdate(const std::string& path, uint32_t share, Node** node) {
+  std::string abs = Absolute(path);
+  Node* n = Find(abs);
+  if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
+  if (n->folder) return kErrAccessDenied;
+  if (n->attributes & kFileAttributeReadOnly) return kErrAccessDenied;
+  if (WinError e = CheckSharing(*n, kGenericRead | kGenericWrite, share)) return e;
+  *node = n;
+  return kErrSuccess;
+}
+
+WinError SimFiles::ReadFileForUpdate(const std::string& path, uint32_t share, std::string* bytes) {
+  Node* n = nullptr;
+  if (WinError e = OpenForUpdate(path, share, &n)) return e;
+  *bytes = n->bytes;
+  return kErrSuccess;
+}
+
+WinError SimFiles::RewriteFile(const std::string& path, uint32_t share, const std::string& bytes) {
+  Node* n = nullptr;
+  if (WinError e = OpenForUpdate(path, share, &n)) return e;
+  n->bytes = bytes;
+  return kErrSuccess;
+}
+
 WinError SimFiles::DeleteFile(const std::string& path) {
   std::string abs = Absolute(path);
   const Node* n = Find(abs);

@@ -62,6 +62,8 @@ class SimFiles : public IFileSystem {
   WinError OpenExisting(const std::string& path, uint32_t access, uint32_t share) override;
   WinError ReadWholeFile(const std::string& path, uint32_t share, std::string* bytes) override;
   WinError WriteWholeFile(const std::string& path, const std::string& bytes) override;
+  WinError ReadFileForUpdate(const std::string& path, uint32_t share, std::string* bytes) override;
+  WinError RewriteFile(const std::string& path, uint32_t share, const std::string& bytes) override;
   WinError DeleteFile(const std::string& path) override;
   WinError MoveFileEx(const std::string& from, const std::string* to, uint32_t flags) override;
   WinError GetFileAttributes(const std::string& path, uint32_t* attributes) override;
@@ -92,6 +94,7 @@ class SimFiles : public IFileSystem {
   const Node* Find(const std::string& path) const;
   bool ParentIsFolder(const std::string& absolute) const;
   WinError CheckSharing(const Node& node, uint32_t access, uint32_t share) const;
+  WinError OpenForUpdate(const std::string& path, uint32_t share, Node** node);
   void MakeFolders(const std::string& absolute);
 
   std::map<std::string, Node> nodes_;  // by lower-case absolute path

@@ -106,6 +106,44 @@ WinError Win32Files::WriteWholeFile(const std::string& path, const std::string& 
   return kErrSuccess;
 }
 
+WinError Win32Files::ReadFileForUpdate(const std::string& path, uint32_t share, std::string* bytes) {
+  ScopedHandle file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastError();
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file.get(), &size)) return LastError();
+  if (size.QuadPart > 0x40000000) return kErrNotEnoughMemory;
+  std::string data(static_cast<size_t>(size.QuadPart), '\0');
+  size_t done = 0;
+  while (done < data.size()) {
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), data.data() + done, static_cast<DWORD>(data.size() - done), &got, nullptr)) {
+      return LastError();
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  data.resize(done);
+  *bytes = std::move(data);
+  return kErrSuccess;
+}
+
+WinError Win32Files::RewriteFile(const std::string& path, uint32_t share, const std::string& bytes) {
+  ScopedHandle file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastError();
+  if (::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return LastError();
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD put = 0;
+    if (!::WriteFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put, nullptr)) {
+      return LastError();
+    }
+    done += put;
+  }
+  return BoolResult(::SetEndOfFile(file.get()));
+}
+
 WinError Win32Files::DeleteFile(const std::string& path) {
   return BoolResult(::DeleteFileA(path.c_str()));
 }

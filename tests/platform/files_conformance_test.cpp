@@ -121,6 +121,88 @@ TEST_F(Files, AFileSharedForReadingAndWritingCanBeReadButNotDeleted) {
   EXPECT_EQ(files().DeleteFile(path), kErrSuccess);
 }
 
+// The in-place edit of a file (open for reading and writing, read, write
+// from the start, end the file there): what an INI entry's cut relies on.
+TEST_F(Files, FilesEditedInPlaceKeepTheirAttributesAndEndWhereTheTextEnds) {
+  const std::string path = Scratch("edit.ini");
+  ASSERT_EQ(files().WriteWholeFile(path, "[S]\r\nKey=1\r\nOther=2\r\n"), kErrSuccess);
+  std::string read;
+  ASSERT_EQ(files().ReadFileForUpdate(path, kFileShareRead, &read), kErrSuccess);
+  EXPECT_EQ(read, "[S]\r\nKey=1\r\nOther=2\r\n");
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"shorter: the rest is cut off", "[S]\r\nOther=2\r\n"},
+               {"longer: the file grows", "[S]\r\nOther=2\r\nNew=3\r\nMore=4\r\n"},
+               {"every byte", std::string("a\0b\r\n\xFF\x80z", 8)},
+               {"nothing", ""}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(files().RewriteFile(path, kFileShareRead, c.bytes), kErrSuccess) << c.what;
+    ASSERT_EQ(files().ReadWholeFile(path, kFileShareRead, &read), kErrSuccess) << c.what;
+    EXPECT_EQ(read, c.bytes) << c.what;
+  }
+
+  // A hidden file stays hidden: the edit does not make the file anew.
+  ASSERT_EQ(files().SetFileAttributes(path, kFileAttributeHidden | kFileAttributeArchive), kErrSuccess);
+  ASSERT_EQ(files().RewriteFile(path, kFileShareRead, "hidden"), kErrSuccess);
+  uint32_t attributes = 0;
+  ASSERT_EQ(files().GetFileAttributes(path, &attributes), kErrSuccess);
+  EXPECT_TRUE(attributes & kFileAttributeHidden);
+  ASSERT_EQ(files().ReadFileForUpdate(path, kFileShareRead, &read), kErrSuccess);
+  EXPECT_EQ(read, "hidden");
+  ASSERT_EQ(files().SetFileAttributes(path, kFileAttributeNormal), kErrSuccess);
+}
+
+TEST_F(Files, InPlaceEditsNeedAWritableFileThatNobodyElseWrites) {
+  const std::string path = Scratch("guarded.ini");
+  const std::string missing = Scratch("missing.ini");
+  const std::string inMissingFolder = Scratch("nofolder\\missing.ini");
+  ASSERT_EQ(files().WriteWholeFile(path, "kept"), kErrSuccess);
+  std::string read;
+  constexpr WinError kSameAsWindows = ~0u;
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string path;
+    uint32_t share;
+    WinError expected;
+    std::function<void()> undo;
+    WinError wine = kSameAsWindows;  // where Wine answers otherwise
+  } cases[] = {
+      {"missing file", [] {}, missing, kFileShareRead, kErrFileNotFound, [] {}},
+      {"missing folder", [] {}, inMissingFolder, kFileShareRead, kErrPathNotFound, [] {}},
+      {"a folder", [] {}, scratch_, kFileShareRead, kErrAccessDenied, [] {}},
+      // Windows refuses to open a read-only file for writing. Wine keeps the
+      // attribute as the Unix owner's write permission, which does not stop
+      // a process running as root (as the test machines do): it opens and
+      // writes the file.
+      {"read-only", [&] { files().SetFileAttributes(path, kFileAttributeReadOnly); }, path, kFileShareRead,
+       kErrAccessDenied, [&] { files().SetFileAttributes(path, kFileAttributeNormal); }, kErrSuccess},
+      {"held without sharing", [&] { world_->HoldOpen(path, 0); }, path, kFileShareRead | kFileShareWrite,
+       kErrSharingViolation, [&] { world_->Release(path); }},
+      // The holder writes: an edit that shares reading only conflicts.
+      {"held by a writer, reading shared", [&] { world_->HoldOpen(path, kFileShareRead | kFileShareWrite); }, path,
+       kFileShareRead, kErrSharingViolation, [&] { world_->Release(path); }},
+  };
+  for (const Case& c : cases) {
+    const WinError expected = world_->IsSimulated() || c.wine == kSameAsWindows ? c.expected : c.wine;
+    c.arrange();
+    EXPECT_EQ(files().ReadFileForUpdate(c.path, c.share, &read), expected) << c.what;
+    EXPECT_EQ(files().RewriteFile(c.path, c.share, "changed"), expected) << c.what;
+    c.undo();
+    ASSERT_EQ(files().ReadWholeFile(path, kFileShareRead, &read), kErrSuccess) << c.what;
+    EXPECT_EQ(read, expected == kErrSuccess ? "changed" : "kept") << c.what;
+    ASSERT_EQ(files().WriteWholeFile(path, "kept"), kErrSuccess);
+    EXPECT_EQ(files().OpenExisting(missing, 0, 0), kErrFileNotFound) << c.what << ": an edit made a file";
+  }
+  // Sharing both with a holder that shares both is no conflict.
+  world_->HoldOpen(path, kFileShareRead | kFileShareWrite);
+  EXPECT_EQ(files().ReadFileForUpdate(path, kFileShareRead | kFileShareWrite, &read), kErrSuccess);
+  EXPECT_EQ(read, "kept");
+  world_->Release(path);
+}
+
 TEST_F(Files, MovesRenameAndReplaceOnlyWhenAsked) {
   const std::string from = Scratch("from.txt");
   const std::string to = Scratch("to.txt");

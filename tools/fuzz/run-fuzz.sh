@@ -14,7 +14,7 @@ root=$(cd "$here/../.." && pwd)
 build=${PRUNEX_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${PRUNEX_FUZZ_SECONDS:-60}
 extra=${PRUNEX_FUZZ_CXXFLAGS:-}
-targets="fuzz_script_file fuzz_uninstall_script fuzz_command_line fuzz_printers_file fuzz_prunexctl_args fuzz_machine_description"
+targets="fuzz_script_file fuzz_uninstall_script fuzz_command_line fuzz_printers_file fuzz_prunexctl_args fuzz_machine_description fuzz_ini_cut"
 # Room for the seeds at the reader's line limit (200,000 lines, about 400 KB),
 # well past the 4,096-byte category buffer.
 max_len=524288
@@ -61,6 +61,7 @@ for target in $targets; do
     fuzz_command_line) printf '/PRN:"A B",C -MFG:VANTORIS /UNDISG /NOPICK' >"$corpus/seed-options" ;;
     fuzz_printers_file) cp "$root"/tests/data/script/prunexctl/*.json "$corpus"/ ;;
     fuzz_machine_description) cp "$root"/tests/data/machines/*.json "$corpus"/ ;;
+    fuzz_ini_cut) : ;;  # its regression inputs below are the seeds
     fuzz_prunexctl_args) printf 'plan\0--printers\0C:\\p\\printers.json\0--family\09x\0--major\05\0C:\\s\\Qunz__7K.unv' >"$corpus/seed-args" ;;
     *) cp "$root"/tests/data/script/*.unv "$root"/tests/data/script/*.ini "$limits"/* "$corpus"/ ;;
   esac

@@ -1,0 +1,131 @@
+#include "cleanup/ini_entries.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/path_parts.h"
+#include "common/text.h"
+#include "foundation/path_record.h"
+
+namespace prunex {
+
+using namespace platform;
+
+namespace {
+
+// Other programs may keep reading the file while it is edited; nobody may
+// write it meanwhile.
+constexpr uint32_t kShare = kFileShareRead;
+
+// The file as the scans see it: empty when it cannot be opened for reading
+// and writing, or holds nothing, or begins with a NUL byte.
+std::string ReadIniText(Machine& machine, const char* file) {
+  std::string bytes;
+  if (machine.files.ReadFileForUpdate(file, kShare, &bytes) != kErrSuccess) return {};
+  if (bytes.empty() || bytes[0] == '\0') return {};
+  return bytes;
+}
+
+bool MatchesAt(std::string_view text, size_t at, std::string_view what) {
+  return at <= text.size() && text.size() - at >= what.size() && EqualsNoCase(text.substr(at, what.size()), what);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The first byte after the blanks that begin the line starting at `at`.
+size_t SkipBlanks(std::string_view text, size_t at) {
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  return at;
+}
+
+// The position after the line feed that ends the line holding `at`, or the
+// end of the text.
+size_t NextLine(std::string_view text, size_t at) {
+  const size_t feed = text.find('\n', at);
+  return feed == std::string_view::npos ? text.size() : feed + 1;
+}
+
+// The key's line in the section of the first header that stands at the start
+// of a line: [first byte of the key, byte after its line feed). False when
+// the header or such a line is missing.
+bool FindKeyLine(std::string_view text, std::string_view header, std::string_view key, size_t* begin, size_t* end) {
+  size_t line = 0;
+  bool inSection = false;
+  while (line < text.size()) {
+    const size_t first = SkipBlanks(text, line);
+    const size_t next = NextLine(text, line);
+    if (first < text.size() && text[first] == '[') {
+      // A later header ends the section that matched; the first one wins.
+      if (inSection) return false;
+      inSection = MatchesAt(text, first, header);
+    } else if (inSection && MatchesAt(text, first, key)) {
+      *begin = first;
+      *end = next;
+      return true;
+    }
+    line = next;
+  }
+  return false;
+}
+
+}  // namespace
+
+size_t FindIniEntry(Machine& machine, const char* file, const char* section, const char* key) {
+  if (IsEmptyText(file) || IsEmptyText(section) || IsEmptyText(key)) return 0;
+  const std::string header = std::string("[") + section + "]";
+  const std::string_view keyText(key);
+  const std::string content = ReadIniText(machine, file);
+  const std::string_view text(content);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '[' || !MatchesAt(text, i, header)) continue;
+    // The section's own name is scanned too; the scan ends at the next "[",
+    // and the outer scan goes on after that bracket.
+    size_t j = i + 1;
+    for (; j < text.size() && text[j] != '['; ++j) {
+      if (MatchesAt(text, j, keyText) && text[j - 1] != ';') return j;
+    }
+    i = j;
+  }
+  return 0;
+}
+
+bool CutIniEntry(Machine& machine, const char* file, const char* section, const char* key) {
+  if (IsEmptyText(file) || IsEmptyText(section) || IsEmptyText(key)) return false;
+  const std::string header = std::string("[") + section + "]";
+  const std::string content = ReadIniText(machine, file);
+  size_t begin = 0;
+  size_t end = 0;
+  if (!FindKeyLine(content, header, key, &begin, &end)) return false;
+  const std::string rewritten = content.substr(0, begin) + content.substr(end);
+  return machine.files.RewriteFile(file, kShare, rewritten) == kErrSuccess;
+}
+
+void RemoveIniEntries(CleanupContext& context) {
+  Machine& machine = context.machine;
+  for (const FixedText& listed : context.database.removalPlan.deleteIni) {
+    FixedText entry = listed;
+    char* file = entry.data();
+    char* section = SplitAt(file, ',');
+    char* key = SplitAt(section, ',');
+    SplitAt(key, ',');
+    if (IsEmptyText(file) || IsEmptyText(section) || IsEmptyText(key)) continue;
+
+    CFileSpec record;
+    record.SetFolder(machine, FC_WINDOWS);
+    const std::string folder = record.GetFolderPath();
+    // Without the Windows folder the name alone would be looked for in the
+    // current folder: some other file of that name.
+    if (record.directory.empty()) continue;
+    const PathParts parts = SplitPathParts(file);
+    if (parts.name.empty() && parts.ext.empty()) continue;
+    record.name.Assign(parts.name);
+    record.extension.Assign(parts.ext);
+    const std::string path = record.GetFullPath();
+    // A path cut at 259 characters would name another file.
+    if (path != folder + std::string(parts.name) + std::string(parts.ext)) continue;
+
+    if (FindIniEntry(machine, path.c_str(), section, key) != 0) CutIniEntry(machine, path.c_str(), section, key);
+  }
+}
+
+}  // namespace prunex

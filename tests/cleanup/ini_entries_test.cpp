@@ -1,0 +1,224 @@
+// INI entries cut out of files in the Windows folder. Every case compares the
+// whole machine before and after: the file loses exactly the key's line and
+// keeps every other byte; nothing else on the machine changes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cleanup/ini_entries.h"
+#include "tests/cleanup/cleanup_run.h"
+
+namespace prunex::cleanup_tests {
+namespace {
+
+using platform::instrumented::Operation;
+using testing::DiffDumps;
+
+constexpr char kVelaIni[] = "C:\\windows\\vela.ini";
+constexpr char kWinIni[] = "C:\\windows\\win.ini";
+
+// The changes that turn a file's bytes from `before` into `after`, as the
+// dump shows them: its size line and the lines that differ.
+std::vector<std::string> FileChanges(const std::string& path, const std::string& before, const std::string& after) {
+  sim::SimMachine was;
+  sim::SimMachine now;
+  was.files.AddFile(path, before);
+  now.files.AddFile(path, after);
+  return DiffDumps(was.Dump(), now.Dump());
+}
+
+struct CutCase {
+  const char* what;
+  std::string content;
+  const char* section;
+  const char* key;
+  bool found;            // FindIniEntry reports it
+  std::string expected;  // the file afterwards; equal to `content` when nothing is cut
+};
+
+const CutCase kCutCases[] = {
+    {"the key's line goes, the lines around it stay",
+     "[Ports]\r\nCOM1:=9600,n,8,1\r\nVela7K:=\r\nLPT1:=\r\n[Other]\r\nVela7K:=\r\n", "Ports", "Vela7K:", true,
+     "[Ports]\r\nCOM1:=9600,n,8,1\r\nLPT1:=\r\n[Other]\r\nVela7K:=\r\n"},
+    {"a commented-out line before the live one stays", "[S]\r\n;Key=old\r\nKey=new\r\nAfter=1\r\n", "S", "Key", true,
+     "[S]\r\n;Key=old\r\nAfter=1\r\n"},
+    {"a key matches the beginning of a longer name", "[S]\r\na=1\r\nPorts=LPT1:\r\nb=2\r\n", "S", "Port", true,
+     "[S]\r\na=1\r\nb=2\r\n"},
+    {"the header in other letter case", "[WINDOWS]\r\nload=\r\nVelaPort=LPT1:\r\n", "windows", "velaport", true,
+     "[WINDOWS]\r\nload=\r\n"},
+    {"the last line without a line feed", "[S]\r\na=1\r\nKey=v", "S", "Key", true, "[S]\r\na=1\r\n"},
+    {"line feeds without carriage returns", "[S]\na=1\nKey=v\nb=2\n", "S", "Key", true, "[S]\na=1\nb=2\n"},
+    {"indentation before the key stays", "[S]\r\n  Key=v\r\nb=2\r\n", "S", "Key", true, "[S]\r\n  b=2\r\n"},
+    // The key inside another line's value: the first occurrence after the
+    // header, yet that line does not begin with the key.
+    {"the key inside another line's value", "[S]\r\nOther=Key=x\r\nKey=v\r\nLast=1\r\n", "S", "Key", true,
+     "[S]\r\nOther=Key=x\r\nLast=1\r\n"},
+    {"a value naming the key, its line only in a later section",
+     "[windows]\r\nload=Vela.exe\r\n[Vela]\r\nVela=1\r\n", "windows", "Vela", true,
+     "[windows]\r\nload=Vela.exe\r\n[Vela]\r\nVela=1\r\n"},
+    {"a header inside a value is no header", "[T]\r\nx=[S]\r\nKey=1\r\n[S]\r\nKey=2\r\n", "S", "Key", true,
+     "[T]\r\nx=[S]\r\nKey=1\r\n[S]\r\n"},
+    {"the key only in a later section", "[S]\r\na=1\r\n[T]\r\nKey=v\r\n", "S", "Key", false,
+     "[S]\r\na=1\r\n[T]\r\nKey=v\r\n"},
+    {"only a commented-out line", "[S]\r\n;Key=v\r\n", "S", "Key", false, "[S]\r\n;Key=v\r\n"},
+    {"missing section", "[T]\r\nKey=v\r\n", "S", "Key", false, "[T]\r\nKey=v\r\n"},
+    {"a longer section name is another section", "[Section2]\r\nKey=v\r\n", "Section", "Key", false,
+     "[Section2]\r\nKey=v\r\n"},
+    {"an empty file", "", "S", "Key", false, ""},
+    {"a file that begins with NUL", std::string("\0[S]\r\nKey=v\r\n", 13), "S", "Key", false,
+     std::string("\0[S]\r\nKey=v\r\n", 13)},
+};
+
+TEST(IniEntries, CutTakesOnlyTheKeysLineOfTheSection) {
+  for (const CutCase& c : kCutCases) {
+    SCOPED_TRACE(c.what);
+    CleanupRun run(kNt);
+    run.sim.files.AddFile(kVelaIni, c.content);
+    run.sim.files.AddFile(kWinIni, "[windows]\r\nKey=1\r\n");
+    const std::string before = run.sim.Dump();
+
+    EXPECT_EQ(FindIniEntry(run.sim.machine(), kVelaIni, c.section, c.key) != 0, c.found);
+    const bool cut = CutIniEntry(run.sim.machine(), kVelaIni, c.section, c.key);
+
+    EXPECT_EQ(cut, c.expected != c.content);
+    EXPECT_EQ(run.sim.files.Contents(kVelaIni), c.expected);
+    EXPECT_EQ(DiffDumps(before, run.sim.Dump()), FileChanges(kVelaIni, c.content, c.expected));
+    EXPECT_TRUE(run.sim.instruments().OpenHandles().empty());
+  }
+}
+
+TEST(IniEntries, FilesThatCannotBeOpenedForWritingAreLeftAlone) {
+  const std::string content = "[S]\r\nKey=v\r\n";
+  struct Case {
+    const char* what;
+    uint32_t attributes;
+    bool held;  // another program holds it open, sharing reads only
+  } cases[] = {{"read-only", kFileAttributeReadOnly | kFileAttributeArchive, false},
+               {"held open by another program", kFileAttributeArchive, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CleanupRun run(kNt);
+    run.sim.files.AddFile(kVelaIni, content, c.attributes);
+    if (c.held) run.sim.files.HoldOpen(kVelaIni, kFileShareRead);
+    const std::string before = run.sim.Dump();
+    EXPECT_EQ(FindIniEntry(run.sim.machine(), kVelaIni, "S", "Key"), 0u);
+    EXPECT_FALSE(CutIniEntry(run.sim.machine(), kVelaIni, "S", "Key"));
+    EXPECT_EQ(run.sim.Dump(), before);
+  }
+  CleanupRun run(kNt);
+  EXPECT_EQ(FindIniEntry(run.sim.machine(), kVelaIni, "S", "Key"), 0u) << "missing file";
+  EXPECT_FALSE(CutIniEntry(run.sim.machine(), kVelaIni, "S", "Key"));
+}
+
+TEST(IniEntries, EmptySectionOrKeyFindsAndCutsNothing) {
+  const std::string content = "[S]\r\nKey=v\r\n";
+  for (auto [section, key] : {std::pair<const char*, const char*>{"S", ""}, {"", "Key"}, {"S", nullptr}}) {
+    CleanupRun run(kNt);
+    run.sim.files.AddFile(kVelaIni, content);
+    EXPECT_EQ(FindIniEntry(run.sim.machine(), kVelaIni, section, key), 0u);
+    EXPECT_FALSE(CutIniEntry(run.sim.machine(), kVelaIni, section, key));
+    EXPECT_EQ(run.sim.files.Contents(kVelaIni), content);
+  }
+}
+
+// The staged folder: vela.ini and win.ini in the Windows folder, and files of
+// the same names elsewhere that the entries' folder parts point at.
+const std::string kVelaContent = "; Vela settings\r\n[Vela]\r\nTray=1\r\nPort=LPT1:\r\n[Keep]\r\nTray=1\r\n";
+const std::string kWinContent = "[windows]\r\nload=\r\nrun=\r\n[Ports]\r\nLPT1:=\r\nVela7K:=\r\n";
+const std::string kElsewhere = "[Vela]\r\nTray=1\r\n";
+
+void StageIniFiles(sim::SimMachine& sim) {
+  sim.files.AddFile(kVelaIni, kVelaContent);
+  sim.files.AddFile(kWinIni, kWinContent);
+  sim.files.AddFile("C:\\Program Files\\Vela\\vela.ini", kElsewhere);
+  sim.files.AddFile("C:\\vela.ini", kElsewhere);  // the current folder
+}
+
+TEST(IniEntries, RemoveIniEntriesLooksInTheWindowsFolderOnly) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> entries;
+    std::string vela, win;  // the two files afterwards
+  } cases[] = {
+      {"one entry in each file", {"vela.ini,Vela,Tray", "WIN.INI,Ports,Vela7K:"},
+       "; Vela settings\r\n[Vela]\r\nPort=LPT1:\r\n[Keep]\r\nTray=1\r\n",
+       "[windows]\r\nload=\r\nrun=\r\n[Ports]\r\nLPT1:=\r\n"},
+      {"the folder part of the file field does not count", {"C:\\Program Files\\Vela\\vela.ini,Vela,Port"},
+       "; Vela settings\r\n[Vela]\r\nTray=1\r\n[Keep]\r\nTray=1\r\n", kWinContent},
+      {"a fourth field is cut off", {"vela.ini,Vela,Port,whatever"},
+       "; Vela settings\r\n[Vela]\r\nTray=1\r\n[Keep]\r\nTray=1\r\n", kWinContent},
+      {"missing or empty fields are passed over",
+       {"vela.ini,Vela", "vela.ini", ",Vela,Tray", "vela.ini,,Tray", "vela.ini,Vela,", ""}, kVelaContent,
+       kWinContent},
+      {"an entry that is not there changes nothing", {"vela.ini,Vela,Missing", "nofile.ini,Vela,Tray"},
+       kVelaContent, kWinContent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CleanupRun run(kNt);
+    StageIniFiles(run.sim);
+    for (const char* e : c.entries) run.database.removalPlan.deleteIni.Append(e);
+    const std::string before = run.sim.Dump();
+    CleanupContext context = run.Context();
+    RemoveIniEntries(context);
+
+    std::vector<std::string> expected = FileChanges(kVelaIni, kVelaContent, c.vela);
+    const std::vector<std::string> win = FileChanges(kWinIni, kWinContent, c.win);
+    expected.insert(expected.end(), win.begin(), win.end());
+    EXPECT_EQ(Sorted(DiffDumps(before, run.sim.Dump())), Sorted(expected));
+    EXPECT_EQ(run.sim.files.Contents(kVelaIni), c.vela);
+    EXPECT_EQ(run.sim.files.Contents(kWinIni), c.win);
+  }
+}
+
+TEST(IniEntries, WithoutTheWindowsFolderNothingIsCut) {
+  CleanupRun run(kNt);
+  StageIniFiles(run.sim);
+  run.database.removalPlan.deleteIni.Append("vela.ini,Vela,Tray");
+  run.sim.instruments().Fail(Operation::kGetWindowsDirectory, kErrAccessDenied, 1, 0);
+  const std::string before = run.sim.Dump();
+  CleanupContext context = run.Context();
+  RemoveIniEntries(context);
+  EXPECT_EQ(run.sim.Dump(), before) << "the file of the current folder must stay";
+}
+
+// Whatever call fails, each file is either as it was or cut exactly: never
+// half written, never another line gone.
+TEST(IniEntries, FaultLoop) {
+  const std::string velaAfter = "; Vela settings\r\n[Vela]\r\nPort=LPT1:\r\n[Keep]\r\nTray=1\r\n";
+  const std::string winAfter = "[windows]\r\nload=\r\nrun=\r\n[Ports]\r\nLPT1:=\r\n";
+  testing::FaultLoop loop;
+  loop.arrange = StageIniFiles;
+  loop.work = [](Machine& machine) {
+    sim::SimMachine probe;
+    CPlatformInfo platform(probe.machine().system);
+    CStringLoader loader(machine);
+    CProfileDatabase database;
+    database.removalPlan.deleteIni.Append("vela.ini,Vela,Tray");
+    database.removalPlan.deleteIni.Append("win.ini,Ports,Vela7K:");
+    CleanupContext context{machine, platform, loader, database};
+    RemoveIniEntries(context);
+    return 0;
+  };
+  const std::string vela = kVelaIni, win = kWinIni;
+  loop.allowedChanges = {"- file " + vela + " ", "+ file " + vela + " ", "- file " + win + " ",
+                         "+ file " + win + " "};
+  loop.check = [&](const testing::FaultRun& run) {
+    const std::string v = run.sim->files.Contents(kVelaIni);
+    const std::string w = run.sim->files.Contents(kWinIni);
+    EXPECT_TRUE(v == kVelaContent || v == velaAfter) << v;
+    EXPECT_TRUE(w == kWinContent || w == winAfter) << w;
+    if (!run.Injected()) {
+      EXPECT_EQ(v, velaAfter);
+      EXPECT_EQ(w, winAfter);
+    }
+    if (run.Failed(Operation::kRewriteFile) || run.Failed(Operation::kReadFileForUpdate)) {
+      EXPECT_TRUE(v == kVelaContent || w == kWinContent) << "a failed open or write left a file cut";
+    }
+  };
+  testing::RunOnSimulatedMachine(loop);
+}
+
+}  // namespace
+}  // namespace prunex::cleanup_tests
