@@ -46,6 +46,11 @@ class InstrumentedFiles : public IFileSystem, Forwarding {
   WinError WriteWholeFile(const std::string& path, const std::string& bytes) override {
     return Coded(Operation::kWriteWholeFile, path, [&] { return inner_.WriteWholeFile(path, bytes); });
   }
+  WinError AppendToFile(const std::string& path, uint32_t share, const std::string& headerIfNew,
+                        const std::string& bytes, bool* created) override {
+    return Coded(Operation::kAppendToFile, path,
+                 [&] { return inner_.AppendToFile(path, share, headerIfNew, bytes, created); });
+  }
   WinError DeleteFile(const std::string& path) override {
     return Coded(Operation::kDeleteFile, path, [&] { return inner_.DeleteFile(path); });
   }

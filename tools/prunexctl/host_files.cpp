@@ -138,6 +138,9 @@ WinError HostFiles::ReadWholeFile(const std::string& path, uint32_t, std::string
 }
 
 WinError HostFiles::WriteWholeFile(const std::string&, const std::string&) { return kErrAccessDenied; }
+WinError HostFiles::AppendToFile(const std::string&, uint32_t, const std::string&, const std::string&, bool*) {
+  return kErrAccessDenied;
+}
 WinError HostFiles::DeleteFile(const std::string&) { return kErrAccessDenied; }
 WinError HostFiles::MoveFileEx(const std::string&, const std::string*, uint32_t) { return kErrAccessDenied; }
 WinError HostFiles::SetFileAttributes(const std::string&, uint32_t) { return kErrAccessDenied; }
