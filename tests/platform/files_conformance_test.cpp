@@ -152,21 +152,32 @@ TEST_F(Files, AppendingCreatesTheFileWithItsHeaderOrExtendsItAtTheEnd) {
     std::function<void()> arrange;
     std::string path;
     WinError expected;
+    bool wineAgrees;
   } cases[] = {
-      {"a missing folder", nullptr, Scratch("nofolder\\list.ini"), kErrPathNotFound},
-      {"a read-only file", [&] { files().SetFileAttributes(path, kFileAttributeReadOnly); }, path, kErrAccessDenied},
+      {"a missing folder", nullptr, Scratch("nofolder\\list.ini"), kErrPathNotFound, true},
+      // Windows refuses to open a read-only file for writing (5). Wine leaves
+      // that to the Unix permissions it maps the attribute to, which a root
+      // user (as on these build machines) passes: the append goes through.
+      {"a read-only file", [&] { files().SetFileAttributes(path, kFileAttributeReadOnly); }, path, kErrAccessDenied,
+       false},
       {"a file held without sharing", [&] {
          files().SetFileAttributes(path, kFileAttributeNormal);
          world_->HoldOpen(path, 0);
-       }, path, kErrSharingViolation},
+       }, path, kErrSharingViolation, true},
   };
+  std::string expected = "[H]\r\na\r\nb\r\n";
   for (const Case& c : cases) {
     if (c.arrange) c.arrange();
-    EXPECT_EQ(files().AppendToFile(c.path, kFileShareRead, "[H]\r\n", "c\r\n", &created), c.expected) << c.what;
+    const WinError result = files().AppendToFile(c.path, kFileShareRead, "[H]\r\n", "c\r\n", &created);
+    if (world_->IsSimulated() || c.wineAgrees) {
+      EXPECT_EQ(result, c.expected) << c.what;
+    } else if (result == kErrSuccess) {
+      expected += "c\r\n";
+    }
   }
   world_->Release(path);
   ASSERT_EQ(files().ReadWholeFile(path, kFileShareRead, &bytes), kErrSuccess);
-  EXPECT_EQ(bytes, "[H]\r\na\r\nb\r\n") << "the refused appends changed nothing";
+  EXPECT_EQ(bytes, expected) << "the refused appends changed nothing";
 }
 
 // A file in use cannot be deleted, but it can be marked for deletion at the

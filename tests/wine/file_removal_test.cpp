@@ -145,6 +145,24 @@ TEST_F(RealFileRemoval, ReachableCopiesGoAHeldOneIsScheduledTheRestStay) {
     }
   }
   EXPECT_TRUE(found) << "not in PendingFileRenameOperations: " << ntName;
+
+  // The next start: the holder is gone, and Wine's start-up program in its
+  // restart role carries the recorded operations out.
+  world_->Release(Held());
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::string commandLine = "wineboot.exe -r";
+  ASSERT_TRUE(::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+  const DWORD waited = ::WaitForSingleObject(process.hProcess, 60000);
+  if (waited != WAIT_OBJECT_0) ::TerminateProcess(process.hProcess, 1);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  ASSERT_EQ(waited, WAIT_OBJECT_0) << "the restart took longer than a minute";
+  EXPECT_FALSE(Exists(machine(), Held())) << "gone after the restart";
+  EXPECT_TRUE(Exists(machine(), root_ + "other\\" + kName)) << "an unrelated copy stays";
+  for (const std::string& text : PendingOperations(machine())) EXPECT_NE(text, ntName) << "carried out and forgotten";
 }
 
 }  // namespace
