@@ -23,9 +23,9 @@ constexpr FolderRow kFolderRows[] = {
 constexpr uint32_t kSettleMs = 100;
 
 FixedText ComposeFolder(platform::Machine& machine, FolderCode code) {
-  CFileSpec spec;
-  spec.SetFolder(machine, code);
-  return FixedText(spec.GetFolderPath());
+  CFileSpec record;
+  record.SetFolder(machine, code);
+  return FixedText(record.GetFolderPath());
 }
 
 }  // namespace

@@ -118,12 +118,12 @@ void RemoveLeftovers(FileRemovalContext& context, bool registrationFileListed) {
     RemoveNamedFile(context, kRestartProgram);
   }
   if (database.keptPrinterCount == 0 && win32s && registrationFileListed) {
-    CFileSpec spec;
-    spec.SetFolder(machine, FC_WINDOWS);
+    CFileSpec record;
+    record.SetFolder(machine, FC_WINDOWS);
     // Without the Windows folder the name alone would point the maker's
     // program at its current folder; cut, the path would name another file.
-    const std::string path = std::string(spec.GetFolderPath()) + kRegistrationFile;
-    if (!spec.directory.empty() && path.size() <= FixedText::kMaxLength) {
+    const std::string path = std::string(record.GetFolderPath()) + kRegistrationFile;
+    if (!record.directory.empty() && path.size() <= FixedText::kMaxLength) {
       ScheduleDeleteInQwininit(machine, path.c_str());
     }
   }
