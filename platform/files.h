@@ -70,6 +70,12 @@ class IFileSystem {
   // and keeps its attributes, unlike WriteWholeFile. A missing file is not
   // created.
   virtual WinError RewriteFile(const std::string& path, uint32_t share, const std::string& bytes) = 0;
+  // Opens the file for reading and writing as CreateFile with OPEN_ALWAYS
+  // and normal attributes does (the other holders' access must be allowed by
+  // `share`), writes `headerIfNew` when that open created the file, then
+  // `bytes` at its end, and closes it. `created` says whether it was new.
+  virtual WinError AppendToFile(const std::string& path, uint32_t share, const std::string& headerIfNew,
+                                const std::string& bytes, bool* created) = 0;
 
   virtual WinError DeleteFile(const std::string& path) = 0;
   virtual WinError MoveFileEx(const std::string& from, const std::string* to, uint32_t flags) = 0;

@@ -52,6 +52,11 @@ class InstrumentedFiles : public IFileSystem, Forwarding {
   WinError RewriteFile(const std::string& path, uint32_t share, const std::string& bytes) override {
     return Coded(Operation::kRewriteFile, path, [&] { return inner_.RewriteFile(path, share, bytes); });
   }
+  WinError AppendToFile(const std::string& path, uint32_t share, const std::string& headerIfNew,
+                        const std::string& bytes, bool* created) override {
+    return Coded(Operation::kAppendToFile, path,
+                 [&] { return inner_.AppendToFile(path, share, headerIfNew, bytes, created); });
+  }
   WinError DeleteFile(const std::string& path) override {
     return Coded(Operation::kDeleteFile, path, [&] { return inner_.DeleteFile(path); });
   }

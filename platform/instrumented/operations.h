@@ -55,6 +55,7 @@ enum : uint32_t {
   X(OpenExisting, kFallible)                            \
   X(ReadWholeFile, kFallible)                           \
   X(WriteWholeFile, kFallible | kChangesState)          \
+  X(AppendToFile, kFallible | kChangesState)            \
   X(DeleteFile, kFallible | kChangesState)              \
   X(MoveFileEx, kFallible | kChangesState)              \
   X(GetFileAttributes, kFallible)                       \

@@ -64,10 +64,18 @@ bool MatchCharacters(const std::vector<std::string_view>& pattern, size_t p, con
 
 // Matches a file name against a pattern with "*" and "?" by the platform's
 // name rule; "?" stands for one character, double-byte ones included.
+// A pattern ending in ".*" also takes names without any dot ("*.*" lists
+// everything), as the platform's DOS wildcards do.
 bool Matches(const std::string& pattern, const std::string& name) {
   const std::string patternKey = NameKey(pattern);
   const std::string nameKey = NameKey(name);
-  return MatchCharacters(Characters(patternKey), 0, Characters(nameKey), 0);
+  if (MatchCharacters(Characters(patternKey), 0, Characters(nameKey), 0)) return true;
+  if (patternKey.size() >= 2 && patternKey.compare(patternKey.size() - 2, 2, ".*") == 0 &&
+      nameKey.find('.') == std::string::npos) {
+    const std::string stem = patternKey.substr(0, patternKey.size() - 2);
+    return MatchCharacters(Characters(stem), 0, Characters(nameKey), 0);
+  }
+  return false;
 }
 
 WinError FitInto(const std::string& text, uint32_t size, std::string* out) {
@@ -386,6 +394,46 @@ WinError SimFiles::RewriteFile(const std::string& path, uint32_t share, const st
   if (WinError e = OpenForUpdate(path, share, &n)) return e;
   n->bytes = bytes;
   return kErrSuccess;
+}
+
+WinError SimFiles::AppendToFile(const std::string& path, uint32_t share, const std::string& headerIfNew,
+                                const std::string& bytes, bool* created) {
+  std::string abs = Absolute(path);
+  if (Node* n = Find(abs)) {
+    if (n->folder) return kErrAccessDenied;
+    if (n->attributes & kFileAttributeReadOnly) return kErrAccessDenied;
+    if (WinError e = CheckSharing(*n, kGenericRead | kGenericWrite, share)) return e;
+    n->bytes += bytes;
+    *created = false;
+    return kErrSuccess;
+  }
+  if (!ParentIsFolder(abs)) return kErrPathNotFound;
+  AddFile(abs, headerIfNew + bytes);
+  *created = true;
+  return kErrSuccess;
+}
+
+void SimFiles::CarryOutAtRestart() {
+  for (auto& [key, n] : nodes_) n.heldOpen = false;
+  const auto pending = std::move(pending_);
+  pending_.clear();
+  for (const auto& [from, to] : pending) {
+    Node* n = Find(from);
+    if (!n) continue;
+    if (to.empty()) {
+      if (n->folder) {
+        RemoveDirectory(from);
+      } else {
+        nodes_.erase(Key(from));
+      }
+      continue;
+    }
+    if (Find(to) || !ParentIsFolder(to)) continue;
+    Node moved = *n;
+    moved.path = to;
+    nodes_.erase(Key(from));
+    nodes_[Key(to)] = moved;
+  }
 }
 
 WinError SimFiles::DeleteFile(const std::string& path) {

@@ -64,6 +64,8 @@ class SimFiles : public IFileSystem {
   WinError WriteWholeFile(const std::string& path, const std::string& bytes) override;
   WinError ReadFileForUpdate(const std::string& path, uint32_t share, std::string* bytes) override;
   WinError RewriteFile(const std::string& path, uint32_t share, const std::string& bytes) override;
+  WinError AppendToFile(const std::string& path, uint32_t share, const std::string& headerIfNew,
+                        const std::string& bytes, bool* created) override;
   WinError DeleteFile(const std::string& path) override;
   WinError MoveFileEx(const std::string& from, const std::string* to, uint32_t flags) override;
   WinError GetFileAttributes(const std::string& path, uint32_t* attributes) override;
@@ -78,6 +80,11 @@ class SimFiles : public IFileSystem {
   void SetProgramFolder(const std::string& folder) { programDir_ = folder; }
   // Moves recorded with kMoveFileDelayUntilReboot, in order ("" target: delete).
   const std::vector<std::pair<std::string, std::string>>& PendingRenames() const { return pending_; }
+  // What a restart does to the files: the programs that held files open are
+  // gone, and the recorded moves are carried out in order (a deletion of a
+  // folder only when it is empty; a move only onto a free name) and
+  // forgotten.
+  void CarryOutAtRestart();
 
  private:
   struct Node {

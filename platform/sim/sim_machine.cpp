@@ -1,5 +1,8 @@
 #include "platform/sim/sim_machine.h"
 
+#include <string>
+#include <vector>
+
 namespace prunex::platform::sim {
 
 SimMachine::SimMachine()
@@ -18,6 +21,64 @@ SimMachine::SimMachine()
                              "C:\\windows\\system32\\spool\\prtprocs\\x64"}) {
     files.AddFolder(folder);
   }
+}
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  const size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+bool SameNoCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    const auto fold = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+}  // namespace
+
+void SimMachine::Restart() {
+  files.CarryOutAtRestart();
+  if (system.Version().platformId != kVerPlatformWin32Windows) return;
+  std::string windows;
+  if (files.GetWindowsDirectory(260, &windows) != kErrSuccess) return;
+  if (windows.back() != '\\') windows += '\\';
+  const std::string list = windows + "WININIT.INI";
+  if (!files.Exists(list) || files.IsFolder(list)) return;
+  const std::string text = files.Contents(list);
+  bool inRename = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = Trimmed(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty()) continue;
+    if (line.front() == '[') {
+      inRename = line.back() == ']' && SameNoCase(Trimmed(line.substr(1, line.size() - 2)), "rename");
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (!inRename || eq == std::string::npos) continue;
+    const std::string target = Trimmed(line.substr(0, eq));
+    const std::string source = Trimmed(line.substr(eq + 1));
+    if (source.empty() || !files.Exists(source)) continue;
+    if (SameNoCase(target, "NUL")) {
+      if (!files.IsFolder(source)) files.Remove(source);
+    } else if (!files.Exists(target)) {
+      files.AddFile(target, files.Contents(source));
+      files.Remove(source);
+    }
+  }
+  files.Remove(windows + "WININIT.BAK");
+  files.AddFile(windows + "WININIT.BAK", text);
+  files.Remove(list);
 }
 
 }  // namespace prunex::platform::sim

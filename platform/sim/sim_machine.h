@@ -34,6 +34,12 @@ class SimMachine {
   // windows in order, as a message loop would deliver them.
   void AdvanceTime(uint64_t milliseconds) { ui.AdvanceTime(milliseconds); }
 
+  // A restart of the machine as far as files go: held files are free, the
+  // delayed moves are carried out, and on the 9x line the [rename] list of
+  // WININIT.INI in the Windows folder is too ("NUL=path" deletes, "new=old"
+  // renames), after which the file becomes WININIT.BAK.
+  void Restart();
+
   // Every domain's dump: what a test compares before and after a piece of
   // work. INI profiles keep their state in their files, so they show there.
   std::string Dump() const;

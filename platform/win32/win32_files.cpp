@@ -144,6 +144,34 @@ WinError Win32Files::RewriteFile(const std::string& path, uint32_t share, const 
   return BoolResult(::SetEndOfFile(file.get()));
 }
 
+WinError Win32Files::AppendToFile(const std::string& path, uint32_t share, const std::string& headerIfNew,
+                                  const std::string& bytes, bool* created) {
+  ScopedHandle file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastError();
+  const bool isNew = ::GetLastError() != ERROR_ALREADY_EXISTS;
+  auto write = [&](const std::string& text) -> WinError {
+    size_t done = 0;
+    while (done < text.size()) {
+      DWORD put = 0;
+      if (!::WriteFile(file.get(), text.data() + done, static_cast<DWORD>(text.size() - done), &put, nullptr)) {
+        return LastError();
+      }
+      done += put;
+    }
+    return kErrSuccess;
+  };
+  if (isNew) {
+    if (WinError e = write(headerIfNew)) return e;
+  }
+  if (::SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR) {
+    return LastError();
+  }
+  if (WinError e = write(bytes)) return e;
+  *created = isNew;
+  return kErrSuccess;
+}
+
 WinError Win32Files::DeleteFile(const std::string& path) {
   return BoolResult(::DeleteFileA(path.c_str()));
 }

@@ -218,6 +218,81 @@ TEST_F(Files, MovesRenameAndReplaceOnlyWhenAsked) {
   EXPECT_EQ(bytes, "two");
 }
 
+TEST_F(Files, AppendingCreatesTheFileWithItsHeaderOrExtendsItAtTheEnd) {
+  const std::string path = Scratch("list.ini");
+  bool created = false;
+  ASSERT_EQ(files().AppendToFile(path, kFileShareRead, "[H]\r\n", "a\r\n", &created), kErrSuccess);
+  EXPECT_TRUE(created);
+  ASSERT_EQ(files().AppendToFile(path, kFileShareRead, "[H]\r\n", "b\r\n", &created), kErrSuccess);
+  EXPECT_FALSE(created) << "an existing file gets no header";
+  std::string bytes;
+  ASSERT_EQ(files().ReadWholeFile(path, kFileShareRead, &bytes), kErrSuccess);
+  EXPECT_EQ(bytes, "[H]\r\na\r\nb\r\n");
+
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string path;
+    WinError expected;
+    bool wineAgrees;
+  } cases[] = {
+      {"a missing folder", nullptr, Scratch("nofolder\\list.ini"), kErrPathNotFound, true},
+      // Windows refuses to open a read-only file for writing (5). Wine leaves
+      // that to the Unix permissions it maps the attribute to, which a root
+      // user (as on these build machines) passes: the append goes through.
+      {"a read-only file", [&] { files().SetFileAttributes(path, kFileAttributeReadOnly); }, path, kErrAccessDenied,
+       false},
+      {"a file held without sharing", [&] {
+         files().SetFileAttributes(path, kFileAttributeNormal);
+         world_->HoldOpen(path, 0);
+       }, path, kErrSharingViolation, true},
+  };
+  std::string expected = "[H]\r\na\r\nb\r\n";
+  for (const Case& c : cases) {
+    if (c.arrange) c.arrange();
+    const WinError result = files().AppendToFile(c.path, kFileShareRead, "[H]\r\n", "c\r\n", &created);
+    if (world_->IsSimulated() || c.wineAgrees) {
+      EXPECT_EQ(result, c.expected) << c.what;
+    } else if (result == kErrSuccess) {
+      expected += "c\r\n";
+    }
+  }
+  world_->Release(path);
+  ASSERT_EQ(files().ReadWholeFile(path, kFileShareRead, &bytes), kErrSuccess);
+  EXPECT_EQ(bytes, expected) << "the refused appends changed nothing";
+}
+
+// A file in use cannot be deleted, but it can be marked for deletion at the
+// next start; it stays until then. (Both record the mark where the machine
+// keeps it: the simulation in its list of pending moves, Windows and Wine in
+// the registry value PendingFileRenameOperations, which tests/wine reads.)
+TEST_F(Files, AFileInUseCanBeMarkedForDeletionAtTheNextStart) {
+  const std::string path = Scratch("in use.dll");
+  ASSERT_EQ(files().WriteWholeFile(path, "MZ"), kErrSuccess);
+  world_->HoldOpen(path, 0);
+  EXPECT_EQ(files().DeleteFile(path), kErrSharingViolation);
+  EXPECT_EQ(files().MoveFileEx(path, nullptr, kMoveFileDelayUntilReboot), kErrSuccess);
+  EXPECT_EQ(files().OpenExisting(path, 0, 0), kErrSuccess) << "still there until the restart";
+  world_->Release(path);
+}
+
+TEST_F(Files, StarDotStarListsNamesWithAndWithoutADot) {
+  for (const char* name : {"plain", "dotted.txt"}) ASSERT_EQ(files().WriteWholeFile(Scratch(name), ""), kErrSuccess);
+  ASSERT_EQ(files().CreateDirectory(Scratch("folder")), kErrSuccess);
+  std::vector<FindData> found;
+  ASSERT_EQ(files().FindFiles(Scratch("*.*"), &found), kErrSuccess);
+  std::vector<std::string> names;
+  for (const FindData& f : found) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "dotted.txt", "folder", "plain"}));
+  // "p*.*" takes the name without a dot as well; "*.txt" only the dotted one.
+  ASSERT_EQ(files().FindFiles(Scratch("p*.*"), &found), kErrSuccess);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "plain");
+  ASSERT_EQ(files().FindFiles(Scratch("*.txt"), &found), kErrSuccess);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "dotted.txt");
+}
+
 TEST_F(Files, ListingsComeInCaseInsensitiveOrderWithAttributesAndSizes) {
   for (const char* name : {"b.txt", "A.txt", "c.TXT", "d.log"}) {
     ASSERT_EQ(files().WriteWholeFile(Scratch(name), std::string(std::strlen(name), 'x')), kErrSuccess);

@@ -141,6 +141,9 @@ WinError HostFiles::WriteWholeFile(const std::string&, const std::string&) { ret
 // A view that writes nothing refuses every open for writing.
 WinError HostFiles::ReadFileForUpdate(const std::string&, uint32_t, std::string*) { return kErrAccessDenied; }
 WinError HostFiles::RewriteFile(const std::string&, uint32_t, const std::string&) { return kErrAccessDenied; }
+WinError HostFiles::AppendToFile(const std::string&, uint32_t, const std::string&, const std::string&, bool*) {
+  return kErrAccessDenied;
+}
 WinError HostFiles::DeleteFile(const std::string&) { return kErrAccessDenied; }
 WinError HostFiles::MoveFileEx(const std::string&, const std::string*, uint32_t) { return kErrAccessDenied; }
 WinError HostFiles::SetFileAttributes(const std::string&, uint32_t) { return kErrAccessDenied; }

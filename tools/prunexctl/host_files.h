@@ -28,6 +28,8 @@ class HostFiles : public platform::IFileSystem {
   WinError WriteWholeFile(const std::string& path, const std::string& bytes) override;
   WinError ReadFileForUpdate(const std::string& path, uint32_t share, std::string* bytes) override;
   WinError RewriteFile(const std::string& path, uint32_t share, const std::string& bytes) override;
+  WinError AppendToFile(const std::string& path, uint32_t share, const std::string& headerIfNew,
+                        const std::string& bytes, bool* created) override;
   WinError DeleteFile(const std::string& path) override;
   WinError MoveFileEx(const std::string& from, const std::string* to, uint32_t flags) override;
   WinError GetFileAttributes(const std::string& path, uint32_t* attributes) override;
