@@ -51,7 +51,14 @@ TEST_F(Components, AnUnknownEnvironmentIsRefused) {
   uint32_t needed = 7;
   EXPECT_EQ(monitors().EnumPrintProcessors(&bogus, 0, &names, &needed), kErrInvalidEnvironment);
   EXPECT_EQ(needed, 0u);
-  EXPECT_EQ(monitors().DeleteMonitor(&bogus, "Local Port"), kErrInvalidEnvironment);
+  // A name no monitor has: Wine ignores the environment of a deletion.
+  const WinError deleted = monitors().DeleteMonitor(&bogus, Tag() + " Monitor");
+  if (world_->IsSimulated()) {
+    EXPECT_EQ(deleted, kErrInvalidEnvironment);
+  } else {
+    EXPECT_EQ(deleted, kErrUnknownPrintMonitor) << "Wine does not check the environment; Windows refuses it with "
+                                                   "ERROR_INVALID_ENVIRONMENT before it looks for the monitor";
+  }
 }
 
 TEST_F(Components, MonitorsAreListedAndAnUnknownOneIsNotDeleted) {
