@@ -6,6 +6,7 @@
 #include "platform/device_tree.h"
 #include "platform/files.h"
 #include "platform/libraries.h"
+#include "platform/print_monitors.h"
 #include "platform/printer_drivers.h"
 #include "platform/printers.h"
 #include "platform/process.h"
@@ -38,6 +39,7 @@ struct Machine {
   IProfile& profile;
   IUserInterface& ui;
   ISetupFiles& setup;
+  IPrintMonitors& monitors;
 };
 
 }  // namespace prunex::platform

@@ -7,6 +7,7 @@ namespace prunex::platform {
 
 enum : uint32_t {
   kScManagerAllAccess = 0xF003F,
+  kScManagerCreateService = 0x0002,
   kServiceQueryStatus = 0x0004,
   kServiceStart = 0x0010,
   kServiceStop = 0x0020,

@@ -2,7 +2,7 @@
 // of an OEM INF file, which is looked up at run time.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/libraries.h"
 
 namespace prunex::platform {
 
@@ -13,8 +13,6 @@ enum : uint32_t {
 };
 
 enum : uint32_t { kSuoiForceDelete = 0x1 };
-
-using LibraryHandle = Handle<struct LibraryTag>;
 
 class ISetupFiles {
  public:

@@ -36,11 +36,13 @@ enum : WinError {
   kErrProcNotFound = 127,
   kErrDirNotEmpty = 145,
   kErrBufferOverflow = 111,
-  kErrDirectory = 267,  // the name is not a folder
+  kErrDirectory = 267,
+  kErrBadExeFormat = 193,  // the name is not a folder
   kErrNoSuchDevinst = 0xE000020B,
   kErrAlreadyExists = 183,
   kErrMoreData = 234,
   kErrNoMoreItems = 259,
+  kErrCanNotComplete = 1003,
   kErrServiceRequestTimeout = 1053,
   kErrServiceAlreadyRunning = 1056,
   kErrServiceDisabled = 1058,
@@ -59,11 +61,13 @@ enum : WinError {
   kErrClassDoesNotExist = 1411,
   kErrRpcServerUnavailable = 1722,
   kErrUnknownPrinterDriver = 1797,
+  kErrUnknownPrintProcessor = 1798,
   kErrInvalidPrinterName = 1801,
   kErrPrinterAlreadyExists = 1802,
   kErrInvalidEnvironment = 1805,
   kErrUnknownPrintMonitor = 3000,
   kErrPrinterDriverInUse = 3001,
+  kErrPrintMonitorInUse = 3008,
 };
 
 // A handle is a tagged integer so that the compiler keeps kinds apart.

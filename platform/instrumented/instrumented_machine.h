@@ -9,6 +9,7 @@
 
 #include "platform/instrumented/instrumented_device_tree.h"
 #include "platform/instrumented/instrumented_files.h"
+#include "platform/instrumented/instrumented_print_monitors.h"
 #include "platform/instrumented/instrumented_printers.h"
 #include "platform/instrumented/instrumented_process.h"
 #include "platform/instrumented/instrumented_profile.h"
@@ -42,9 +43,10 @@ class InstrumentedMachine {
         profile_(inner.profile, instruments_),
         ui_(inner.ui, instruments_),
         setup_(inner.setup, instruments_),
+        monitors_(inner.monitors, instruments_),
         machine_{system_,   process_, resources_, text_,    libraries_, files_, registry_,
                  services_, shell_,   spooler_,   printers_, drivers_,   devices_, profile_, ui_,
-                 setup_} {}
+                 setup_,    monitors_} {}
   InstrumentedMachine(const InstrumentedMachine&) = delete;
   InstrumentedMachine& operator=(const InstrumentedMachine&) = delete;
 
@@ -69,6 +71,7 @@ class InstrumentedMachine {
   InstrumentedProfile profile_;
   InstrumentedUi ui_;
   InstrumentedSetupFiles setup_;
+  InstrumentedPrintMonitors monitors_;
   Machine machine_;
 };
 

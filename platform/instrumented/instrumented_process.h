@@ -2,6 +2,8 @@
 // colour library), instrumented.
 #pragma once
 
+#include <map>
+
 #include "platform/ansi_text.h"
 #include "platform/instrumented/forwarding.h"
 #include "platform/libraries.h"
@@ -65,9 +67,39 @@ class InstrumentedLibraries : public ILibraries, Forwarding {
     return Coded(Operation::kCallGetColorDirectory, "mscms.dll",
                  [&] { return inner_.CallGetColorDirectory(size, folder); });
   }
+  // A loaded library counts as a handle the program holds until it frees
+  // it; an export is named by its library and its own name.
+  WinError LoadLibrary(const std::string& path, LibraryHandle* library) override {
+    const WinError e = Coded(Operation::kLoadLibrary, path, [&] { return inner_.LoadLibrary(path, library); });
+    if (e == kErrSuccess) in_.Opened(HandleKind::kLibrary, library->value, path);
+    return e;
+  }
+  WinError GetProcAddress(LibraryHandle library, const std::string& name, ProcAddress* proc) override {
+    const std::string subject = Cat(Name(library), " ", name);
+    const WinError e = Coded(Operation::kGetProcAddress, subject, [&] { return inner_.GetProcAddress(library, name, proc); });
+    if (e == kErrSuccess) procs_[proc->value] = subject;
+    return e;
+  }
+  void CallCommandExport(ProcAddress proc, WindowHandle window, ModuleHandle instance, const std::string& commandLine,
+                         int show) override {
+    auto it = procs_.find(proc.value);
+    Plain(Operation::kCallCommandExport, Cat(it == procs_.end() ? Hex(proc.value) : it->second, " \"", commandLine, "\""),
+          [&] { inner_.CallCommandExport(proc, window, instance, commandLine, show); });
+  }
+  WinError FreeLibrary(LibraryHandle library) override {
+    const std::string name = Name(library);
+    in_.Closed(HandleKind::kLibrary, library.value);
+    return Coded(Operation::kFreeLibrary, name, [&] { return inner_.FreeLibrary(library); });
+  }
 
  private:
+  std::string Name(LibraryHandle library) const {
+    std::string name = in_.SubjectOf(HandleKind::kLibrary, library.value);
+    return name.empty() ? Hex(library.value) : name;
+  }
+
   ILibraries& inner_;
+  std::map<uintptr_t, std::string> procs_;
 };
 
 }  // namespace prunex::platform::instrumented

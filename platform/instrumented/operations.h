@@ -41,7 +41,13 @@ enum : uint32_t {
 
 #define PRUNEX_ANSI_TEXT_OPERATIONS(X) X(CharNext, kQuery)
 
-#define PRUNEX_LIBRARIES_OPERATIONS(X) X(CallGetColorDirectory, kFallible)
+// A called export is logged, whatever it does; it reports nothing back.
+#define PRUNEX_LIBRARIES_OPERATIONS(X) \
+  X(CallGetColorDirectory, kFallible)  \
+  X(LoadLibrary, kFallible)            \
+  X(GetProcAddress, kFallible)         \
+  X(CallCommandExport, kChangesState)  \
+  X(FreeLibrary, kFallible)
 
 #define PRUNEX_FILE_SYSTEM_OPERATIONS(X)                \
   X(GetWindowsDirectory, kFallible)                     \
@@ -169,6 +175,12 @@ enum : uint32_t {
   X(GetInfFileList, kFallible)             \
   X(CallSetupUninstallOemInf, kFallible | kChangesState)
 
+#define PRUNEX_PRINT_MONITORS_OPERATIONS(X)        \
+  X(EnumMonitors, kFallible)                       \
+  X(DeleteMonitor, kFallible | kChangesState)      \
+  X(EnumPrintProcessors, kFallible)                \
+  X(DeletePrintProcessor, kFallible | kChangesState)
+
 #define PRUNEX_ALL_OPERATIONS(X)      \
   PRUNEX_SYSTEM_INFO_OPERATIONS(X)    \
   PRUNEX_PROCESS_OPERATIONS(X)        \
@@ -185,7 +197,8 @@ enum : uint32_t {
   PRUNEX_DEVICE_TREE_OPERATIONS(X)    \
   PRUNEX_PROFILE_OPERATIONS(X)        \
   PRUNEX_USER_INTERFACE_OPERATIONS(X)  \
-  PRUNEX_SETUP_FILES_OPERATIONS(X)
+  PRUNEX_SETUP_FILES_OPERATIONS(X)    \
+  PRUNEX_PRINT_MONITORS_OPERATIONS(X)
 
 // The ids carry a "k" so that the Windows headers' ANSI/wide macros
 // (DeleteFile, MessageBox ...) cannot rename them.

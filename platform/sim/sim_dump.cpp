@@ -58,6 +58,10 @@ std::string SimProcess::Dump() const {
     out += std::string("process file version ") + path + " " + std::to_string(v[0]) + "." + std::to_string(v[1]) + "." +
            std::to_string(v[2]) + "." + std::to_string(v[3]) + "\n";
   }
+  for (const auto& [key, library] : libraries_) {
+    if (library.loads) out += std::string("process library loaded ") + library.path + " " + std::to_string(library.loads) + "\n";
+  }
+  for (const std::string& call : calls_) out += call + "\n";
   return out;
 }
 

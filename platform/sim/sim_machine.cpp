@@ -9,11 +9,12 @@ SimMachine::SimMachine()
     : system(clock),
       process(files),
       printers(services),
+      monitors(services, printers),
       profile(files),
       ui(clock),
       setup(files),
       machine_{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui,
-               setup} {
+               setup, monitors} {
   files.AddFile(process.ModulePath(), "MZ");
   files.SetProgramFolder("C:\\Program Files\\Prunex");
   for (const char* folder : {"C:\\windows\\system32\\spool\\drivers\\x64\\3", "C:\\windows\\system32\\spool\\drivers\\w32x86\\3",

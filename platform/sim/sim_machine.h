@@ -53,7 +53,7 @@ class SimMachine {
   SimShell shell;
   SimSpooler spooler;
   SimPrinters printers;
-  SimPrintMonitors monitors;  // data only, no interface yet
+  SimPrintMonitors monitors;
   SimDeviceTree devices;
   SimProfile profile;
   SimUi ui;

@@ -136,6 +136,27 @@ uint32_t SimPrinters::AddJob(const std::string& printer, const std::string& docu
   return job.info.jobId;
 }
 
+bool SimPrinters::LocalPrinterUsesPort(const std::string& port) const {
+  // A printer pooled over several ports names them separated by commas.
+  return std::any_of(printers_.begin(), printers_.end(), [&](const auto& p) {
+    if (p.second.connection) return false;
+    const std::string& ports = p.second.info.portName;
+    for (size_t start = 0; start <= ports.size();) {
+      size_t end = ports.find(',', start);
+      if (end == std::string::npos) end = ports.size();
+      if (SameName(std::string_view(ports).substr(start, end - start), port)) return true;
+      start = end + 1;
+    }
+    return false;
+  });
+}
+
+bool SimPrinters::LocalPrinterUsesPrintProcessor(const std::string& processor) const {
+  return std::any_of(printers_.begin(), printers_.end(), [&](const auto& p) {
+    return !p.second.connection && SameName(p.second.info.printProcessor, processor);
+  });
+}
+
 bool SimPrinters::HasPrinter(const std::string& name) const { return printers_.count(NameKey(name)) != 0; }
 
 bool SimPrinters::HasDriver(const std::string& environment, const std::string& name) const {

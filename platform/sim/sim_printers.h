@@ -35,6 +35,10 @@ class SimPrinters : public IPrinters, public IPrinterDrivers {
   const PrinterInfo2* Printer(const std::string& name) const;
   std::vector<JobInfo1> Jobs(const std::string& printer) const;
   int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
+  // Whether a local printer prints to the port, or through the processor:
+  // what keeps a monitor or a print processor from being deleted.
+  bool LocalPrinterUsesPort(const std::string& port) const;
+  bool LocalPrinterUsesPrintProcessor(const std::string& processor) const;
   // Everything the spooler holds, in listing order, for describing the machine.
   struct DataEntry {
     std::string name;

@@ -1,5 +1,7 @@
 #include "platform/sim/sim_process.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/sim/sim_names.h"
@@ -10,6 +12,86 @@ SimProcess::SimProcess(SimFiles& files) : files_(files) {}
 
 void SimProcess::SetFileVersion(const std::string& path, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
   versions_[NameKey(files_.Absolute(path))] = {a, b, c, d};
+}
+
+void SimProcess::DeclareLibrary(const std::string& path, const std::vector<std::string>& exports) {
+  const std::string absolute = files_.Absolute(path);
+  if (!files_.Exists(absolute)) files_.AddFile(absolute, "MZ");
+  Library& library = libraries_[NameKey(absolute)];
+  library.path = absolute;
+  library.exports = exports;
+  if (!library.handle) {
+    library.handle = nextLibrary_;
+    nextLibrary_ += 0x10000;
+  }
+  handles_[library.handle] = NameKey(absolute);
+}
+
+void SimProcess::SetExportAction(const std::string& path, const std::string& exportName, std::function<void()> action) {
+  auto it = libraries_.find(NameKey(files_.Absolute(path)));
+  if (it != libraries_.end()) it->second.actions[exportName] = std::move(action);
+}
+
+int SimProcess::LoadedLibraryCount() const {
+  int count = 0;
+  for (const auto& [key, library] : libraries_) count += library.loads;
+  return count;
+}
+
+WinError SimProcess::LoadLibrary(const std::string& path, LibraryHandle* library) {
+  if (path.empty()) return kErrInvalidParameter;
+  const std::string absolute = files_.Absolute(path);
+  if (!files_.Exists(absolute) || files_.IsFolder(absolute)) return kErrModNotFound;
+  auto it = libraries_.find(NameKey(absolute));
+  if (it == libraries_.end()) return kErrBadExeFormat;
+  // One module per library, counted, as Windows keeps it.
+  ++it->second.loads;
+  *library = LibraryHandle{it->second.handle};
+  return kErrSuccess;
+}
+
+WinError SimProcess::GetProcAddress(LibraryHandle library, const std::string& name, ProcAddress* proc) {
+  auto handle = handles_.find(library.value);
+  if (handle == handles_.end() || libraries_.at(handle->second).loads == 0) return kErrModNotFound;
+  const Library& lib = libraries_.at(handle->second);
+  auto e = std::find(lib.exports.begin(), lib.exports.end(), name);
+  if (e == lib.exports.end()) return kErrProcNotFound;
+  const uintptr_t id = library.value + 1 + static_cast<uintptr_t>(e - lib.exports.begin());
+  procs_[id] = Proc{handle->second, name};
+  *proc = ProcAddress{id};
+  return kErrSuccess;
+}
+
+void SimProcess::CallCommandExport(ProcAddress proc, WindowHandle window, ModuleHandle instance,
+                                   const std::string& commandLine, int show) {
+  auto it = procs_.find(proc.value);
+  if (it == procs_.end()) return;
+  Library& library = libraries_.at(it->second.library);
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, " window 0x%llX instance 0x%llX",
+                static_cast<unsigned long long>(window.value), static_cast<unsigned long long>(instance.value));
+  std::string line = "process library call ";
+  line += library.path;
+  line += " ";
+  line += it->second.name;
+  line += numbers;
+  line += " text \"";
+  line += commandLine;
+  line += "\" show ";
+  line += std::to_string(show);
+  calls_.push_back(std::move(line));
+  if (auto action = library.actions.find(it->second.name); action != library.actions.end() && action->second) {
+    action->second();
+  }
+}
+
+WinError SimProcess::FreeLibrary(LibraryHandle library) {
+  auto handle = handles_.find(library.value);
+  if (handle == handles_.end()) return kErrInvalidHandle;
+  Library& lib = libraries_.at(handle->second);
+  if (lib.loads == 0) return kErrInvalidHandle;
+  --lib.loads;
+  return kErrSuccess;
 }
 
 WinError SimProcess::GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) {

@@ -1,10 +1,13 @@
 // The simulated process: module path and command line, and the services
 // that come with a process on Windows: its resources, the ANSI code page and
-// the libraries it loads (the colour library).
+// the libraries it loads (the colour library, and libraries a test declares
+// with their exports; every call of an export is recorded in the dump).
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/ansi_text.h"
 #include "platform/libraries.h"
@@ -29,6 +32,13 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
   void SetColorDirectory(const std::string& folder) { colorDir_ = folder; }
   // The ANSI code page: double-byte (936, the default) or single-byte.
   void SetDoubleByteCodePage(bool doubleByte) { doubleByte_ = doubleByte; }
+  // A library file with the functions it exports; the file is created when
+  // missing. A file that is not declared loads as no library would.
+  void DeclareLibrary(const std::string& path, const std::vector<std::string>& exports);
+  // What an export does when called, beyond being recorded.
+  void SetExportAction(const std::string& path, const std::string& exportName, std::function<void()> action);
+  // Loads not yet freed, over every library.
+  int LoadedLibraryCount() const;
   // This domain's state, one line each, in a stable order (sim_dump.cpp).
   std::string Dump() const;
 
@@ -36,6 +46,11 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
   WinError GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) override;
   const char* GetCommandLine() override { return commandLine_.c_str(); }
   WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
+  WinError LoadLibrary(const std::string& path, LibraryHandle* library) override;
+  WinError GetProcAddress(LibraryHandle library, const std::string& name, ProcAddress* proc) override;
+  void CallCommandExport(ProcAddress proc, WindowHandle window, ModuleHandle instance, const std::string& commandLine,
+                         int show) override;
+  WinError FreeLibrary(LibraryHandle library) override;
   int LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) override;
   const char* CharNext(const char* text) override;
   WinError GetFileVersion(const std::string& path, uint16_t parts[4]) override;
@@ -48,6 +63,23 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
   std::map<std::string, std::array<uint16_t, 4>> versions_;  // by lower-case path
   bool doubleByte_ = true;
   std::string colorDir_ = "C:\\windows\\system32\\spool\\drivers\\color";
+
+  struct Library {
+    std::string path;                  // as declared
+    std::vector<std::string> exports;  // looked up with their letter case
+    std::map<std::string, std::function<void()>> actions;
+    uintptr_t handle = 0;
+    int loads = 0;
+  };
+  struct Proc {
+    std::string library;  // key of libraries_
+    std::string name;
+  };
+  std::map<std::string, Library> libraries_;  // by name key of the full path
+  std::map<uintptr_t, std::string> handles_;  // module handle -> key of libraries_
+  std::map<uintptr_t, Proc> procs_;
+  std::vector<std::string> calls_;            // dump lines, in call order
+  uintptr_t nextLibrary_ = 0x7A000000;
 };
 
 }  // namespace prunex::platform::sim

@@ -68,7 +68,8 @@ WinError SimServices::OpenService(ServiceHandle manager, const std::string& name
   if (m == handles_.end() || !m->second.service.empty()) return kErrInvalidHandle;
   auto s = services_.find(NameKey(name));
   if (s == services_.end()) return kErrServiceDoesNotExist;
-  if (s->second.markedForDelete) return kErrServiceMarkedForDelete;
+  // A service marked for deletion still opens until its last handle closes;
+  // deleting it again is what reports the mark.
   uintptr_t id = nextHandle_++;
   handles_[id] = {NameKey(name), access};
   *service = ServiceHandle{id};
@@ -119,7 +120,8 @@ WinError SimServices::DeleteService(ServiceHandle service) {
 
 void SimServices::DropIfDeleted(const std::string& key) {
   auto s = services_.find(key);
-  if (s == services_.end() || !s->second.markedForDelete) return;
+  // A service that still runs stays, marked, until it has stopped.
+  if (s == services_.end() || !s->second.markedForDelete || s->second.state != kServiceStopped) return;
   for (const auto& [id, open] : handles_) {
     if (open.service == key) return;
   }

@@ -76,8 +76,9 @@ void SimUi::OnDialog(ResourceName name, DialogDriver driver) { drivers_[Template
 
 void SimUi::OnEveryDialog(ResourceName name, DialogDriver driver) { everyDialogDrivers_[TemplateKey(name)] = std::move(driver); }
 
-WindowHandle SimUi::CreateTopLevel(const std::string& className, const std::string& title) {
+WindowHandle SimUi::CreateTopLevel(const std::string& className, const std::string& title, ModuleHandle instance) {
   Window w;
+  w.instance = instance;
   w.className = className;
   w.text = title;
   w.rect = {100, 100, 500, 400};

@@ -76,8 +76,8 @@ class SimUi : public IUserInterface {
   // Every dialog opened from this template that has no driver of its own
   // queued is handed to `driver`.
   void OnEveryDialog(ResourceName name, DialogDriver driver);
-  // A top-level window that another program owns.
-  WindowHandle CreateTopLevel(const std::string& className, const std::string& title);
+  // A top-level window that another program owns, or of the given module.
+  WindowHandle CreateTopLevel(const std::string& className, const std::string& title, ModuleHandle instance = {});
   // Answers for the next message boxes, in order; afterwards the first
   // button of each box. A box may stay open for `openMs` of simulated time
   // before the user answers; its modal loop runs meanwhile.

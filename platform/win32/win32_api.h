@@ -36,6 +36,7 @@
 #undef GetWindowLongPtr
 #undef GetWindowText
 #undef GetWindowsDirectory
+#undef LoadLibrary
 #undef LoadString
 #undef MessageBox
 #undef MoveFileEx
@@ -58,6 +59,10 @@
 #undef OpenPrinter
 #undef GetPrinter
 #undef SetPrinter
+#undef EnumMonitors
+#undef DeleteMonitor
+#undef EnumPrintProcessors
+#undef DeletePrintProcessor
 #undef DeletePrinterConnection
 #undef GetPrinterData
 #undef EnumJobs

@@ -4,6 +4,7 @@
 
 #include "platform/win32/win32_device_tree.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_print_monitors.h"
 #include "platform/win32/win32_printers.h"
 #include "platform/win32/win32_process.h"
 #include "platform/win32/win32_profile.h"
@@ -21,7 +22,7 @@ struct Win32Machine::Adapters {
   explicit Adapters(void* instance)
       : process(instance),
         machine{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui,
-                setup} {}
+                setup, monitors} {}
 
   Win32SystemInfo system;
   Win32Process process;
@@ -35,6 +36,7 @@ struct Win32Machine::Adapters {
   Win32Profile profile;
   Win32Ui ui;
   Win32SetupFiles setup;
+  Win32PrintMonitors monitors;
   Machine machine;
 };
 

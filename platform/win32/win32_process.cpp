@@ -3,6 +3,7 @@
 #include "platform/win32/win32_process.h"
 
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win32/win32_error.h"
@@ -43,6 +44,34 @@ WinError Win32Process::CallGetColorDirectory(uint32_t size, std::string* folder)
   buffer.resize(buffer.find('\0') == std::string::npos ? buffer.size() : buffer.find('\0'));
   *folder = std::move(buffer);
   return kErrSuccess;
+}
+
+WinError Win32Process::LoadLibrary(const std::string& path, LibraryHandle* library) {
+  HMODULE h = ::LoadLibraryA(path.c_str());
+  if (!h) return LastError();
+  *library = LibraryHandle{AsValue(h)};
+  return kErrSuccess;
+}
+
+WinError Win32Process::GetProcAddress(LibraryHandle library, const std::string& name, ProcAddress* proc) {
+  FARPROC p = ::GetProcAddress(AsPointer<HINSTANCE__>(library.value), name.c_str());
+  if (!p) return LastError();
+  *proc = ProcAddress{reinterpret_cast<uintptr_t>(reinterpret_cast<void*>(p))};
+  return kErrSuccess;
+}
+
+void Win32Process::CallCommandExport(ProcAddress proc, WindowHandle window, ModuleHandle instance,
+                                     const std::string& commandLine, int show) {
+  using CommandFn = void(CALLBACK*)(HWND, HINSTANCE, LPSTR, int);
+  // The export may write into its text, as such entry points are allowed to.
+  std::vector<char> text(std::max<size_t>(commandLine.size() + 1, MAX_PATH), '\0');
+  std::copy(commandLine.begin(), commandLine.end(), text.begin());
+  auto fn = reinterpret_cast<CommandFn>(AsPointer<void>(proc.value));
+  fn(AsPointer<HWND__>(window.value), AsPointer<HINSTANCE__>(instance.value), text.data(), show);
+}
+
+WinError Win32Process::FreeLibrary(LibraryHandle library) {
+  return BoolResult(::FreeLibrary(AsPointer<HINSTANCE__>(library.value)));
 }
 
 const char* Win32Process::CharNext(const char* text) { return ::CharNextA(text); }

@@ -19,6 +19,11 @@ class Win32Process : public IProcess, public IResources, public IAnsiText, publi
   WinError GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) override;
   const char* GetCommandLine() override;
   WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
+  WinError LoadLibrary(const std::string& path, LibraryHandle* library) override;
+  WinError GetProcAddress(LibraryHandle library, const std::string& name, ProcAddress* proc) override;
+  void CallCommandExport(ProcAddress proc, WindowHandle window, ModuleHandle instance, const std::string& commandLine,
+                         int show) override;
+  WinError FreeLibrary(LibraryHandle library) override;
   int LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) override;
   const char* CharNext(const char* text) override;
   WinError GetFileVersion(const std::string& path, uint16_t parts[4]) override;

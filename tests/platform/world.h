@@ -53,6 +53,12 @@ class PlatformWorld {
   virtual void AddPrinter(const std::string& name, const std::string& driver) = 0;
   virtual void SetPrinterData(const std::string& printer, const std::string& valueName, const std::string& text) = 0;
 
+  // A stopped service of this name, own process, demand start, deleted
+  // again when the world goes if the test left it.
+  virtual void AddService(const std::string& name) = 0;
+  // A library file of the system and a function it exports.
+  virtual void LibraryWithExport(std::string* path, std::string* exportName) = 0;
+
   // A device node with this instance id and these hardware ids, removed
   // again when the world goes if the test left it.
   virtual void AddDevice(const std::string& instanceId, const std::vector<std::string>& hardwareIds) = 0;

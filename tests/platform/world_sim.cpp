@@ -61,6 +61,12 @@ class SimWorld : public PlatformWorld {
   void AddDevice(const std::string& instanceId, const std::vector<std::string>& hardwareIds) override {
     sim_.devices.AddDevice(instanceId, hardwareIds);
   }
+  void AddService(const std::string& name) override { sim_.services.AddService(name, kServiceStopped); }
+  void LibraryWithExport(std::string* path, std::string* exportName) override {
+    *path = "C:\\windows\\system32\\kernel32.dll";
+    *exportName = "GetTickCount";
+    sim_.process.DeclareLibrary(*path, {*exportName});
+  }
 
  private:
   sim::SimMachine sim_;

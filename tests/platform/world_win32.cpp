@@ -18,6 +18,15 @@ class Win32World : public PlatformWorld {
   Win32World() : real_(nullptr) {}
   ~Win32World() override {
     for (auto& [path, handle] : held_) ::CloseHandle(handle);
+    if (SC_HANDLE manager = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)) {
+      for (const std::string& name : services_) {
+        if (SC_HANDLE service = ::OpenServiceA(manager, name.c_str(), DELETE)) {
+          ::DeleteService(service);
+          ::CloseServiceHandle(service);
+        }
+      }
+      ::CloseServiceHandle(manager);
+    }
     for (HWND w : windows_) ::DestroyWindow(w);
     for (const std::string& name : printers_) {
       HANDLE h = nullptr;
@@ -113,6 +122,28 @@ class Win32World : public PlatformWorld {
     ::ClosePrinter(h);
   }
 
+  void AddService(const std::string& name) override {
+    SC_HANDLE manager = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
+    if (!manager) return;
+    char system[MAX_PATH] = {};
+    ::GetSystemDirectoryA(system, MAX_PATH);
+    const std::string binary = std::string(system) + "\\svchost.exe";
+    SC_HANDLE service = ::CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
+                                         SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                         binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (service) {
+      services_.push_back(name);
+      ::CloseServiceHandle(service);
+    }
+    ::CloseServiceHandle(manager);
+  }
+  void LibraryWithExport(std::string* path, std::string* exportName) override {
+    char system[MAX_PATH] = {};
+    ::GetSystemDirectoryA(system, MAX_PATH);
+    *path = std::string(system) + "\\kernel32.dll";
+    *exportName = "GetTickCount";
+  }
+
   // Devices of the printer class, registered as the setup API makes them.
   void AddDevice(const std::string& instanceId, const std::vector<std::string>& hardwareIds) override {
     static const GUID kPrinterClass = {0x4d36e979, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
@@ -133,6 +164,7 @@ class Win32World : public PlatformWorld {
 
  private:
   std::vector<std::string> devices_;
+  std::vector<std::string> services_;
   std::vector<std::string> printers_;
   std::vector<std::pair<std::string, std::string>> drivers_;  // environment ("" the running one), name
   win32::Win32Machine real_;

@@ -364,7 +364,8 @@ int PlanOnMachine(platform::Machine& machine, const PlanArgs& plan, const TextEn
   platform::Machine windowless{machine.system,   machine.process,  machine.resources, machine.text,
                                machine.libraries, machine.files,   machine.registry,  machine.services,
                                machine.shell,    machine.spooler,  machine.printers,  machine.drivers,
-                               machine.devices,  machine.profile,  ui,                machine.setup};
+                               machine.devices,  machine.profile,  ui,                machine.setup,
+                               machine.monitors};
   CPlatformInfo platformInfo(windowless.system);
   CProfileDatabase db(platformInfo.GetPlatformFamily(), platformInfo.Version().majorVersion);
 
