@@ -185,7 +185,8 @@ TEST(RegistryEntries, DeleteKeyTreeEndsOnARegistryThatMisbehaves) {
     Machine base = sim.machine();
     Machine machine{base.system,  base.process, base.resources, base.text,    base.libraries,
                     base.files,   registry,     base.services,  base.shell,   base.spooler,
-                    base.printers, base.drivers, base.devices,  base.profile, base.ui, base.setup};
+                    base.printers, base.drivers, base.devices,  base.profile, base.ui, base.setup,
+                    base.monitors};
 
     EXPECT_FALSE(DeleteKeyTree(machine, kHkeyLocalMachine, "SOFTWARE\\VANTORIS\\OEM7K"));
 
