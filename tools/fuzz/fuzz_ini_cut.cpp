@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string names = input.substr(0, feed);
   const size_t comma = names.find(',');
   if (comma == std::string::npos) return 0;
-  const std::string section = names.substr(0, comma);
-  const std::string key = names.substr(comma + 1);
+  // The step takes both names as C texts: they end at a NUL.
+  const std::string section = names.substr(0, comma).c_str();
+  const std::string key = names.substr(comma + 1).c_str();
   const std::string content = input.substr(feed + 1);
 
   prunex::platform::sim::SimMachine sim;

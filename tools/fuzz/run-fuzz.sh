@@ -3,7 +3,7 @@
 # folder, replays the saved regression inputs, then fuzzes each target for a
 # bounded time. Exits non-zero when any target crashes.
 #
-#   tools/fuzz/run-fuzz.sh                 # about a minute per target, six targets
+#   tools/fuzz/run-fuzz.sh                 # about a minute per target, seven targets
 #   PRUNEX_FUZZ_SECONDS=10 tools/fuzz/run-fuzz.sh
 #   PRUNEX_FUZZ_BUILD=/tmp/fz tools/fuzz/run-fuzz.sh
 #   PRUNEX_FUZZ_CXXFLAGS=-Wno-error=... tools/fuzz/run-fuzz.sh   # extra compiler flags
