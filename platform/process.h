@@ -1,9 +1,13 @@
-// The running process: its own module and its command line.
+// The running process: its own module and its command line, and the
+// programs it starts.
 #pragma once
 
 #include "platform/types.h"
 
 namespace prunex::platform {
+
+// What GetExitCodeProcess answers for a process that has not ended.
+inline constexpr uint32_t kStillActive = 259;
 
 class IProcess {
  public:
@@ -16,6 +20,17 @@ class IProcess {
   virtual WinError GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) = 0;
   // The command line as GetCommandLineA gives it; null when it cannot be had.
   virtual const char* GetCommandLine() = 0;
+
+  // Starts `applicationName` with `commandLine` (the text after the program,
+  // as CreateProcessA takes it; may be empty) the plain way: no inherited
+  // handles, no creation flags, this process's environment and current
+  // folder, a zeroed start-up record. The process handle is the caller's to
+  // close; nothing else is kept open.
+  virtual WinError CreateProcess(const std::string& applicationName, const std::string& commandLine,
+                                 ProcessHandle* process) = 0;
+  // kStillActive while the process runs, its exit code afterwards.
+  virtual WinError GetExitCodeProcess(ProcessHandle process, uint32_t* exitCode) = 0;
+  virtual WinError CloseHandle(ProcessHandle process) = 0;
 };
 
 }  // namespace prunex::platform

@@ -43,6 +43,25 @@ enum : uint32_t {
 };
 
 constexpr uint32_t kTokenRead = 0x20008;
+constexpr uint32_t kTokenAdjustPrivileges = 0x0020;
+constexpr uint32_t kTokenQuery = 0x0008;
+
+// A privilege's locally unique id.
+struct Luid {
+  uint32_t lowPart = 0;
+  int32_t highPart = 0;
+  friend bool operator==(const Luid&, const Luid&) = default;
+};
+
+inline constexpr char kSeShutdownName[] = "SeShutdownPrivilege";
+constexpr uint32_t kSePrivilegeEnabled = 0x2;
+
+// ExitWindowsEx.
+enum : uint32_t {
+  kEwxLogoff = 0x0,
+  kEwxShutdown = 0x1,
+  kEwxReboot = 0x2,
+};
 
 // Figures of the 56-byte memory record (every size at full 64-bit width).
 struct MemoryStatus {
@@ -69,6 +88,16 @@ class ISystemInfo {
   virtual WinError GetTokenGroups(TokenHandle token, uint32_t bufferSize,
                                   std::vector<TokenGroup>* groups, uint32_t* needed) = 0;
   virtual WinError CloseToken(TokenHandle token) = 0;
+  // The privilege of that name on the local system; kErrNoSuchPrivilege for
+  // a name the system does not know.
+  virtual WinError LookupPrivilegeValue(const char* name, Luid* luid) = 0;
+  // AdjustTokenPrivileges with one privilege and no previous state. Answers
+  // what GetLastError says afterwards: 0, or kErrNotAllAssigned when the
+  // token lacks the privilege (the call itself then still succeeds), or the
+  // error of a call that failed.
+  virtual WinError AdjustTokenPrivileges(TokenHandle token, const Luid& luid, uint32_t attributes) = 0;
+  // Logs off, shuts down or restarts the machine (`flags` kEwx...).
+  virtual WinError ExitWindowsEx(uint32_t flags, uint32_t reason) = 0;
   virtual WinError AllocateAndInitializeSid(const uint8_t authority[6],
                                             const std::vector<uint32_t>& subAuthorities,
                                             Sid* sid) = 0;

@@ -42,6 +42,9 @@ enum : WinError {
   kErrAlreadyExists = 183,
   kErrMoreData = 234,
   kErrNoMoreItems = 259,
+  kErrNotAllAssigned = 1300,
+  kErrNoSuchPrivilege = 1313,
+  kErrPrivilegeNotHeld = 1314,
   kErrCanNotComplete = 1003,
   kErrServiceRequestTimeout = 1053,
   kErrServiceAlreadyRunning = 1056,
@@ -85,6 +88,8 @@ using WindowHandle = Handle<struct WindowTag>;
 using ModuleHandle = Handle<struct ModuleTag>;
 using TokenHandle = Handle<struct TokenTag>;
 using MenuHandle = Handle<struct MenuTag>;
+using CursorHandle = Handle<struct CursorTag>;
+using ProcessHandle = Handle<struct ProcessTag>;
 
 // Predefined registry roots, with the values Windows gives them on 64-bit
 // (the 32-bit constants sign-extended).

@@ -39,6 +39,7 @@ enum : MessageId {
   kWmDestroy = 0x0002,
   kWmSetText = 0x000C,
   kWmGetText = 0x000D,
+  kWmPaint = 0x000F,
   kWmClose = 0x0010,
   kWmShowWindow = 0x0018,
   kWmWinIniChange = 0x001A,  // lParam: the section's name, or 0
@@ -78,6 +79,19 @@ enum : uint32_t {
   kMbIconQuestion = 0x20,
   kMbIconWarning = 0x30,
   kMbIconInformation = 0x40,
+  kMbSetForeground = 0x10000,
+};
+
+// How RedrawWindow repaints.
+enum : uint32_t {
+  kRdwInvalidate = 0x0001,
+  kRdwUpdateNow = 0x0100,
+};
+
+// The system's own cursors, as LoadCursor numbers them.
+enum : uint32_t {
+  kIdcArrow = 32512,
+  kIdcWait = 32514,
 };
 
 enum : int {
@@ -120,6 +134,14 @@ class IUserInterface {
   virtual WinError GetWindowRect(WindowHandle window, Rect* rect) = 0;
   virtual WinError SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y,
                                 int cx, int cy, uint32_t flags) = 0;
+  // RedrawWindow over the whole window (no rectangle, no region). With
+  // kRdwUpdateNow the window paints before the call returns.
+  virtual bool RedrawWindow(WindowHandle window, uint32_t flags) = 0;
+
+  // Cursors: one of the system's (kIdcWait ...), null when it cannot be
+  // loaded; SetCursor answers the cursor that was current before.
+  virtual CursorHandle LoadCursor(uint32_t systemCursor) = 0;
+  virtual CursorHandle SetCursor(CursorHandle cursor) = 0;
 
   // Window classes.
   virtual WinError GetClassInfo(ModuleHandle instance, const char* className,

@@ -26,8 +26,30 @@ class InstrumentedProcess : public IProcess, Forwarding {
   const char* GetCommandLine() override {
     return Valued<const char*>(Operation::kGetCommandLine, "", nullptr, [&] { return inner_.GetCommandLine(); });
   }
+  // A started process's handle counts as held until the program closes it.
+  WinError CreateProcess(const std::string& applicationName, const std::string& commandLine,
+                         ProcessHandle* process) override {
+    const WinError e = Coded(Operation::kCreateProcess, Cat(applicationName, " \"", commandLine, "\""),
+                             [&] { return inner_.CreateProcess(applicationName, commandLine, process); });
+    if (e == kErrSuccess) in_.Opened(HandleKind::kProcess, process->value, applicationName);
+    return e;
+  }
+  WinError GetExitCodeProcess(ProcessHandle process, uint32_t* exitCode) override {
+    return Coded(Operation::kGetExitCodeProcess, Name(process),
+                 [&] { return inner_.GetExitCodeProcess(process, exitCode); });
+  }
+  WinError CloseHandle(ProcessHandle process) override {
+    const std::string name = Name(process);
+    in_.Closed(HandleKind::kProcess, process.value);
+    return Coded(Operation::kCloseHandle, name, [&] { return inner_.CloseHandle(process); });
+  }
 
  private:
+  std::string Name(ProcessHandle process) const {
+    std::string name = in_.SubjectOf(HandleKind::kProcess, process.value);
+    return name.empty() ? Hex(process.value) : name;
+  }
+
   IProcess& inner_;
 };
 

@@ -27,6 +27,17 @@ class InstrumentedSystemInfo : public ISystemInfo, Forwarding {
     in_.Closed(HandleKind::kToken, token.value);
     return Coded(Operation::kCloseToken, "", [&] { return inner_.CloseToken(token); });
   }
+  WinError LookupPrivilegeValue(const char* name, Luid* luid) override {
+    return Coded(Operation::kLookupPrivilegeValue, Text(name), [&] { return inner_.LookupPrivilegeValue(name, luid); });
+  }
+  WinError AdjustTokenPrivileges(TokenHandle token, const Luid& luid, uint32_t attributes) override {
+    return Coded(Operation::kAdjustTokenPrivileges, Cat("privilege ", luid.lowPart, " attributes ", attributes),
+                 [&] { return inner_.AdjustTokenPrivileges(token, luid, attributes); });
+  }
+  WinError ExitWindowsEx(uint32_t flags, uint32_t reason) override {
+    return Coded(Operation::kExitWindowsEx, Cat("flags ", flags, " reason ", reason),
+                 [&] { return inner_.ExitWindowsEx(flags, reason); });
+  }
   WinError AllocateAndInitializeSid(const uint8_t authority[6], const std::vector<uint32_t>& subAuthorities,
                                     Sid* sid) override {
     return Coded(Operation::kAllocateAndInitializeSid, "",

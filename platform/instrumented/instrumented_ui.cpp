@@ -97,6 +97,20 @@ WinError InstrumentedUi::SetWindowPos(WindowHandle window, WindowHandle insertAf
                [&] { return inner_.SetWindowPos(window, insertAfter, x, y, cx, cy, flags); });
 }
 
+bool InstrumentedUi::RedrawWindow(WindowHandle window, uint32_t flags) {
+  return Valued(Operation::kRedrawWindow, Cat(Name(window), " ", Hex(flags)), false,
+                [&] { return inner_.RedrawWindow(window, flags); });
+}
+
+CursorHandle InstrumentedUi::LoadCursor(uint32_t systemCursor) {
+  return Valued(Operation::kLoadCursor, Cat("#", systemCursor), CursorHandle{},
+                [&] { return inner_.LoadCursor(systemCursor); });
+}
+
+CursorHandle InstrumentedUi::SetCursor(CursorHandle cursor) {
+  return Plain(Operation::kSetCursor, Hex(cursor.value), [&] { return inner_.SetCursor(cursor); });
+}
+
 WinError InstrumentedUi::GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) {
   return Coded(Operation::kGetClassInfo, Text(className), [&] { return inner_.GetClassInfo(instance, className, info); });
 }

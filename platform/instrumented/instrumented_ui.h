@@ -31,6 +31,9 @@ class InstrumentedUi : public IUserInterface, Forwarding {
   WinError GetWindowRect(WindowHandle window, Rect* rect) override;
   WinError SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, int cx, int cy,
                         uint32_t flags) override;
+  bool RedrawWindow(WindowHandle window, uint32_t flags) override;
+  CursorHandle LoadCursor(uint32_t systemCursor) override;
+  CursorHandle SetCursor(CursorHandle cursor) override;
   WinError GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) override;
   WinError RegisterClass(const WindowClassInfo& info) override;
   intptr_t DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner, DialogProc proc,

@@ -26,6 +26,7 @@ const char* KindName(HandleKind kind) {
     case HandleKind::kPrinter: return "printer";
     case HandleKind::kDeviceSet: return "device set";
     case HandleKind::kLibrary: return "library";
+    case HandleKind::kProcess: return "process";
   }
   return "handle";
 }

@@ -22,6 +22,9 @@ enum : uint32_t {
   X(OpenProcessToken, kFallible)          \
   X(GetTokenGroups, kFallible)            \
   X(CloseToken, kFallible)                \
+  X(LookupPrivilegeValue, kFallible)      \
+  X(AdjustTokenPrivileges, kFallible | kChangesState) \
+  X(ExitWindowsEx, kFallible | kChangesState) \
   X(AllocateAndInitializeSid, kFallible)  \
   X(EqualSid, kQuery)                     \
   X(GlobalMemoryStatus, kQuery)           \
@@ -33,7 +36,10 @@ enum : uint32_t {
 #define PRUNEX_PROCESS_OPERATIONS(X) \
   X(GetModuleHandle, kQuery)         \
   X(GetModuleFileName, kFallible)    \
-  X(GetCommandLine, kFallible)
+  X(GetCommandLine, kFallible)      \
+  X(CreateProcess, kFallible | kChangesState) \
+  X(GetExitCodeProcess, kFallible)  \
+  X(CloseHandle, kFallible)
 
 #define PRUNEX_RESOURCES_OPERATIONS(X) \
   X(LoadString, kFallible)             \
@@ -135,8 +141,8 @@ enum : uint32_t {
   X(GetProfileString, kFallible)                          \
   X(WriteProfileString, kFallible | kChangesState)
 
-// ShowWindow and SetWindowLongPtr answer with the previous state, not with
-// success, so nothing can be injected into them.
+// ShowWindow, SetWindowLongPtr and SetCursor answer with the previous state,
+// not with success, so nothing can be injected into them.
 #define PRUNEX_USER_INTERFACE_OPERATIONS(X)            \
   X(InitCommonControls, kChangesState)                 \
   X(FindWindow, kFallible)                             \
@@ -146,6 +152,9 @@ enum : uint32_t {
   X(GetDesktopWindow, kQuery)                          \
   X(GetWindowRect, kFallible)                          \
   X(SetWindowPos, kFallible | kChangesState)           \
+  X(RedrawWindow, kFallible)                           \
+  X(LoadCursor, kFallible)                             \
+  X(SetCursor, kChangesState)                          \
   X(GetClassInfo, kFallible)                           \
   X(RegisterClass, kFallible | kChangesState)          \
   X(DialogBoxParam, kFallible | kChangesState)         \

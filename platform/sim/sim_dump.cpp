@@ -43,6 +43,11 @@ std::string SimSystemInfo::Dump() const {
   for (const TokenGroup& g : groups_) {
     out += std::string("system token group ") + SidText(g.sid) + " attributes " + Hex(g.attributes) + "\n";
   }
+  for (const auto& [luid, p] : privileges_) {
+    out += std::string("system token privilege ") + std::to_string(luid) + (p.held ? " held" : " not held") +
+           (p.enabled ? ", enabled" : "") + "\n";
+  }
+  for (const std::string& request : exits_) out += std::string("system exit windows ") + request + "\n";
   out += std::string("system memory load ") + std::to_string(memory_.memoryLoad) + " physical " +
          std::to_string(memory_.availPhys) + "/" + std::to_string(memory_.totalPhys) + "\n";
   return out;
@@ -108,6 +113,9 @@ std::string SimUi::Dump() const {
     }
   }
   if (foreground_) out += std::string("window foreground ") + Hex(foreground_.value) + "\n";
+  out += cursor_ ? std::string("cursor ") + (cursor_.value > kCursorBase ? std::string("system ") + std::to_string(cursor_.value - kCursorBase)
+                                                                         : Hex(cursor_.value)) + "\n"
+                 : std::string("cursor (none)\n");
   for (const auto& [key, timer] : timers_) {
     out += std::string("timer ") + Hex(key.first) + " id " + std::to_string(key.second) + " every " + std::to_string(timer.period) +
            " ms\n";

@@ -7,7 +7,7 @@ namespace prunex::platform::sim {
 
 SimMachine::SimMachine()
     : system(clock),
-      process(files),
+      process(files, clock),
       printers(services),
       monitors(services, printers),
       profile(files),

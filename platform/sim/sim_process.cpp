@@ -8,7 +8,86 @@
 
 namespace prunex::platform::sim {
 
-SimProcess::SimProcess(SimFiles& files) : files_(files) {}
+SimProcess::SimProcess(SimFiles& files, SimClock& clock) : files_(files), clock_(clock) {}
+
+void SimProcess::DeclareProgram(const std::string& path, SimProgram program) {
+  const std::string absolute = files_.Absolute(path);
+  if (!files_.Exists(absolute)) files_.AddFile(absolute, "MZ");
+  programs_[NameKey(absolute)] = {absolute, std::move(program)};
+}
+
+bool SimProcess::Running(const Started& started) const {
+  if (started.ended) return false;
+  const SimProgram& program = programs_.at(started.program).second;
+  return program.runsUntilEnded || started.queries < program.activeQueries ||
+         clock_.Now() < started.startedAt + program.runsForMs;
+}
+
+void SimProcess::EndProgram(const std::string& path, uint32_t exitCode) {
+  const std::string key = NameKey(files_.Absolute(path));
+  for (auto& [handle, started] : started_) {
+    if (started.program == key && Running(started)) {
+      started.ended = true;
+      started.exitCode = exitCode;
+    }
+  }
+}
+
+int SimProcess::StartCount(const std::string& path) const {
+  const std::string key = NameKey(files_.Absolute(path));
+  return static_cast<int>(std::count_if(started_.begin(), started_.end(), [&](const auto& s) { return s.second.program == key; }));
+}
+
+int SimProcess::RunningCount(const std::string& path) const {
+  const std::string key = NameKey(files_.Absolute(path));
+  return static_cast<int>(std::count_if(started_.begin(), started_.end(), [&](const auto& s) {
+    return s.second.program == key && Running(s.second);
+  }));
+}
+
+int SimProcess::OpenProcessHandleCount() const {
+  return static_cast<int>(std::count_if(started_.begin(), started_.end(), [](const auto& s) { return s.second.handleOpen; }));
+}
+
+WinError SimProcess::CreateProcess(const std::string& applicationName, const std::string& commandLine,
+                                   ProcessHandle* process) {
+  if (applicationName.empty()) return kErrFileNotFound;
+  const std::string absolute = files_.Absolute(applicationName);
+  if (WinError e = files_.ExistenceError(absolute)) return e;
+  if (files_.IsFolder(absolute)) return kErrAccessDenied;
+  auto program = programs_.find(NameKey(absolute));
+  if (program == programs_.end()) return kErrBadExeFormat;
+  const uintptr_t handle = nextProcess_;
+  nextProcess_ += 4;
+  started_[handle] = Started{program->first, clock_.Now(), 0, false, program->second.second.exitCode, true};
+  std::string line = "process started ";
+  line += program->second.first;
+  line += " command line \"";
+  line += commandLine;
+  line += "\"";
+  calls_.push_back(std::move(line));
+  *process = ProcessHandle{handle};
+  // Copied: the start may declare or end programs.
+  if (std::function<void()> onStart = program->second.second.onStart) onStart();
+  return kErrSuccess;
+}
+
+WinError SimProcess::GetExitCodeProcess(ProcessHandle process, uint32_t* exitCode) {
+  auto it = started_.find(process.value);
+  if (it == started_.end() || !it->second.handleOpen) return kErrInvalidHandle;
+  Started& started = it->second;
+  const bool running = Running(started);
+  ++started.queries;
+  *exitCode = running ? kStillActive : started.exitCode;
+  return kErrSuccess;
+}
+
+WinError SimProcess::CloseHandle(ProcessHandle process) {
+  auto it = started_.find(process.value);
+  if (it == started_.end() || !it->second.handleOpen) return kErrInvalidHandle;
+  it->second.handleOpen = false;
+  return kErrSuccess;
+}
 
 void SimProcess::SetFileVersion(const std::string& path, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
   versions_[NameKey(files_.Absolute(path))] = {a, b, c, d};

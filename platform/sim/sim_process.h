@@ -1,4 +1,5 @@
-// The simulated process: module path and command line, and the services
+// The simulated process: module path and command line, the programs it
+// starts (a test declares them with how long they run), and the services
 // that come with a process on Windows: its resources, the ANSI code page and
 // the libraries it loads (the colour library, and libraries a test declares
 // with their exports; every call of an export is recorded in the dump).
@@ -13,13 +14,28 @@
 #include "platform/libraries.h"
 #include "platform/process.h"
 #include "platform/resources.h"
+#include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_files.h"
 
 namespace prunex::platform::sim {
 
+// How a started copy of a declared program behaves. It runs while any of
+// the three holds: fewer than `activeQueries` exit-code queries have been
+// answered, less than `runsForMs` of simulated time has passed since its
+// start, or `runsUntilEnded` is set and the test has not ended it.
+struct SimProgram {
+  uint32_t exitCode = 0;
+  int activeQueries = 0;
+  uint64_t runsForMs = 0;
+  bool runsUntilEnded = false;
+  // Called as it starts: what the program does on the machine (opens its
+  // window, writes a file ...).
+  std::function<void()> onStart;
+};
+
 class SimProcess : public IProcess, public IResources, public IAnsiText, public ILibraries {
  public:
-  explicit SimProcess(SimFiles& files);
+  SimProcess(SimFiles& files, SimClock& clock);
 
   void SetModulePath(const std::string& path) { modulePath_ = path; }
   const std::string& ModulePath() const { return modulePath_; }
@@ -37,6 +53,16 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
   void DeclareLibrary(const std::string& path, const std::vector<std::string>& exports);
   // What an export does when called, beyond being recorded.
   void SetExportAction(const std::string& path, const std::string& exportName, std::function<void()> action);
+  // A program file that can be started (created when missing); a file that
+  // is not declared starts as no program would (kErrBadExeFormat).
+  void DeclareProgram(const std::string& path, SimProgram program);
+  // Ends every running copy of the program with that exit code.
+  void EndProgram(const std::string& path, uint32_t exitCode);
+  // Copies of the program started so far, and how many of them run now.
+  int StartCount(const std::string& path) const;
+  int RunningCount(const std::string& path) const;
+  // Process handles handed out and not closed.
+  int OpenProcessHandleCount() const;
   // Loads not yet freed, over every library.
   int LoadedLibraryCount() const;
   // This domain's state, one line each, in a stable order (sim_dump.cpp).
@@ -45,6 +71,10 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
   ModuleHandle GetModuleHandle() override { return ModuleHandle{0x400000}; }
   WinError GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) override;
   const char* GetCommandLine() override { return commandLine_.c_str(); }
+  WinError CreateProcess(const std::string& applicationName, const std::string& commandLine,
+                         ProcessHandle* process) override;
+  WinError GetExitCodeProcess(ProcessHandle process, uint32_t* exitCode) override;
+  WinError CloseHandle(ProcessHandle process) override;
   WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
   WinError LoadLibrary(const std::string& path, LibraryHandle* library) override;
   WinError GetProcAddress(LibraryHandle library, const std::string& name, ProcAddress* proc) override;
@@ -56,7 +86,21 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
   WinError GetFileVersion(const std::string& path, uint16_t parts[4]) override;
 
  private:
+  struct Started {
+    std::string program;  // key of programs_
+    uint64_t startedAt = 0;
+    int queries = 0;
+    bool ended = false;
+    uint32_t exitCode = 0;
+    bool handleOpen = true;
+  };
+  bool Running(const Started& started) const;
+
   SimFiles& files_;
+  SimClock& clock_;
+  std::map<std::string, std::pair<std::string, SimProgram>> programs_;  // by name key: path as declared, behaviour
+  std::map<uintptr_t, Started> started_;                               // by process handle
+  uintptr_t nextProcess_ = 0x6000;
   std::string modulePath_ = "C:\\Program Files\\Prunex\\prunex.exe";
   std::string commandLine_ = "\"C:\\Program Files\\Prunex\\prunex.exe\"";
   std::map<uint32_t, std::string> strings_;

@@ -1,6 +1,7 @@
 // The simulated version record, process token and memory figures.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,13 @@ class SimSystemInfo : public ISystemInfo {
   static Sid AdministratorsSid();
   static Sid WellKnownSid(uint8_t authority, std::vector<uint32_t> subAuthorities);
   void SetMemory(const MemoryStatus& status) { memory_ = status; }
-  int OpenTokenCount() const { return openTokens_; }
+  int OpenTokenCount() const { return static_cast<int>(tokens_.size()); }
+  // Whether the token holds the privilege (SeShutdownPrivilege is held, not
+  // enabled, as an administrator's token has it), and whether it is enabled.
+  void SetPrivilegeHeld(const std::string& name, bool held);
+  bool PrivilegeEnabled(const std::string& name) const;
+  // Every ExitWindowsEx that went through, as "flags 0x2 reason 0x0".
+  const std::vector<std::string>& ExitRequests() const { return exits_; }
   // This domain's state, one line each, in a stable order (sim_dump.cpp).
   std::string Dump() const;
 
@@ -32,6 +39,11 @@ class SimSystemInfo : public ISystemInfo {
   WinError GetTokenGroups(TokenHandle token, uint32_t bufferSize, std::vector<TokenGroup>* groups,
                           uint32_t* needed) override;
   WinError CloseToken(TokenHandle token) override;
+  WinError LookupPrivilegeValue(const char* name, Luid* luid) override;
+  WinError AdjustTokenPrivileges(TokenHandle token, const Luid& luid, uint32_t attributes) override;
+  // On the NT line a restart or shutdown needs SeShutdownPrivilege enabled
+  // (kErrPrivilegeNotHeld otherwise); the older lines know no privileges.
+  WinError ExitWindowsEx(uint32_t flags, uint32_t reason) override;
   WinError AllocateAndInitializeSid(const uint8_t authority[6],
                                     const std::vector<uint32_t>& subAuthorities, Sid* sid) override;
   bool EqualSid(const Sid& a, const Sid& b) override;
@@ -56,7 +68,14 @@ class SimSystemInfo : public ISystemInfo {
   OsVersionInfo version_;
   std::vector<TokenGroup> groups_;
   MemoryStatus memory_;
-  int openTokens_ = 0;
+  std::map<uintptr_t, uint32_t> tokens_;  // open token handles and their access
+  uintptr_t nextToken_ = 0x3000;
+  struct Privilege {
+    bool held = false;
+    bool enabled = false;
+  };
+  std::map<uint32_t, Privilege> privileges_;  // by LUID low part
+  std::vector<std::string> exits_;
   // The clock starts some way past boot, as a real one would be found.
   static constexpr uint64_t kBootTicks = 3'600'000;
   uint64_t sleptMs_ = 0;

@@ -173,6 +173,37 @@ bool SimUi::SetForegroundWindow(WindowHandle window) {
   return true;
 }
 
+bool SimUi::RedrawWindow(WindowHandle window, uint32_t flags) {
+  Window* w = Get(window);
+  if (!w) return false;
+  // Only an update made at once reaches the procedure inside the call; a
+  // plain invalidation waits for a message loop, which the sim does not
+  // paint from.
+  if ((flags & kRdwUpdateNow) && (flags & kRdwInvalidate) && w->proc) {
+    ++paints_[window.value];
+    SendMessage(window, kWmPaint, 0, 0);
+  }
+  return true;
+}
+
+int SimUi::PaintCount(WindowHandle window) const {
+  auto it = paints_.find(window.value);
+  return it == paints_.end() ? 0 : it->second;
+}
+
+CursorHandle SimUi::LoadCursor(uint32_t systemCursor) {
+  // The system's cursors: arrow to up arrow, then the sizing, "no", hand,
+  // starting and help cursors.
+  const bool known = (systemCursor >= 32512 && systemCursor <= 32516) || (systemCursor >= 32640 && systemCursor <= 32651);
+  return known ? SystemCursor(systemCursor) : CursorHandle{};
+}
+
+CursorHandle SimUi::SetCursor(CursorHandle cursor) {
+  const CursorHandle previous = cursor_;
+  cursor_ = cursor;
+  return previous;
+}
+
 WinError SimUi::GetWindowRect(WindowHandle window, Rect* rect) {
   if (window.value == kDesktop) {
     *rect = kScreen;

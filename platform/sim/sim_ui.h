@@ -100,7 +100,13 @@ class SimUi : public IUserInterface {
   void PumpPosted() { AdvanceTime(0); }
   // The period of a running timer, or 0 when it does not run.
   uint32_t TimerPeriod(WindowHandle window, uintptr_t id) const;
-  // Windows, classes, timers, posted messages and the message boxes shown, one line each, in a stable order (sim_dump.cpp).
+  // The cursor current now, and the handle LoadCursor gives a system cursor
+  // (kIdcWait ...). At first the arrow is current.
+  CursorHandle CurrentCursor() const { return cursor_; }
+  static CursorHandle SystemCursor(uint32_t id) { return CursorHandle{kCursorBase + id}; }
+  // WM_PAINT deliveries by RedrawWindow, per window.
+  int PaintCount(WindowHandle window) const;
+  // Windows, classes, timers, posted messages, the current cursor and the message boxes shown, one line each, in a stable order (sim_dump.cpp).
   std::string Dump() const;
 
   // --- IUserInterface ---
@@ -113,6 +119,9 @@ class SimUi : public IUserInterface {
   WinError GetWindowRect(WindowHandle window, Rect* rect) override;
   WinError SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, int cx, int cy,
                         uint32_t flags) override;
+  bool RedrawWindow(WindowHandle window, uint32_t flags) override;
+  CursorHandle LoadCursor(uint32_t systemCursor) override;
+  CursorHandle SetCursor(CursorHandle cursor) override;
   WinError GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) override;
   WinError RegisterClass(const WindowClassInfo& info) override;
   intptr_t DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner,
@@ -200,6 +209,9 @@ class SimUi : public IUserInterface {
   std::vector<uintptr_t> modalLoops_;
   WindowHandle foreground_;
   uintptr_t nextWindow_ = 0x20000;
+  static constexpr uintptr_t kCursorBase = 0x50000;
+  CursorHandle cursor_ = SystemCursor(kIdcArrow);
+  std::map<uintptr_t, int> paints_;
 };
 
 }  // namespace prunex::platform::sim

@@ -72,3 +72,7 @@
 #undef DeletePrinterDriver
 #undef GetComputerName
 #undef OutputDebugString
+#undef LoadCursor
+#undef CreateProcess
+#undef LookupPrivilegeValue
+

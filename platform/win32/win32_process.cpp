@@ -24,6 +24,36 @@ WinError Win32Process::GetModuleFileName(ModuleHandle module, uint32_t size, std
 
 const char* Win32Process::GetCommandLine() { return ::GetCommandLineA(); }
 
+WinError Win32Process::CreateProcess(const std::string& applicationName, const std::string& commandLine,
+                                     ProcessHandle* process) {
+  static_assert(sizeof(STARTUPINFOA) == 104, "the 64-bit start-up record is 104 bytes");
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  // CreateProcessA may write into the command line, so it gets a copy.
+  std::string line = commandLine;
+  if (!::CreateProcessA(applicationName.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+    return LastError();
+  }
+  // The interface hands out the process alone; its first thread's handle
+  // would otherwise stay open for the life of the program.
+  ::CloseHandle(info.hThread);
+  process->value = AsValue(info.hProcess);
+  return kErrSuccess;
+}
+
+WinError Win32Process::GetExitCodeProcess(ProcessHandle process, uint32_t* exitCode) {
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(AsPointer<void>(process.value), &code)) return LastError();
+  *exitCode = code;
+  return kErrSuccess;
+}
+
+WinError Win32Process::CloseHandle(ProcessHandle process) {
+  return BoolResult(::CloseHandle(AsPointer<void>(process.value)));
+}
+
 WinError Win32Process::CallGetColorDirectory(uint32_t size, std::string* folder) {
   using GetColorDirectoryFn = BOOL(WINAPI*)(PCSTR, PSTR, PDWORD);
   HMODULE library = ::LoadLibraryA("mscms.dll");

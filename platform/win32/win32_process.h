@@ -18,6 +18,10 @@ class Win32Process : public IProcess, public IResources, public IAnsiText, publi
   ModuleHandle GetModuleHandle() override { return instance_; }
   WinError GetModuleFileName(ModuleHandle module, uint32_t size, std::string* path) override;
   const char* GetCommandLine() override;
+  WinError CreateProcess(const std::string& applicationName, const std::string& commandLine,
+                         ProcessHandle* process) override;
+  WinError GetExitCodeProcess(ProcessHandle process, uint32_t* exitCode) override;
+  WinError CloseHandle(ProcessHandle process) override;
   WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
   WinError LoadLibrary(const std::string& path, LibraryHandle* library) override;
   WinError GetProcAddress(LibraryHandle library, const std::string& name, ProcAddress* proc) override;

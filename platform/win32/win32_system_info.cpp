@@ -88,6 +88,32 @@ WinError Win32SystemInfo::CloseToken(TokenHandle token) {
   return BoolResult(::CloseHandle(AsPointer<void>(token.value)));
 }
 
+WinError Win32SystemInfo::LookupPrivilegeValue(const char* name, Luid* luid) {
+  LUID native{};
+  if (!::LookupPrivilegeValueA(nullptr, name, &native)) return LastError();
+  *luid = Luid{native.LowPart, native.HighPart};
+  return kErrSuccess;
+}
+
+WinError Win32SystemInfo::AdjustTokenPrivileges(TokenHandle token, const Luid& luid, uint32_t attributes) {
+  TOKEN_PRIVILEGES privileges{};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Luid.LowPart = luid.lowPart;
+  privileges.Privileges[0].Luid.HighPart = luid.highPart;
+  privileges.Privileges[0].Attributes = attributes;
+  // Success of the call does not mean the privilege was assigned: the last
+  // error says so, and it is set either way.
+  ::SetLastError(0);
+  if (!::AdjustTokenPrivileges(AsPointer<void>(token.value), FALSE, &privileges, 0, nullptr, nullptr)) {
+    return LastError();
+  }
+  return static_cast<WinError>(::GetLastError());
+}
+
+WinError Win32SystemInfo::ExitWindowsEx(uint32_t flags, uint32_t reason) {
+  return BoolResult(::ExitWindowsEx(flags, reason));
+}
+
 WinError Win32SystemInfo::AllocateAndInitializeSid(const uint8_t authority[6],
                                                    const std::vector<uint32_t>& subAuthorities,
                                                    Sid* sid) {

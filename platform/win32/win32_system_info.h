@@ -12,6 +12,9 @@ class Win32SystemInfo : public ISystemInfo {
   WinError GetTokenGroups(TokenHandle token, uint32_t bufferSize, std::vector<TokenGroup>* groups,
                           uint32_t* needed) override;
   WinError CloseToken(TokenHandle token) override;
+  WinError LookupPrivilegeValue(const char* name, Luid* luid) override;
+  WinError AdjustTokenPrivileges(TokenHandle token, const Luid& luid, uint32_t attributes) override;
+  WinError ExitWindowsEx(uint32_t flags, uint32_t reason) override;
   WinError AllocateAndInitializeSid(const uint8_t authority[6],
                                     const std::vector<uint32_t>& subAuthorities, Sid* sid) override;
   bool EqualSid(const Sid& a, const Sid& b) override;

@@ -78,6 +78,18 @@ bool Win32Ui::BringWindowToTop(WindowHandle window) {
   return ::BringWindowToTop(Native(window)) != FALSE;
 }
 
+bool Win32Ui::RedrawWindow(WindowHandle window, uint32_t flags) {
+  return ::RedrawWindow(Native(window), nullptr, nullptr, flags) != FALSE;
+}
+
+CursorHandle Win32Ui::LoadCursor(uint32_t systemCursor) {
+  return CursorHandle{AsValue(::LoadCursorA(nullptr, MAKEINTRESOURCEA(systemCursor)))};
+}
+
+CursorHandle Win32Ui::SetCursor(CursorHandle cursor) {
+  return CursorHandle{AsValue(::SetCursor(AsPointer<HICON__>(cursor.value)))};
+}
+
 bool Win32Ui::SetForegroundWindow(WindowHandle window) {
   return ::SetForegroundWindow(Native(window)) != FALSE;
 }

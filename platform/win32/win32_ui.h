@@ -26,6 +26,9 @@ class Win32Ui : public IUserInterface {
   WindowHandle FindWindow(const char* className, const char* title) override;
   bool ShowWindow(WindowHandle window, int command) override;
   bool BringWindowToTop(WindowHandle window) override;
+  bool RedrawWindow(WindowHandle window, uint32_t flags) override;
+  CursorHandle LoadCursor(uint32_t systemCursor) override;
+  CursorHandle SetCursor(CursorHandle cursor) override;
   bool SetForegroundWindow(WindowHandle window) override;
   WindowHandle GetDesktopWindow() override;
   WinError GetWindowRect(WindowHandle window, Rect* rect) override;

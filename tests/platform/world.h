@@ -41,6 +41,9 @@ class PlatformWorld {
   // a static text (id 1001). The real build has it compiled in.
   virtual void ProvideDialogTemplate(ResourceName name) = 0;
 
+  // A program that runs for about `milliseconds` and then ends with
+  // `exitCode` when started with `commandLine`.
+  virtual std::string ProgramThatRuns(uint32_t milliseconds, uint32_t exitCode, std::string* commandLine) = 0;
   // A file that carries a version resource with a major version of 5 or more.
   virtual std::string VersionedFile() = 0;
 

@@ -32,6 +32,16 @@ class SimWorld : public PlatformWorld {
     sim_.ui.OnEveryDialog(name, [](sim::SimUi& ui, WindowHandle) { ui.AdvanceTime(60'000); });
   }
 
+  std::string ProgramThatRuns(uint32_t milliseconds, uint32_t exitCode, std::string* commandLine) override {
+    const std::string path = ScratchFolder() + "\\child.exe";
+    sim::SimProgram program;
+    program.runsForMs = milliseconds;
+    program.exitCode = exitCode;
+    sim_.process.DeclareProgram(path, program);
+    *commandLine = "";
+    return path;
+  }
+
   std::string VersionedFile() override {
     const std::string path = "C:\\windows\\system32\\kernel32.dll";
     sim_.files.AddFile(path, "MZ");

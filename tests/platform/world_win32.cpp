@@ -81,6 +81,17 @@ class Win32World : public PlatformWorld {
 
   void ProvideDialogTemplate(ResourceName) override {}
 
+  // conformance_child.exe sits beside the test program: it sleeps for the
+  // first number of its command line and exits with the second.
+  std::string ProgramThatRuns(uint32_t milliseconds, uint32_t exitCode, std::string* commandLine) override {
+    char self[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path = self;
+    path = path.substr(0, path.find_last_of('\\') + 1) + "conformance_child.exe";
+    *commandLine = " " + std::to_string(milliseconds) + " " + std::to_string(exitCode);
+    return path;
+  }
+
   std::string VersionedFile() override {
     char system[MAX_PATH] = {};
     ::GetSystemDirectoryA(system, MAX_PATH);

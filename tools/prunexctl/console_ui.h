@@ -26,6 +26,14 @@ class ConsoleUi : public platform::IUserInterface {
                                   uint32_t) override {
     return kNoWindow;
   }
+  bool RedrawWindow(platform::WindowHandle, uint32_t) override { return false; }
+  // A dry run has no cursor to change; the wait cursor is a handle like any.
+  platform::CursorHandle LoadCursor(uint32_t systemCursor) override { return platform::CursorHandle{systemCursor}; }
+  platform::CursorHandle SetCursor(platform::CursorHandle cursor) override {
+    const platform::CursorHandle previous = cursor_;
+    cursor_ = cursor;
+    return previous;
+  }
   platform::WinError GetClassInfo(platform::ModuleHandle, const char*, platform::WindowClassInfo*) override {
     return kNoClass;
   }
@@ -65,6 +73,7 @@ class ConsoleUi : public platform::IUserInterface {
   static constexpr platform::WinError kNoWindow = platform::kErrInvalidWindowHandle;
   static constexpr platform::WinError kNoClass = platform::kErrClassDoesNotExist;
   std::vector<std::string> messages_;
+  platform::CursorHandle cursor_;
 };
 
 }  // namespace prunex::tools

@@ -1,0 +1,26 @@
+#include "removal/removal_run.h"
+
+#include "resources/window_messages.h"
+
+namespace prunex {
+
+RemovalRunResult RunRemovalToEnd(platform::Machine& machine, CProfileDatabase& database,
+                                 const RemovalRunOptions& options) {
+  RemovalSequence sequence(machine, database);
+  sequence.Attach(options.page, options.parent);
+  sequence.StartRemoval();
+  RemovalRunResult result;
+  while (!sequence.Finished() && result.ticks < options.maxTicks) {
+    machine.system.Sleep(kRemovalTimerPeriodMs);
+    sequence.OnRemovalTimer(IDT_REMOVAL);
+    ++result.ticks;
+  }
+  result.finished = sequence.Finished();
+  result.rowIndex = sequence.RowIndex();
+  // A run given up leaves the wait cursor; the page would put it back as it
+  // goes, and so does this.
+  if (!result.finished) sequence.RestoreCursor();
+  return result;
+}
+
+}  // namespace prunex
