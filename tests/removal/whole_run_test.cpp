@@ -115,15 +115,36 @@ TEST(WholeRun, FaultLoopEveryRunReachesTheFinish) {
   };
   loop.check = [&](const testing::FaultRun& run) {
     EXPECT_EQ(run.result, 1) << "the run did not reach the finish";
-    for (const std::string& c : run.changes) EXPECT_TRUE(Allowed(c, page)) << "a change the plan does not name: " << c;
+    for (const std::string& c : run.changes) {
+      // What a failed call leaves behind, and only when that call failed: a
+      // timer not killed, the spooler not started again, the colour folder
+      // made when its library did not answer, a named file that could not be
+      // deleted now scheduled for the restart.
+      const bool leftByFault =
+          (c.rfind("+ timer ", 0) == 0 && run.Failed(Operation::kKillTimer)) ||
+          (Contains(c, "service Spooler ") &&
+           (run.Failed(Operation::kOpenSCManager) || run.FailedOn(Operation::kOpenService, "Spooler") ||
+            run.FailedOn(Operation::kStartService, "Spooler"))) ||
+          (c == "+ file C:\\windows\\system32\\Color\\" &&
+           (run.Failed(Operation::kCallGetColorDirectory) || run.Failed(Operation::kGetVersionEx))) ||
+          (c.rfind("+ pending rename ", 0) == 0 && run.Failed(Operation::kDeleteFile) &&
+           (Contains(c, "\\VTR7KPCL.DLL -> (delete)") || Contains(c, "\\DISGAR32.EXE -> (delete)")));
+      EXPECT_TRUE(leftByFault || Allowed(c, page)) << "a change the plan does not name: " << c;
+    }
     // The main window is told unless posting itself was what failed.
     if (!run.Failed(Operation::kPostMessage)) {
       EXPECT_EQ(std::count_if(run.changes.begin(), run.changes.end(),
                               [](const std::string& c) { return c.rfind("+ posted to ", 0) == 0; }),
                 2);
     }
-    EXPECT_EQ(run.sim->process.OpenProcessHandleCount(), 0);
-    EXPECT_EQ(run.sim->system.OpenTokenCount(), 0);
+    // The machine's own count, beside the instruments': a close that failed
+    // for real would leave it up (an injected failure never reaches it).
+    if (!run.Failed(Operation::kCloseHandle)) {
+      EXPECT_EQ(run.sim->process.OpenProcessHandleCount(), 0);
+    }
+    if (!run.Failed(Operation::kCloseToken)) {
+      EXPECT_EQ(run.sim->system.OpenTokenCount(), 0);
+    }
   };
   // Every change is judged by the check above, which knows the page's window.
   loop.allowedChanges = {"- ", "+ "};
