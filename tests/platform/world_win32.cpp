@@ -88,7 +88,12 @@ class Win32World : public PlatformWorld {
     ::GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string path = self;
     path = path.substr(0, path.find_last_of('\\') + 1) + "conformance_child.exe";
-    *commandLine = " " + std::to_string(milliseconds) + " " + std::to_string(exitCode);
+    // Appended piece by piece: GCC 12 warns falsely on "literal" + string.
+    std::string line = " ";
+    line += std::to_string(milliseconds);
+    line += ' ';
+    line += std::to_string(exitCode);
+    *commandLine = line;
     return path;
   }
 
