@@ -2,6 +2,8 @@
 // program gave it.
 #pragma once
 
+#include <string_view>
+
 #include "platform/files.h"
 #include "platform/instrumented/forwarding.h"
 
@@ -54,7 +56,10 @@ class InstrumentedFiles : public IFileSystem, Forwarding {
   }
   WinError AppendToFile(const std::string& path, uint32_t share, const std::string& headerIfNew,
                         const std::string& bytes, bool* created) override {
-    return Coded(Operation::kAppendToFile, path,
+    // The appended line names what a restart list schedules.
+    std::string_view line(bytes);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    return Coded(Operation::kAppendToFile, Cat(path, " += ", std::string(line)),
                  [&] { return inner_.AppendToFile(path, share, headerIfNew, bytes, created); });
   }
   WinError DeleteFile(const std::string& path) override {

@@ -23,6 +23,42 @@ class ScopedHandle {
   HANDLE h_;
 };
 
+// The whole file from its current position; at most 1 GiB, which no file
+// the program reads comes near.
+WinError ReadAll(HANDLE file, std::string* bytes) {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size)) return LastError();
+  if (size.QuadPart > 0x40000000) return kErrNotEnoughMemory;
+  std::string data(static_cast<size_t>(size.QuadPart), '\0');
+  size_t done = 0;
+  while (done < data.size()) {
+    DWORD got = 0;
+    if (!::ReadFile(file, data.data() + done, static_cast<DWORD>(data.size() - done), &got, nullptr)) {
+      return LastError();
+    }
+    if (got == 0) break;  // the file shrank while we read it
+    done += got;
+  }
+  data.resize(done);
+  *bytes = std::move(data);
+  return kErrSuccess;
+}
+
+// Every byte, or the error; a write that reports success without taking a
+// byte would otherwise repeat for ever.
+WinError WriteAll(HANDLE file, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD put = 0;
+    if (!::WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put, nullptr)) {
+      return LastError();
+    }
+    if (put == 0) return ERROR_WRITE_FAULT;
+    done += put;
+  }
+  return kErrSuccess;
+}
+
 }  // namespace
 
 WinError Win32Files::GetWindowsDirectory(uint32_t size, std::string* path) {
@@ -71,61 +107,21 @@ WinError Win32Files::ReadWholeFile(const std::string& path, uint32_t share, std:
   ScopedHandle file(::CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastError();
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.get(), &size)) return LastError();
-  if (size.QuadPart > 0x40000000) return kErrNotEnoughMemory;
-  std::string data(static_cast<size_t>(size.QuadPart), '\0');
-  size_t done = 0;
-  while (done < data.size()) {
-    DWORD got = 0;
-    if (!::ReadFile(file.get(), data.data() + done, static_cast<DWORD>(data.size() - done), &got,
-                    nullptr)) {
-      return LastError();
-    }
-    if (got == 0) break;  // the file shrank while we read it
-    done += got;
-  }
-  data.resize(done);
-  *bytes = std::move(data);
-  return kErrSuccess;
+  return ReadAll(file.get(), bytes);
 }
 
 WinError Win32Files::WriteWholeFile(const std::string& path, const std::string& bytes) {
   ScopedHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastError();
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD put = 0;
-    if (!::WriteFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put,
-                     nullptr)) {
-      return LastError();
-    }
-    done += put;
-  }
-  return kErrSuccess;
+  return WriteAll(file.get(), bytes);
 }
 
 WinError Win32Files::ReadFileForUpdate(const std::string& path, uint32_t share, std::string* bytes) {
   ScopedHandle file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastError();
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.get(), &size)) return LastError();
-  if (size.QuadPart > 0x40000000) return kErrNotEnoughMemory;
-  std::string data(static_cast<size_t>(size.QuadPart), '\0');
-  size_t done = 0;
-  while (done < data.size()) {
-    DWORD got = 0;
-    if (!::ReadFile(file.get(), data.data() + done, static_cast<DWORD>(data.size() - done), &got, nullptr)) {
-      return LastError();
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  data.resize(done);
-  *bytes = std::move(data);
-  return kErrSuccess;
+  return ReadAll(file.get(), bytes);
 }
 
 WinError Win32Files::RewriteFile(const std::string& path, uint32_t share, const std::string& bytes) {
@@ -133,14 +129,7 @@ WinError Win32Files::RewriteFile(const std::string& path, uint32_t share, const 
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastError();
   if (::SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return LastError();
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD put = 0;
-    if (!::WriteFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put, nullptr)) {
-      return LastError();
-    }
-    done += put;
-  }
+  if (WinError e = WriteAll(file.get(), bytes)) return e;
   return BoolResult(::SetEndOfFile(file.get()));
 }
 
@@ -150,24 +139,13 @@ WinError Win32Files::AppendToFile(const std::string& path, uint32_t share, const
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastError();
   const bool isNew = ::GetLastError() != ERROR_ALREADY_EXISTS;
-  auto write = [&](const std::string& text) -> WinError {
-    size_t done = 0;
-    while (done < text.size()) {
-      DWORD put = 0;
-      if (!::WriteFile(file.get(), text.data() + done, static_cast<DWORD>(text.size() - done), &put, nullptr)) {
-        return LastError();
-      }
-      done += put;
-    }
-    return kErrSuccess;
-  };
   if (isNew) {
-    if (WinError e = write(headerIfNew)) return e;
+    if (WinError e = WriteAll(file.get(), headerIfNew)) return e;
   }
   if (::SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR) {
     return LastError();
   }
-  if (WinError e = write(bytes)) return e;
+  if (WinError e = WriteAll(file.get(), bytes)) return e;
   *created = isNew;
   return kErrSuccess;
 }

@@ -14,11 +14,16 @@
 #include "printing/printer_removal.h"
 #include "resources/string_ids.h"
 #include "tests/platform/world.h"
+#include "tests/support/registry_probe.h"
 
 namespace prunex::wine_tests {
 namespace {
 
 using namespace platform;
+using prunex::testing::KeyExists;
+using prunex::testing::RemoveTree;
+using prunex::testing::SetString;
+using prunex::testing::ValueExists;
 
 // Keeps what the step showed, with the text the user would have read.
 class RecordingPage : public IRemovalPage {
@@ -48,41 +53,6 @@ bool PrinterExists(Machine& machine, const std::string& name) {
   if (machine.printers.OpenPrinter(name, kPrinterRead, &printer) != kErrSuccess) return false;
   machine.printers.ClosePrinter(printer);
   return true;
-}
-
-bool KeyExists(Machine& machine, KeyHandle root, const std::string& path) {
-  KeyHandle key;
-  if (machine.registry.OpenKey(root, path, kKeyRead, &key) != kErrSuccess) return false;
-  machine.registry.CloseKey(key);
-  return true;
-}
-
-bool ValueExists(Machine& machine, KeyHandle root, const std::string& path, const std::string& name) {
-  KeyHandle key;
-  if (machine.registry.OpenKey(root, path, kKeyRead, &key) != kErrSuccess) return false;
-  RegistryValue value;
-  const bool found = machine.registry.QueryValue(key, name, &value) == kErrSuccess;
-  machine.registry.CloseKey(key);
-  return found;
-}
-
-void SetString(Machine& machine, KeyHandle root, const std::string& path, const std::string& name,
-               const std::string& text) {
-  KeyHandle key;
-  ASSERT_EQ(machine.registry.CreateKey(root, path, kKeyAllAccess, &key), kErrSuccess) << path;
-  machine.registry.SetValue(key, name, RegistryValue{kRegSz, text + std::string(1, '\0')});
-  machine.registry.CloseKey(key);
-}
-
-void DeleteTree(Machine& machine, KeyHandle root, const std::string& path) {
-  KeyHandle key;
-  if (machine.registry.OpenKey(root, path, kKeyAllAccess, &key) != kErrSuccess) return;
-  std::string child;
-  for (int guard = 0; guard < 100 && machine.registry.EnumKey(key, 0, &child) == kErrSuccess; ++guard) {
-    DeleteTree(machine, key, child);
-  }
-  machine.registry.CloseKey(key);
-  machine.registry.DeleteKey(root, path);
 }
 
 InstalledPrinterInfo Record(const std::string& name, int isDefault, int isForeign) {
@@ -185,10 +155,10 @@ TEST(PrinterRemovalOnWine, SelectedPrintersGoAndTheLastRemainingBecomesTheDefaul
 
   // Whatever the test staged goes again; the world removes the printers and
   // drivers left.
-  DeleteTree(real, kHkeyClassesRoot, classKey);
-  DeleteTree(real, kHkeyClassesRoot, lookAlike);
+  RemoveTree(real, kHkeyClassesRoot, classKey);
+  RemoveTree(real, kHkeyClassesRoot, lookAlike);
   for (const std::string& name : {office, alias, lobby, plotter}) {
-    DeleteTree(real, kHkeyCurrentUser, makerKey + "\\" + name);
+    RemoveTree(real, kHkeyCurrentUser, makerKey + "\\" + name);
     KeyHandle key;
     if (real.registry.OpenKey(kHkeyCurrentUser, settingsKey, kKeyAllAccess, &key) == kErrSuccess) {
       real.registry.DeleteValue(key, name);

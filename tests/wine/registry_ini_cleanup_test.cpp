@@ -15,57 +15,20 @@
 #include "platform/instrumented/instrumented_machine.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/platform/world.h"
+#include "tests/support/registry_probe.h"
 
 namespace prunex::wine_tests {
 namespace {
 
 using namespace platform;
+using prunex::testing::KeyExists;
+using prunex::testing::DeleteValue;
+using prunex::testing::RemoveTree;
+using prunex::testing::SetString;
+using prunex::testing::ValueExists;
 using platform::instrumented::Operation;
 
 constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-bool KeyExists(Machine& machine, KeyHandle root, const std::string& path) {
-  KeyHandle key;
-  if (machine.registry.OpenKey(root, path, kKeyRead, &key) != kErrSuccess) return false;
-  machine.registry.CloseKey(key);
-  return true;
-}
-
-bool ValueExists(Machine& machine, KeyHandle root, const std::string& path, const std::string& name) {
-  KeyHandle key;
-  if (machine.registry.OpenKey(root, path, kKeyRead, &key) != kErrSuccess) return false;
-  RegistryValue value;
-  const bool found = machine.registry.QueryValue(key, name, &value) == kErrSuccess;
-  machine.registry.CloseKey(key);
-  return found;
-}
-
-void SetString(Machine& machine, KeyHandle root, const std::string& path, const std::string& name,
-               const std::string& text) {
-  KeyHandle key;
-  ASSERT_EQ(machine.registry.CreateKey(root, path, kKeyAllAccess, &key), kErrSuccess) << path;
-  machine.registry.SetValue(key, name, RegistryValue{kRegSz, text + std::string(1, '\0')});
-  machine.registry.CloseKey(key);
-}
-
-void DeleteValue(Machine& machine, KeyHandle root, const std::string& path, const std::string& name) {
-  KeyHandle key;
-  if (machine.registry.OpenKey(root, path, kKeyAllAccess, &key) != kErrSuccess) return;
-  machine.registry.DeleteValue(key, name);
-  machine.registry.CloseKey(key);
-}
-
-// The test's own clean-up, independent of the code under test.
-void RemoveTree(Machine& machine, KeyHandle root, const std::string& path) {
-  KeyHandle key;
-  if (machine.registry.OpenKey(root, path, kKeyAllAccess, &key) != kErrSuccess) return;
-  std::string child;
-  for (int guard = 0; guard < 100 && machine.registry.EnumKey(key, 0, &child) == kErrSuccess; ++guard) {
-    RemoveTree(machine, key, child);
-  }
-  machine.registry.CloseKey(key);
-  machine.registry.DeleteKey(root, path);
-}
 
 std::vector<std::string> DeletedKeys(const instrumented::Instruments& instruments) {
   std::vector<std::string> out;

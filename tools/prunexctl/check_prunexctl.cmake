@@ -1,6 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
 # Runs prunexctl with ARGS and checks its exit code. On success its output
-# must equal the file EXPECT when that is a .json file (with "%DATA%"
+# must equal the file EXPECT when that is a .json or .txt file (with "%DATA%"
 # standing for the fixture folder), else contain the text EXPECT; on failure
 # its messages must contain the text EXPECT.
 #
@@ -36,7 +36,7 @@ endif()
 if(NOT code EQUAL EXIT)
   message(FATAL_ERROR "exit code ${code}, expected ${EXIT}\nstdout:\n${out}\nstderr:\n${err}")
 endif()
-if(EXIT EQUAL 0 AND EXPECT MATCHES "\\.json$")
+if(EXIT EQUAL 0 AND EXPECT MATCHES "\\.(json|txt)$")
   file(READ ${EXPECT} expected)
   string(REPLACE "%DATA%" "${DATA}" expected "${expected}")
   if(NOT out STREQUAL expected)

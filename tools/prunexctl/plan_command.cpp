@@ -14,11 +14,10 @@
 #include "foundation/platform_info.h"
 #include "foundation/string_loader.h"
 #include "printing/printer_inventory.h"
-#include "script/script_discovery.h"
 #include "platform/sim/sim_machine.h"
-#include "resources/string_table.h"
-#include "tools/machine_description/sim_description.h"
 #include "tools/prunexctl/console_ui.h"
+#include "tools/prunexctl/machine_loading.h"
+#include "tools/prunexctl/simulate_command.h"
 #include "common/text.h"
 #include "script/profile_database.h"
 #include "script/script_parser.h"
@@ -368,17 +367,13 @@ int PlanOnMachine(platform::Machine& machine, const PlanArgs& plan, const TextEn
                                machine.monitors};
   CPlatformInfo platformInfo(windowless.system);
   CProfileDatabase db(platformInfo.GetPlatformFamily(), platformInfo.Version().majorVersion);
-
-  EntryList paths;
-  FindUninstallScripts(windowless, paths);
-  Json scripts = LoadScripts(db, paths, windowless.files, windowless.profile, encoding);
-
   CCmdLineOptions options;
   options.ParseCommandLine(plan.commandLine.c_str());
-  db.PrepareCompletePlan(options.HasOption("UNDISG"));
   CStringLoader strings(windowless);
-  InventoryContext context{windowless, platform::WindowHandle{}, strings, platformInfo, options};
-  BuildListOfInstalledPrinters(context, db.printers);
+  Json scripts = Json::array();
+  for (const ScriptLoad& s : LoadForRemoval(windowless, options, platformInfo, strings, db)) {
+    scripts.push_back(Json{{"path", encoding.AnsiToUtf8(s.path)}, {"loaded", s.loaded}, {"failure", s.failure}});
+  }
   db.BuildRemovalPlan();
 
   Print(out, PlanJson(encoding, db, std::move(scripts), ui.Messages()));
@@ -391,29 +386,11 @@ int PlanOnMachine(platform::Machine& machine, const PlanArgs& plan, const TextEn
   return kExitOk;
 }
 
-// The same on a simulated machine loaded from a machine description. The
-// program's texts come along, so that its messages read as it would show
-// them.
+// The same on a simulated machine loaded from a machine description.
 int PlanOnDescribedMachine(const std::string& file, const PlanArgs& plan, platform::IFileSystem& files,
                            const TextEncoding& encoding, std::ostream& out, std::ostream& err) {
-  std::string text;
-  if (platform::WinError error = files.ReadWholeFile(file, platform::kFileShareRead, &text);
-      error != platform::kErrSuccess) {
-    err << "prunexctl: " << file << ": cannot read the machine description"
-        << (error == platform::kErrFileNotFound || error == platform::kErrPathNotFound ? ": it does not exist"
-            : error == platform::kErrAccessDenied                                     ? ": not a readable file"
-                                                                                       : "")
-        << "\n";
-    return kExitFailure;
-  }
   platform::sim::SimMachine sim;
-  if (std::optional<machine::DescriptionError> error = machine::LoadDescriptionText(text, sim)) {
-    err << "prunexctl: " << file << ": " << error->Text() << "\n";
-    return kExitFailure;
-  }
-  for (size_t i = 0; i < resources::kStringTableSize; ++i) {
-    sim.process.SetString(resources::kStringTable[i].id, resources::kStringTable[i].utf8);
-  }
+  if (!LoadDescribedMachine(file, files, sim, err)) return kExitFailure;
   return PlanOnMachine(sim.machine(), plan, encoding, out, err);
 }
 
@@ -421,11 +398,18 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
                platform::IProfile& profileReader, const TextEncoding& encoding, platform::Machine* live,
                std::ostream& out, std::ostream& err) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    (args.empty() ? err : out) << kUsage;
+    (args.empty() ? err : out) << kUsage << kSimulateUsage;
     return args.empty() ? kExitUsage : kExitOk;
   }
+  if (args[0] == "simulate") {
+    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+      out << kUsage << kSimulateUsage;
+      return kExitOk;
+    }
+    return SimulateCommand(args, files, encoding, out, err);
+  }
   if (args[0] != "plan") {
-    err << "prunexctl: unknown command " << args[0] << "\n" << kUsage;
+    err << "prunexctl: unknown command " << args[0] << "\n" << kUsage << kSimulateUsage;
     return kExitUsage;
   }
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {

@@ -1,0 +1,232 @@
+#include "tools/prunexctl/simulate_command.h"
+
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "common/text.h"
+#include "foundation/cmd_line_options.h"
+#include "foundation/platform_info.h"
+#include "foundation/string_loader.h"
+#include "platform/instrumented/instrumented_machine.h"
+#include "platform/sim/sim_machine.h"
+#include "app/program.h"
+#include "removal/removal_run.h"
+#include "script/profile_database.h"
+#include "tools/machine_description/description_json.h"
+#include "tools/machine_description/sim_description.h"
+#include "tools/prunexctl/machine_loading.h"
+#include "tools/prunexctl/plan_command.h"
+#include "tools/prunexctl/removal_report.h"
+
+namespace prunex::tools {
+
+const char kSimulateUsage[] =
+    "       prunexctl simulate --machine FILE [--cmdline TEXT] [--keep PRINTER]... [--json]\n"
+    "  simulate: the whole removal on the described machine; every printer the wizard\n"
+    "            offers is removed except those named by --keep\n";
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct SimulateArgs {
+  std::string machineFile;
+  std::string commandLine;
+  std::vector<std::string> keep;
+  bool json = false;
+};
+
+std::optional<std::string> ParseSimulateArgs(const std::vector<std::string>& args, SimulateArgs* sim) {
+  bool machineGiven = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--json") {
+      sim->json = true;
+      continue;
+    }
+    if (a != "--machine" && a != "--cmdline" && a != "--keep") {
+      return a.size() > 1 && a[0] == '-' ? "unknown option " + a : "simulate takes no SCRIPT: the machine's own are read";
+    }
+    if (i + 1 >= args.size()) return "missing value after " + a;
+    const std::string& value = args[++i];
+    if (a == "--machine") {
+      if (value.empty()) return std::string("--machine needs a file name");
+      if (machineGiven) return std::string("one --machine only");
+      machineGiven = true;
+      sim->machineFile = value;
+    } else if (a == "--cmdline") {
+      sim->commandLine = value;
+    } else {
+      if (value.empty()) return std::string("--keep needs a printer name");
+      sim->keep.push_back(value);
+    }
+  }
+  if (!machineGiven) return std::string("simulate needs --machine FILE");
+  return std::nullopt;
+}
+
+// The printers the selection page would list: its choice is written into
+// their flags as the page does, a kept one not selected, every other one
+// selected. Names compare without regard to case, as the page compares its
+// rows. Returns the names that match no listed printer.
+std::vector<std::string> ApplyKeepList(CProfileDatabase& db, const std::vector<std::string>& keep) {
+  std::vector<bool> matched(keep.size(), false);
+  for (InstalledPrinterInfo& p : db.printers) {
+    if (p.isForeign || p.isRemoved || !p.isListed) continue;
+    p.keepInstalled = 0;
+    for (size_t i = 0; i < keep.size(); ++i) {
+      if (EqualsNoCase(p.printerName.c_str(), keep[i])) {
+        p.keepInstalled = 1;
+        matched[i] = true;
+      }
+    }
+  }
+  std::vector<std::string> unknown;
+  for (size_t i = 0; i < keep.size(); ++i) {
+    if (!matched[i]) unknown.push_back(keep[i]);
+  }
+  return unknown;
+}
+
+// What became of a printer record after the removal.
+const char* Outcome(const InstalledPrinterInfo& p) {
+  if (p.isRemoved) return "removed";
+  if (p.isForeign) return "another maker's";
+  if (p.keepInstalled) return "kept";
+  return "not removed";
+}
+
+Json MachineAfter(platform::sim::SimMachine& sim) {
+  std::string text;
+  if (machine::WriteDescription(machine::DescribeSimMachine(sim), &text)) return nullptr;
+  return Json::parse(text, nullptr, false);
+}
+
+}  // namespace
+
+int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem& files,
+                    const TextEncoding& encoding, std::ostream& out, std::ostream& err) {
+  SimulateArgs simArgs;
+  if (std::optional<std::string> error = ParseSimulateArgs(args, &simArgs)) {
+    err << "prunexctl: " << *error << "\n" << kSimulateUsage;
+    return kExitUsage;
+  }
+  platform::sim::SimMachine sim;
+  if (!LoadDescribedMachine(simArgs.machineFile, files, sim, err)) return kExitFailure;
+  // Every call the program makes goes through the instruments, whose change
+  // log is the report.
+  platform::instrumented::InstrumentedMachine instrumented(sim.machine());
+  platform::Machine& machine = instrumented.machine();
+
+  CPlatformInfo platformInfo(machine.system);
+  CProfileDatabase db(platformInfo.GetPlatformFamily(), platformInfo.Version().majorVersion);
+  CCmdLineOptions options;
+  options.ParseCommandLine(simArgs.commandLine.c_str());
+  CStringLoader strings(machine);
+  std::vector<ScriptLoad> scripts = LoadForRemoval(machine, options, platformInfo, strings, db);
+  size_t loadingBoxes = sim.ui.MessageBoxes().size();
+  if (loadingBoxes > 0) {
+    for (const auto& box : sim.ui.MessageBoxes()) err << "prunexctl: " << encoding.AnsiToUtf8(box.text) << "\n";
+    return kExitFailure;
+  }
+  if (!simArgs.keep.empty() && !db.pickPrinters) {
+    err << "prunexctl: the scripts remove without a choice, so --keep has nothing to keep\n";
+    return kExitUsage;
+  }
+  if (db.pickPrinters) {
+    std::vector<std::string> unknown = ApplyKeepList(db, simArgs.keep);
+    for (const std::string& name : unknown) err << "prunexctl: no offered printer is named " << name << "\n";
+    if (!unknown.empty()) return kExitFailure;
+  }
+
+  // The wizard's main window and its progress page, as far as the removal
+  // needs them: the owner of its message boxes and the receiver of its end.
+  RemovalRunOptions runOptions;
+  runOptions.parent = sim.ui.CreateTopLevel(kMainWindowClass, "");
+  runOptions.page = sim.ui.CreateTopLevel("#32770", "");
+  instrumented.instruments().ClearLog();
+  RemovalRunResult run = RunRemovalToEnd(machine, db, runOptions);
+  std::vector<platform::instrumented::CallRecord> log = instrumented.instruments().Log();
+  if (!run.finished) {
+    err << "prunexctl: the removal did not finish within " << run.ticks
+        << " ticks: the aliasing utility it started is still running\n";
+    return kExitFailure;
+  }
+
+  std::vector<ReportedChange> changes = ReportChanges(log);
+  std::vector<LeftEntry> left = ReportLeftEntries(db.removalPlan, log, sim.machine());
+  std::vector<std::string> messages;
+  for (size_t i = loadingBoxes; i < sim.ui.MessageBoxes().size(); ++i) {
+    messages.push_back(encoding.AnsiToUtf8(sim.ui.MessageBoxes()[i].text));
+  }
+
+  if (simArgs.json) {
+    Json result = Json::object();
+    result["machine"] = simArgs.machineFile;
+    result["commandLine"] = simArgs.commandLine;
+    Json scriptList = Json::array();
+    for (const ScriptLoad& s : scripts) {
+      scriptList.push_back(Json{{"path", encoding.AnsiToUtf8(s.path)}, {"loaded", s.loaded}, {"failure", s.failure}});
+    }
+    result["scripts"] = std::move(scriptList);
+    Json printers = Json::array();
+    for (const InstalledPrinterInfo& p : db.printers) {
+      printers.push_back(Json{{"name", encoding.AnsiToUtf8(p.printerName.str())},
+                              {"driver", encoding.AnsiToUtf8(p.driverName.str())},
+                              {"outcome", Outcome(p)}});
+    }
+    result["printers"] = std::move(printers);
+    Json plan = Json::object();
+    for (const ProfileListField& f : kProfileLists) {
+      Json list = Json::array();
+      for (const FixedText& entry : db.removalPlan.*f.list) list.push_back(encoding.AnsiToUtf8(entry.str()));
+      plan[f.name] = std::move(list);
+    }
+    result["removalPlan"] = std::move(plan);
+    Json changeList = Json::array();
+    for (const ReportedChange& c : changes) {
+      changeList.push_back(Json{{"what", c.what}, {"where", encoding.AnsiToUtf8(c.where)},
+                                {"when", c.atRestart ? "restart" : "now"}});
+    }
+    result["changes"] = std::move(changeList);
+    Json leftList = Json::array();
+    for (const LeftEntry& l : left) {
+      leftList.push_back(Json{{"list", l.list}, {"entry", encoding.AnsiToUtf8(l.entry)}, {"reason", l.reason},
+                              {"error", l.error}});
+    }
+    result["left"] = std::move(leftList);
+    result["messages"] = messages;
+    result["rebootNeeded"] = db.rebootNeeded != 0;
+    result["machineAfter"] = MachineAfter(sim);
+    out << result.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    return kExitOk;
+  }
+
+  out << "Printers:\n";
+  for (const InstalledPrinterInfo& p : db.printers) {
+    out << "  " << Outcome(p) << ": " << encoding.AnsiToUtf8(p.printerName.str()) << " ("
+        << encoding.AnsiToUtf8(p.driverName.str()) << ")\n";
+  }
+  out << "Changes, in order:\n";
+  if (changes.empty()) out << "  none\n";
+  for (const ReportedChange& c : changes) {
+    out << "  " << (c.atRestart ? "restart  " : "now      ") << c.what << ": " << encoding.AnsiToUtf8(c.where)
+        << "\n";
+  }
+  out << "Left though the plan names it:\n";
+  if (left.empty()) out << "  nothing\n";
+  for (const LeftEntry& l : left) {
+    out << "  " << l.list << ": " << encoding.AnsiToUtf8(l.entry) << ": " << l.reason;
+    if (l.error != 0) out << " (error " << l.error << ")";
+    out << "\n";
+  }
+  if (!messages.empty()) {
+    out << "Messages:\n";
+    for (const std::string& m : messages) out << "  " << m << "\n";
+  }
+  if (db.rebootNeeded) out << "A restart is needed to finish the removal.\n";
+  return kExitOk;
+}
+
+}  // namespace prunex::tools
