@@ -35,7 +35,17 @@ enum class FaultMode {
   kFromThenOn,  // the chosen call and every fallible call after it fail
 };
 
-enum class HandleKind { kRegistryKey, kService, kToken, kPrinter, kDeviceSet, kLibrary };
+enum class HandleKind {
+  kRegistryKey,
+  kService,
+  kToken,
+  kPrinter,
+  kDeviceSet,
+  kLibrary,
+  kDdeInstance,
+  kDdeString,
+  kDdeConversation,
+};
 
 class Instruments {
  public:
