@@ -21,9 +21,10 @@ namespace {
 using namespace platform;
 using platform::instrumented::Operation;
 
+// Made when missing: a prefix need not have every start-menu folder yet.
 std::string ShellFolder(int csidl) {
   char path[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathA(nullptr, csidl, nullptr, 0, path))) return {};
+  if (FAILED(::SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, 0, path))) return {};
   return path;
 }
 
@@ -75,16 +76,21 @@ class ShortcutRemovalOnWine : public ::testing::Test {
     ::CoUninitialize();
   }
 
-  std::string Link(const std::string& path) {
-    made_.push_back(path.substr(0, path.rfind('\\')));
+  // The folder is the test's to remove only when the test made it: the
+  // start-menu folders themselves stay.
+  void Remember(const std::string& path) {
+    const std::string folder = path.substr(0, path.rfind('\\'));
+    if (!Exists(folder)) made_.push_back(folder);
     made_.push_back(path);
+  }
+  std::string Link(const std::string& path) {
+    Remember(path);
     EXPECT_TRUE(MakeShellLink(path)) << path;
     return path;
   }
   std::string File(const std::string& path) {
-    made_.push_back(path.substr(0, path.rfind('\\')));
-    made_.push_back(path);
-    ::SHCreateDirectoryExA(nullptr, made_[made_.size() - 2].c_str(), nullptr);
+    Remember(path);
+    ::SHCreateDirectoryExA(nullptr, path.substr(0, path.rfind('\\')).c_str(), nullptr);
     HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(h, INVALID_HANDLE_VALUE) << path;
     if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
@@ -119,7 +125,9 @@ TEST_F(ShortcutRemovalOnWine, TheNamedShortcutsAndTheEmptiedGroupGoTheRestStays)
   ASSERT_EQ(platform.GetPlatformFamily(), PF_WINNT);
   CStringLoader strings(wrapped.machine());
   CProfileDatabase database;
-  for (const std::string& e : {"\"" + group + "\",\"" + shortcut + "\",startup", group, docs}) {
+  // The group-only entry sorts before the entry with the shortcut, so it
+  // comes after it: the group is empty by then.
+  for (const std::string& e : {group + ",\"" + shortcut + "\",startup", group, docs}) {
     database.removalPlan.shortcuts.Append(e.c_str());
   }
   CleanupContext context{wrapped.machine(), platform, strings, database};
@@ -154,10 +162,20 @@ TEST_F(ShortcutRemovalOnWine, TheProgramManagerDeletesAnItemOfAGroupItKnows) {
   EXPECT_FALSE(world_->HasProgramItem(group, "Vela Monitor"));
   EXPECT_TRUE(world_->HasProgramItem(group, "Vela Readme"));
 
-  // A group it does not know: no DeleteItem follows the refused ShowGroup.
+  // A group it does not know. Windows' Program Manager refuses to show it,
+  // and no DeleteItem follows; Wine's shows it all the same (a window on a
+  // folder that is not there) and refuses the DeleteItem that follows.
   instrumented::InstrumentedMachine again(world_->machine());
   EXPECT_FALSE(RemoveProgmanItem(again.machine(), ("Prunex No Such Group " + tag_).c_str(), "Vela Readme"));
-  EXPECT_EQ(again.instruments().CallCount(Operation::kDdeExecute), 1);
+  const std::vector<instrumented::CallRecord>& executed = again.instruments().Log();
+  ASSERT_FALSE(executed.empty());
+  EXPECT_EQ(executed[0].operation, Operation::kDdeExecute);
+  if (executed[0].succeeded) {
+    ASSERT_EQ(executed.size(), 2u) << "Wine";
+    EXPECT_FALSE(executed[1].succeeded);
+  } else {
+    EXPECT_EQ(executed.size(), 1u);
+  }
   EXPECT_TRUE(world_->HasProgramItem(group, "Vela Readme"));
   EXPECT_TRUE(again.instruments().OpenHandles().empty());
 }
