@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ansi_text.h"
+#include "platform/dde.h"
 #include "platform/device_tree.h"
 #include "platform/files.h"
 #include "platform/libraries.h"
@@ -40,6 +41,7 @@ struct Machine {
   IUserInterface& ui;
   ISetupFiles& setup;
   IPrintMonitors& monitors;
+  IDdeClient& dde;
 };
 
 }  // namespace prunex::platform

@@ -13,6 +13,7 @@
 #include "cleanup/print_processor_removal.h"
 #include "cleanup/registry_entries.h"
 #include "cleanup/service_removal.h"
+#include "cleanup/shortcut_removal.h"
 #include "foundation/folder_code.h"
 #include "foundation/path_record.h"
 #include "printing/driver_removal.h"
@@ -330,8 +331,7 @@ void RemovalSequence::StopSpooler() {
 
 void RemovalSequence::RemoveShortcutsStep() {
   CleanupContext cleanup{machine_, platform_, strings_, database_};
-  (void)cleanup;
-  // RemoveShortcuts(cleanup) is wired in when the shortcut step lands.
+  RemoveShortcuts(cleanup);
   machine_.ui.ShowWindow(page_, kSwShowDefault);
   machine_.ui.BringWindowToTop(page_);
   machine_.ui.SetForegroundWindow(page_);

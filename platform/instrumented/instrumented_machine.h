@@ -7,6 +7,7 @@
 // beside the others, a member here and its place in the Machine below.
 #pragma once
 
+#include "platform/instrumented/instrumented_dde.h"
 #include "platform/instrumented/instrumented_device_tree.h"
 #include "platform/instrumented/instrumented_files.h"
 #include "platform/instrumented/instrumented_print_monitors.h"
@@ -44,9 +45,10 @@ class InstrumentedMachine {
         ui_(inner.ui, instruments_),
         setup_(inner.setup, instruments_),
         monitors_(inner.monitors, instruments_),
+        dde_(inner.dde, instruments_),
         machine_{system_,   process_, resources_, text_,    libraries_, files_, registry_,
                  services_, shell_,   spooler_,   printers_, drivers_,   devices_, profile_, ui_,
-                 setup_,    monitors_} {}
+                 setup_,    monitors_, dde_} {}
   InstrumentedMachine(const InstrumentedMachine&) = delete;
   InstrumentedMachine& operator=(const InstrumentedMachine&) = delete;
 
@@ -72,6 +74,7 @@ class InstrumentedMachine {
   InstrumentedUi ui_;
   InstrumentedSetupFiles setup_;
   InstrumentedPrintMonitors monitors_;
+  InstrumentedDdeClient dde_;
   Machine machine_;
 };
 

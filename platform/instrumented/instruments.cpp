@@ -27,6 +27,9 @@ const char* KindName(HandleKind kind) {
     case HandleKind::kDeviceSet: return "device set";
     case HandleKind::kLibrary: return "library";
     case HandleKind::kProcess: return "process";
+    case HandleKind::kDdeInstance: return "DDE instance";
+    case HandleKind::kDdeString: return "DDE string handle";
+    case HandleKind::kDdeConversation: return "DDE conversation";
   }
   return "handle";
 }

@@ -35,7 +35,18 @@ enum class FaultMode {
   kFromThenOn,  // the chosen call and every fallible call after it fail
 };
 
-enum class HandleKind { kRegistryKey, kService, kToken, kPrinter, kDeviceSet, kLibrary, kProcess };
+enum class HandleKind {
+  kRegistryKey,
+  kService,
+  kToken,
+  kPrinter,
+  kDeviceSet,
+  kLibrary,
+  kProcess,
+  kDdeInstance,
+  kDdeString,
+  kDdeConversation,
+};
 
 class Instruments {
  public:

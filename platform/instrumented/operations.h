@@ -190,6 +190,18 @@ enum : uint32_t {
   X(EnumPrintProcessors, kFallible)                \
   X(DeletePrintProcessor, kFallible | kChangesState)
 
+// Releasing an instance, a string handle or a conversation reports failure
+// too, so faults reach those calls; an execute is logged, since the server
+// acts on it.
+#define PRUNEX_DDE_CLIENT_OPERATIONS(X)    \
+  X(DdeInitialize, kFallible)              \
+  X(DdeUninitialize, kFallible)            \
+  X(DdeCreateStringHandle, kFallible)      \
+  X(DdeFreeStringHandle, kFallible)        \
+  X(DdeConnect, kFallible)                 \
+  X(DdeDisconnect, kFallible)              \
+  X(DdeExecute, kFallible | kChangesState)
+
 #define PRUNEX_ALL_OPERATIONS(X)      \
   PRUNEX_SYSTEM_INFO_OPERATIONS(X)    \
   PRUNEX_PROCESS_OPERATIONS(X)        \
@@ -207,7 +219,8 @@ enum : uint32_t {
   PRUNEX_PROFILE_OPERATIONS(X)        \
   PRUNEX_USER_INTERFACE_OPERATIONS(X)  \
   PRUNEX_SETUP_FILES_OPERATIONS(X)    \
-  PRUNEX_PRINT_MONITORS_OPERATIONS(X)
+  PRUNEX_PRINT_MONITORS_OPERATIONS(X) \
+  PRUNEX_DDE_CLIENT_OPERATIONS(X)
 
 // The ids carry a "k" so that the Windows headers' ANSI/wide macros
 // (DeleteFile, MessageBox ...) cannot rename them.

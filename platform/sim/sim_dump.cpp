@@ -142,9 +142,31 @@ std::string SimUi::Dump() const {
   return out;
 }
 
+std::string SimDde::Dump() const {
+  static const char* const kStates[] = {"present", "absent", "unresponsive"};
+  std::string out = std::string("dde progman ") + kStates[static_cast<int>(state_)] + "\n";
+  for (const auto& [key, group] : groups_) {
+    out += std::string("dde progman group \"") + group.name + "\"" + (key == shownGroup_ ? " shown" : "") + "\n";
+    for (const auto& [itemKey, item] : group.items) {
+      out += std::string("dde progman group \"") + group.name + "\" item \"" + item + "\"\n";
+    }
+  }
+  for (const std::string& command : executed_) out += std::string("dde progman executed ") + command + "\n";
+  for (const auto& [id, instance] : instances_) {
+    out += std::string("dde client instance ") + Hex(id) + " open\n";
+    for (const auto& [handle, text] : instance.strings) {
+      out += std::string("dde client instance ") + Hex(id) + " string \"" + text + "\" open\n";
+    }
+    for (const auto& [handle, open] : instance.conversations) {
+      out += std::string("dde client instance ") + Hex(id) + " conversation " + Hex(handle) + " open\n";
+    }
+  }
+  return out;
+}
+
 std::string SimMachine::Dump() const {
   return system.Dump() + process.Dump() + files.Dump() + registry.Dump() + services.Dump() + shell.Dump() +
-         spooler.Dump() + printers.Dump() + monitors.Dump() + devices.Dump() + ui.Dump() + setup.Dump();
+         spooler.Dump() + printers.Dump() + monitors.Dump() + devices.Dump() + ui.Dump() + setup.Dump() + dde.Dump();
 }
 
 }  // namespace prunex::platform::sim

@@ -13,8 +13,9 @@ SimMachine::SimMachine()
       profile(files),
       ui(clock),
       setup(files),
+      dde(clock),
       machine_{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui,
-               setup, monitors} {
+               setup, monitors, dde} {
   files.AddFile(process.ModulePath(), "MZ");
   files.SetProgramFolder("C:\\Program Files\\Prunex");
   for (const char* folder : {"C:\\windows\\system32\\spool\\drivers\\x64\\3", "C:\\windows\\system32\\spool\\drivers\\w32x86\\3",

@@ -8,6 +8,7 @@
 
 #include "platform/machine.h"
 #include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_dde.h"
 #include "platform/sim/sim_device_tree.h"
 #include "platform/sim/sim_files.h"
 #include "platform/sim/sim_print_monitors.h"
@@ -58,6 +59,7 @@ class SimMachine {
   SimProfile profile;
   SimUi ui;
   SimSetupFiles setup;
+  SimDde dde;
 
  private:
   Machine machine_;

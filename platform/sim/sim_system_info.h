@@ -55,7 +55,7 @@ class SimSystemInfo : public ISystemInfo {
     clock_.Advance(milliseconds);
   }
   uint64_t SleptMilliseconds() const { return sleptMs_; }
-  uint32_t GetTickCount() override { return static_cast<uint32_t>(kBootTicks + clock_.Now()); }
+  uint32_t GetTickCount() override { return static_cast<uint32_t>(kBootTicks + clock_.Read()); }
   WinError GetComputerName(uint32_t size, std::string* name) override;
   void OutputDebugString(const char* text) override { debugOutput_.push_back(text ? text : ""); }
 

@@ -2,6 +2,7 @@
 
 #include "platform/win32/win32_machine.h"
 
+#include "platform/win32/win32_dde.h"
 #include "platform/win32/win32_device_tree.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_print_monitors.h"
@@ -22,7 +23,7 @@ struct Win32Machine::Adapters {
   explicit Adapters(void* instance)
       : process(instance),
         machine{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui,
-                setup, monitors} {}
+                setup, monitors, dde} {}
 
   Win32SystemInfo system;
   Win32Process process;
@@ -37,6 +38,7 @@ struct Win32Machine::Adapters {
   Win32Ui ui;
   Win32SetupFiles setup;
   Win32PrintMonitors monitors;
+  Win32DdeClient dde;
   Machine machine;
 };
 

@@ -65,6 +65,16 @@ class PlatformWorld {
   // A device node with this instance id and these hardware ids, removed
   // again when the world goes if the test left it.
   virtual void AddDevice(const std::string& instanceId, const std::vector<std::string>& hardwareIds) = 0;
+
+  // A program group holding one item, as the Program Manager shows it: on
+  // the real machine the group's folder below the user's programs folder
+  // with the item's shortcut file in it. Removed again when the world goes,
+  // with any window the Program Manager opened for the group.
+  virtual void AddProgramItem(const std::string& group, const std::string& item) = 0;
+  // Whether the item is still in its group. The real Program Manager may
+  // take a moment to delete it, so a present item is looked at again for a
+  // few seconds.
+  virtual bool HasProgramItem(const std::string& group, const std::string& item) = 0;
 };
 
 std::unique_ptr<PlatformWorld> MakeWorld();

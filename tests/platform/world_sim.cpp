@@ -78,6 +78,11 @@ class SimWorld : public PlatformWorld {
     sim_.process.DeclareLibrary(*path, {*exportName});
   }
 
+  void AddProgramItem(const std::string& group, const std::string& item) override { sim_.dde.AddItem(group, item); }
+  bool HasProgramItem(const std::string& group, const std::string& item) override {
+    return sim_.dde.HasItem(group, item);
+  }
+
  private:
   sim::SimMachine sim_;
 };

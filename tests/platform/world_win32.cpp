@@ -40,6 +40,12 @@ class Win32World : public PlatformWorld {
       ::DeletePrinterDriverA(nullptr, environment.empty() ? nullptr : const_cast<LPSTR>(environment.c_str()),
                              const_cast<LPSTR>(name.c_str()));
     }
+    for (const auto& [group, item] : programItems_) {
+      const std::string folder = ProgramsFolder() + "\\" + group;
+      CloseWindowsShowing(group);
+      ::DeleteFileA((folder + "\\" + item + ".lnk").c_str());
+      ::RemoveDirectoryA(folder.c_str());
+    }
     for (const std::string& id : devices_) {
       HDEVINFO set = ::SetupDiCreateDeviceInfoList(nullptr, nullptr);
       SP_DEVINFO_DATA data{};
@@ -178,7 +184,48 @@ class Win32World : public PlatformWorld {
     ::SetupDiDestroyDeviceInfoList(set);
   }
 
+  void AddProgramItem(const std::string& group, const std::string& item) override {
+    const std::string folder = ProgramsFolder() + "\\" + group;
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    HANDLE h = ::CreateFileA((folder + "\\" + item + ".lnk").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    programItems_.emplace_back(group, item);
+  }
+  bool HasProgramItem(const std::string& group, const std::string& item) override {
+    const std::string path = ProgramsFolder() + "\\" + group + "\\" + item + ".lnk";
+    for (int i = 0; i < 30; ++i) {
+      if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+      ::Sleep(100);
+    }
+    return true;
+  }
+
  private:
+  static std::string ProgramsFolder() {
+    char path[MAX_PATH] = {};
+    ::SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, 0, path);
+    return path;
+  }
+  // Showing a group opens a window of the shell for it, in another process.
+  static void CloseWindowsShowing(const std::string& group) {
+    struct Search {
+      std::string group;
+      std::vector<HWND> found;
+    } search{group, {}};
+    ::EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(p);
+          char title[512] = {};
+          ::GetWindowTextA(w, title, sizeof title);
+          if (std::string(title).find(s->group) != std::string::npos) s->found.push_back(w);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    for (HWND w : search.found) ::PostMessageA(w, WM_CLOSE, 0, 0);
+  }
+
+  std::vector<std::pair<std::string, std::string>> programItems_;
   std::vector<std::string> devices_;
   std::vector<std::string> services_;
   std::vector<std::string> printers_;
