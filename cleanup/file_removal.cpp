@@ -1,6 +1,8 @@
 #include "cleanup/file_removal.h"
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cleanup/oem_leftovers.h"
@@ -51,6 +53,69 @@ bool IsRootOrNothing(Machine& machine, const std::string& folder) {
   return false;
 }
 
+// Everything two levels below one search folder, listed once for the whole
+// file step rather than once for every file the plan names: a print
+// server's driver folder holds tens of thousands of files, and listing it
+// again for each of thousands of names would make the step quadratic.
+// Looking a name up gives the paths FindAndDeleteFile would reach, in the
+// order it would reach them. The step changes nothing in these folders but
+// the named files themselves (it removes no folder here), so the listing
+// stays true for the names that follow.
+class SearchFolderIndex {
+ public:
+  SearchFolderIndex(Machine& machine, const char* folder) {
+    if (!IsEmptyText(folder)) List(machine, WithBackslash(folder), kSearchFolderDepth, {});
+  }
+
+  // The paths of the entries named `fileName`, skipping those below a
+  // folder of that same name: the search deletes such a folder rather than
+  // entering it.
+  std::vector<const std::string*> Find(std::string_view fileName) const {
+    std::vector<const std::string*> paths;
+    auto found = entries_.find(FoldedKey(fileName));
+    if (found == entries_.end()) return paths;
+    const std::string folded = FoldedKey(fileName);
+    for (const Entry& e : found->second) {
+      bool below = false;
+      for (const std::string& f : e.enclosing) below = below || f == folded;
+      if (!below) paths.push_back(&e.path);
+    }
+    return paths;
+  }
+
+ private:
+  struct Entry {
+    std::string path;
+    std::vector<std::string> enclosing;  // folded names of the folders entered to reach it
+  };
+
+  void List(Machine& machine, const std::string& base, int depth, const std::vector<std::string>& enclosing) {
+    const std::string pattern = base + "*.*";
+    if (!FitsField(pattern)) return;
+    std::vector<FindData> listing;
+    if (machine.files.FindFiles(pattern, &listing) != kErrSuccess) return;
+    for (const FindData& entry : listing) {
+      if (entry.name == "." || entry.name == "..") continue;
+      const std::string path = base + entry.name;
+      if (!FitsField(path)) continue;
+      const std::string folded = FoldedKey(entry.name);
+      entries_[folded].push_back({path, enclosing});
+      if ((entry.attributes & kFileAttributeDirectory) && entry.name[0] != '.' && depth > 0) {
+        std::vector<std::string> inner = enclosing;
+        inner.push_back(folded);
+        List(machine, path + "\\", depth - 1, inner);
+      }
+    }
+  }
+
+  std::unordered_map<std::string, std::vector<Entry>> entries_;
+};
+
+// One named file, looked for below the search folders through their
+// listings when the caller has them.
+void RemoveNamedFileWith(FileRemovalContext& context, const char* fileText,
+                         const std::vector<SearchFolderIndex>* indexes);
+
 }  // namespace
 
 bool FindAndDeleteFile(Machine& machine, const CPlatformInfo& platform, const char* folder, const char* fileName,
@@ -92,6 +157,13 @@ bool IsFolderEmpty(Machine& machine, const char* path) {
 }
 
 void RemoveNamedFile(FileRemovalContext& context, const char* fileText) {
+  RemoveNamedFileWith(context, fileText, nullptr);
+}
+
+namespace {
+
+void RemoveNamedFileWith(FileRemovalContext& context, const char* fileText,
+                         const std::vector<SearchFolderIndex>* indexes) {
   if (IsEmptyText(fileText)) return;
   Machine& machine = context.machine;
   CProfileDatabase& database = context.database;
@@ -111,9 +183,15 @@ void RemoveNamedFile(FileRemovalContext& context, const char* fileText) {
       if (!FitsField(path)) continue;
       if (DeleteFileNowOrLater(machine, context.platform, path.c_str())) database.rebootNeeded = 1;
     }
-    for (const FixedText& folder : context.folders.searchFolders) {
+    for (size_t i = 0; i < context.folders.searchFolders.size(); ++i) {
+      const FixedText& folder = context.folders.searchFolders[i];
       if (folder.empty()) continue;
-      if (FindAndDeleteFile(machine, context.platform, folder.c_str(), leaf.c_str(), kSearchFolderDepth, false)) {
+      if (indexes != nullptr) {
+        for (const std::string* path : (*indexes)[i].Find(leaf)) {
+          if (DeleteFileNowOrLater(machine, context.platform, path->c_str())) database.rebootNeeded = 1;
+        }
+      } else if (FindAndDeleteFile(machine, context.platform, folder.c_str(), leaf.c_str(), kSearchFolderDepth,
+                                   false)) {
         database.rebootNeeded = 1;
       }
     }
@@ -131,17 +209,23 @@ void RemoveNamedFile(FileRemovalContext& context, const char* fileText) {
   }
 }
 
+}  // namespace
+
 void RemoveFiles(FileRemovalContext& context) {
   EntryList& files = context.database.removalPlan.files;
   files.Sort();
   files.RemoveDuplicates();
+  std::vector<SearchFolderIndex> indexes;
+  if (!files.empty()) {
+    for (const FixedText& folder : context.folders.searchFolders) indexes.emplace_back(context.machine, folder.c_str());
+  }
   bool registrationFileListed = false;
   for (size_t i = 0; i < files.size(); ++i) {
     // Cut a copy: the plan keeps its entries as the scripts gave them.
     FixedText name = files[i];
     SplitAt(name.data(), '=');
     if (EqualsNoCase(name.view(), kRegistrationFile)) registrationFileListed = true;
-    if (!name.empty()) RemoveNamedFile(context, name.c_str());
+    if (!name.empty()) RemoveNamedFileWith(context, name.c_str(), &indexes);
   }
   RemoveLeftovers(context, registrationFileListed);
 }

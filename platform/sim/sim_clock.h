@@ -14,9 +14,8 @@ class SimClock {
   void Advance(uint64_t milliseconds) { now_ += milliseconds; }
   // What one reading of the tick count costs. A program that polls the
   // clock in a loop, with nothing else to wait on, sees it move only if
-  // readings take time, as on a real machine: by default each reading
-  // takes a millisecond, so such a loop ends; 0 leaves every reading where
-  // the machine's own moves put it.
+  // readings take time; 0 (the default) leaves every reading where the
+  // machine's own moves put it.
   void SetReadingCost(uint64_t milliseconds) { readingCost_ = milliseconds; }
   // A reading of the tick count: the clock after the reading's cost.
   uint64_t Read() {
@@ -30,7 +29,7 @@ class SimClock {
 
  private:
   uint64_t now_ = 0;
-  uint64_t readingCost_ = 1;
+  uint64_t readingCost_ = 0;
 };
 
 }  // namespace prunex::platform::sim

@@ -507,7 +507,16 @@ WinError SimFiles::FindFiles(const std::string& pattern, std::vector<FindData>* 
   for (auto it = nodes_.upper_bound(prefix); it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
        ++it) {
     const auto& [key, n] = *it;
-    if (key.find('\\', prefix.size()) != std::string::npos) continue;  // deeper down
+    if (size_t slash = key.find('\\', prefix.size()); slash != std::string::npos) {
+      // Deeper down: skip the sub-folder's whole subtree at once, so that
+      // listing a folder costs its own entries, not everything below it.
+      // Keys compare byte by byte as unsigned, so no key of the subtree
+      // sorts past its prefix followed by 0xFF bytes.
+      it = nodes_.upper_bound(key.substr(0, slash + 1) + std::string(8, '\xff'));
+      if (it == nodes_.end() || it->first.compare(0, prefix.size(), prefix) != 0) break;
+      --it;
+      continue;
+    }
     std::string leaf = LeafName(n.path);
     if (!Matches(mask, leaf)) continue;
     out.push_back({leaf, n.attributes ? n.attributes : kFileAttributeNormal, n.bytes.size()});

@@ -83,6 +83,8 @@ struct Server {
 Server MakeServer(int64_t n) {
   Server s{std::make_unique<SimMachine>(), CProfileDatabase{}};
   SimMachine& sim = *s.sim;
+  // A tick-count poll (a program group's folder that stays) must end.
+  sim.clock.SetReadingCost(1);
   const int64_t drivers = n / 5;
   for (int64_t d = 0; d < drivers; ++d) {
     sim.printers.AddDriver(platform::DriverInfo2{3, DriverName(d), "", Base(d) + ".DLL", Base(d) + ".PPD",

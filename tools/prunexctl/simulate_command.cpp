@@ -114,6 +114,10 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
   }
   platform::sim::SimMachine sim;
   if (!LoadDescribedMachine(simArgs.machineFile, files, sim, err)) return kExitFailure;
+  // Time passes while the program works, as on a real machine: a step that
+  // polls the tick count for a while (a program group's folder that does
+  // not become empty) then ends.
+  sim.clock.SetReadingCost(1);
   // Every call the program makes goes through the instruments, whose change
   // log is the report.
   platform::instrumented::InstrumentedMachine instrumented(sim.machine());
