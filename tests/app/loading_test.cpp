@@ -259,6 +259,18 @@ TEST_F(LoadingTest, ASpoolerThatDoesNotStartStopsTheRun) {
   EXPECT_TRUE(database.profiles.empty()) << "nothing was parsed";
 }
 
+// The inventory ends the dialog itself when the spooler does not answer.
+TEST_F(LoadingTest, ASpoolerThatDoesNotAnswerTheInventoryEndsTheDialogAtStepNine) {
+  LoadFamilyMachine();
+  sim.instruments().Fail(Operation::kEnumPrinters, kErrRpcServerUnavailable, 1, 0);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(ticks.size(), 21u) << "the tick of step 9 is the last";
+  ASSERT_EQ(sim.ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(sim.ui.MessageBoxes()[0].text, testing::AnsiString(IDS_SPOOLER_NOT_RESPONDING));
+  EXPECT_EQ(sim.ui.MessageBoxes()[0].owner, shownDialog);
+  EXPECT_FALSE(Sequence().Ended()) << "the sequence itself did not end the dialog";
+}
+
 TEST_F(LoadingTest, TheDialogShowsItsTextsHidesTheStaticAndIsCentred) {
   LoadFamilyMachine();
   Run();
