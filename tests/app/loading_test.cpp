@@ -178,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       5},
                       ScriptCountCase{{"C:\\windows\\system32\\spool\\drivers\\x64",
                                        "C:\\windows\\system32\\spool\\drivers\\x64\\3", "C:\\windows\\system32"},
-                                      3}));
+                                      3}),
+    [](const auto& info) { return std::to_string(info.param.folders.size()) + "Scripts"; });
 
 // Without scripts (and, on this machine, without printers, so twice).
 TEST_F(LoadingTest, WithoutScriptsTheWarningShowsAndTheSequenceGoesOn) {
