@@ -108,6 +108,7 @@ using LResult = intptr_t;
 constexpr uint16_t LowWord(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
 constexpr uint16_t HighWord(uintptr_t v) { return static_cast<uint16_t>((v >> 16) & 0xFFFF); }
 constexpr WParam MakeWParam(uint16_t low, uint16_t high) { return static_cast<WParam>(low) | (static_cast<WParam>(high) << 16); }
+constexpr LParam MakeLParam(uint16_t low, uint16_t high) { return static_cast<LParam>(MakeWParam(low, high)); }
 
 struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;

@@ -51,6 +51,17 @@ enum : MessageId {
   kWmUser = 0x0400,
 };
 
+// Progress bars ("msctls_progress32"). PBM_SETRANGE takes the range as
+// MakeLParam(low, high); SETPOS, SETSTEP and STEPIT answer the value before.
+// Stepping past the top starts over from the bottom.
+enum : MessageId {
+  kPbmSetRange = 0x0401,
+  kPbmSetPos = 0x0402,
+  kPbmSetStep = 0x0404,
+  kPbmStepIt = 0x0405,
+  kPbmGetPos = 0x0408,
+};
+
 // Every top-level window (HWND_BROADCAST), as the target of a sent message.
 inline constexpr WindowHandle kHwndBroadcast{0xFFFF};
 
@@ -79,6 +90,7 @@ enum : uint32_t {
   kMbIconQuestion = 0x20,
   kMbIconWarning = 0x30,
   kMbIconInformation = 0x40,
+  kMbDefButton2 = 0x100,
   kMbSetForeground = 0x10000,
 };
 
@@ -162,8 +174,13 @@ class IUserInterface {
   virtual std::string GetWindowText(WindowHandle window) = 0;
   virtual LResult SendMessage(WindowHandle window, MessageId message, WParam wParam,
                               LParam lParam) = 0;
+  // To kHwndBroadcast it is posted to every top-level window.
   virtual bool PostMessage(WindowHandle window, MessageId message, WParam wParam,
                            LParam lParam) = 0;
+  // RegisterWindowMessageA: the session's message number for `name`
+  // (0xC000 to 0xFFFF, the same for every spelling of the name's case), or 0
+  // when none could be given.
+  virtual MessageId RegisterWindowMessage(const char* name) = 0;
   // SendMessageTimeoutA: waits at most `timeoutMs` for each window (for
   // kHwndBroadcast, each top-level window) and stores the answer in
   // `result` (0 for a broadcast). kErrTimeout when a window did not answer

@@ -178,6 +178,11 @@ bool InstrumentedUi::PostMessage(WindowHandle window, MessageId message, WParam 
                 [&] { return inner_.PostMessage(window, message, wParam, lParam); });
 }
 
+MessageId InstrumentedUi::RegisterWindowMessage(const char* name) {
+  return Valued(Operation::kRegisterWindowMessage, Text(name), MessageId{0},
+                [&] { return inner_.RegisterWindowMessage(name); });
+}
+
 WinError InstrumentedUi::SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam,
                                             uint32_t flags, uint32_t timeoutMs, uintptr_t* result) {
   return Coded(Operation::kSendMessageTimeout, Cat(Name(window), " ", message, " within ", timeoutMs, " ms"),

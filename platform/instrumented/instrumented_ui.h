@@ -46,6 +46,7 @@ class InstrumentedUi : public IUserInterface, Forwarding {
   std::string GetWindowText(WindowHandle window) override;
   LResult SendMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
   bool PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
+  MessageId RegisterWindowMessage(const char* name) override;
   WinError SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam, uint32_t flags,
                               uint32_t timeoutMs, uintptr_t* result) override;
   int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;

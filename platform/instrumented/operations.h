@@ -166,6 +166,7 @@ enum : uint32_t {
   X(GetWindowText, kQuery)                             \
   X(SendMessage, kChangesState)                        \
   X(PostMessage, kFallible | kChangesState)            \
+  X(RegisterWindowMessage, kFallible)                  \
   X(SendMessageTimeout, kFallible | kChangesState)     \
   X(MessageBox, kFallible | kChangesState)             \
   X(SetTimer, kFallible | kChangesState)               \

@@ -124,6 +124,7 @@ std::string SimUi::Dump() const {
     out += std::string("posted to ") + Hex(p.window.value) + " message " + std::to_string(p.message) + " " +
            Hex(p.wParam) + " " + Hex(static_cast<uint64_t>(p.lParam)) + "\n";
   }
+  for (const auto& [name, id] : registeredMessages_) out += std::string("registered message \"") + name + "\" " + Hex(id) + "\n";
   for (const SimBroadcast& b : broadcasts_) {
     std::string line = std::string("broadcast message ") + Hex(b.message) + " wParam " + Hex(b.wParam);
     if (b.message == kWmWinIniChange) {
@@ -131,8 +132,9 @@ std::string SimUi::Dump() const {
     } else {
       line += std::string(" lParam ") + Hex(static_cast<uint64_t>(b.lParam));
     }
-    line += b.timed ? std::string(" time-out ") + std::to_string(b.timeoutMs) + " ms flags " + Hex(b.flags)
-                    : std::string(" without time-out");
+    line += b.posted ? std::string(" posted")
+            : b.timed ? std::string(" time-out ") + std::to_string(b.timeoutMs) + " ms flags " + Hex(b.flags)
+                      : std::string(" without time-out");
     out += line + "\n";
   }
   for (const SimMessageBox& box : boxes_) {

@@ -63,7 +63,8 @@ void SimUi::DestroyTree(uintptr_t id) {
   }
   for (uintptr_t c : children) DestroyTree(c);
   windows_.erase(id);
-  // A destroyed window's timers go with it.
+  // A destroyed window's timers and waiting messages go with it.
+  std::erase_if(posted_, [id](const Posted& p) { return p.window.value == id; });
   for (auto it = timers_.begin(); it != timers_.end();) {
     it = it->first.first == id ? timers_.erase(it) : std::next(it);
   }
@@ -363,6 +364,7 @@ void SimUi::Broadcast(SimBroadcast broadcast) {
   const MessageId message = broadcast.message;
   const WParam wParam = broadcast.wParam;
   const LParam lParam = broadcast.lParam;
+  const bool posted = broadcast.posted;
   broadcasts_.push_back(std::move(broadcast));
   // Other programs' windows answer with their default procedure, which the
   // sim does not run for a broadcast; the program's own dialogs see it.
@@ -371,8 +373,69 @@ void SimUi::Broadcast(SimBroadcast broadcast) {
     if (w.parent == 0 && w.proc) targets.push_back(id);
   }
   for (uintptr_t id : targets) {
-    if (Get(WindowHandle{id})) SendMessage(WindowHandle{id}, message, wParam, lParam);
+    if (posted) {
+      posted_.push_back({WindowHandle{id}, message, wParam, lParam});
+    } else if (Get(WindowHandle{id})) {
+      SendMessage(WindowHandle{id}, message, wParam, lParam);
+    }
   }
+}
+
+bool SimUi::IsProgressBar(const Window& w) { return SameName(w.className, "msctls_progress32"); }
+
+LResult SimUi::ProgressMessage(Progress& bar, MessageId message, WParam wParam, LParam lParam) {
+  const auto clamp = [&bar](int64_t position) {
+    return static_cast<int32_t>(position < bar.low ? bar.low : position > bar.high ? bar.high : position);
+  };
+  switch (message) {
+    case kPbmSetRange: {
+      const LResult previous = MakeLParam(static_cast<uint16_t>(bar.low), static_cast<uint16_t>(bar.high));
+      bar.low = LowWord(static_cast<uintptr_t>(lParam));
+      bar.high = HighWord(static_cast<uintptr_t>(lParam));
+      bar.position = clamp(bar.position);
+      return previous;
+    }
+    case kPbmSetPos: {
+      const int32_t previous = bar.position;
+      bar.position = clamp(static_cast<int32_t>(wParam));
+      return previous;
+    }
+    case kPbmSetStep: {
+      const int32_t previous = bar.step;
+      bar.step = static_cast<int32_t>(wParam);
+      return previous;
+    }
+    case kPbmStepIt: {
+      const int32_t previous = bar.position;
+      int64_t next = static_cast<int64_t>(bar.position) + bar.step;
+      // Past the top the bar starts over from the bottom.
+      const int64_t span = static_cast<int64_t>(bar.high) - bar.low;
+      if (next > bar.high) next = span > 0 ? bar.low + (next - bar.high - 1) % span : bar.low;
+      bar.position = clamp(next);
+      return previous;
+    }
+    case kPbmGetPos:
+      return bar.position;
+    default:
+      return 0;
+  }
+}
+
+SimUi::Progress SimUi::ProgressOf(WindowHandle bar) const {
+  const Window* w = Get(bar);
+  return w ? w->progress : Progress{};
+}
+
+MessageId SimUi::RegisterWindowMessage(const char* name) {
+  if (name == nullptr || *name == '\0') return 0;
+  const std::string key = NameKey(name);
+  auto it = registeredMessages_.find(key);
+  if (it != registeredMessages_.end()) return it->second;
+  constexpr MessageId kFirst = 0xC000;
+  const MessageId id = kFirst + static_cast<MessageId>(registeredMessages_.size());
+  if (id > 0xFFFF) return 0;
+  registeredMessages_[key] = id;
+  return id;
 }
 
 WinError SimUi::SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam,
@@ -420,6 +483,8 @@ LResult SimUi::SendMessage(WindowHandle window, MessageId message, WParam wParam
     w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
     return 1;
   }
+  if (IsProgressBar(*w)) return ProgressMessage(w->progress, message, wParam, lParam);
+  if (w->parent == 0) foreignMessages_.push_back({w->className, message, wParam, lParam});
   // Another program's window closes as the default window procedure has it
   // close: it is destroyed.
   if (message == kWmClose && w->parent == 0) {
@@ -447,6 +512,15 @@ bool SimUi::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) {
 bool SimUi::KillTimer(WindowHandle window, uintptr_t id) { return timers_.erase({window.value, id}) != 0; }
 
 bool SimUi::PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
+  if (window == kHwndBroadcast) {
+    SimBroadcast b;
+    b.message = message;
+    b.wParam = wParam;
+    b.lParam = lParam;
+    b.posted = true;
+    Broadcast(std::move(b));
+    return true;
+  }
   if (!Get(window)) return false;
   posted_.push_back({window, message, wParam, lParam});
   return true;

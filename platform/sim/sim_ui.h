@@ -51,8 +51,18 @@ struct SimBroadcast {
   bool hasSection = false;
   std::string section;
   bool timed = false;  // sent by SendMessageTimeout
+  bool posted = false;  // posted (PostMessage), not sent
   uint32_t flags = 0;
   uint32_t timeoutMs = 0;
+};
+
+// A message sent to a window of another program (one the sim made with
+// CreateTopLevel), with the class that window had.
+struct SimForeignMessage {
+  std::string className;
+  MessageId message = 0;
+  WParam wParam = 0;
+  LParam lParam = 0;
 };
 
 struct SimMessageBox {
@@ -85,6 +95,18 @@ class SimUi : public IUserInterface {
   const std::vector<SimMessageBox>& MessageBoxes() const { return boxes_; }
   // Every message sent to kHwndBroadcast, in order.
   const std::vector<SimBroadcast>& Broadcasts() const { return broadcasts_; }
+  // Every message sent to another program's window, in order.
+  const std::vector<SimForeignMessage>& ForeignMessages() const { return foreignMessages_; }
+  // A progress bar's range and position (0 to 100 and 0 until set).
+  struct Progress {
+    int32_t low = 0;
+    int32_t high = 100;
+    int32_t position = 0;
+    int32_t step = 10;
+  };
+  Progress ProgressOf(WindowHandle bar) const;
+  // The message numbers registered so far, by the name's case-folded key.
+  const std::map<std::string, MessageId>& RegisteredMessages() const { return registeredMessages_; }
   bool IsWindow(WindowHandle w) const { return windows_.count(w.value) != 0; }
   bool IsVisible(WindowHandle w) const;
   bool IsForeground(WindowHandle w) const { return foreground_ == w; }
@@ -136,6 +158,7 @@ class SimUi : public IUserInterface {
   bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
   bool KillTimer(WindowHandle window, uintptr_t id) override;
   bool PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
+  MessageId RegisterWindowMessage(const char* name) override;
   WinError SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam, uint32_t flags,
                               uint32_t timeoutMs, uintptr_t* result) override;
   int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;
@@ -166,6 +189,7 @@ class SimUi : public IUserInterface {
     ModuleHandle instance;
     std::vector<std::pair<std::string, int>> columns;  // heading, width
     std::vector<std::vector<std::string>> rows;
+    Progress progress;
   };
   static std::string TemplateKey(ResourceName name);
   Window* Get(WindowHandle w);
@@ -175,6 +199,7 @@ class SimUi : public IUserInterface {
   void RunMessageLoop(uint64_t until);
   // Records a broadcast and hands it to every top-level dialog.
   void Broadcast(SimBroadcast broadcast);
+  static bool IsProgressBar(const Window& w);
   bool InnermostModalEnded() const;
 
   SimClock& clock_;
@@ -190,6 +215,9 @@ class SimUi : public IUserInterface {
   std::deque<Answer> answers_;
   std::vector<SimMessageBox> boxes_;
   std::vector<SimBroadcast> broadcasts_;
+  std::vector<SimForeignMessage> foreignMessages_;
+  std::map<std::string, MessageId> registeredMessages_;  // by name key
+  static LResult ProgressMessage(Progress& bar, MessageId message, WParam wParam, LParam lParam);
   struct Posted {
     WindowHandle window;
     MessageId message;

@@ -44,6 +44,7 @@
 #undef OpenService
 #undef PostMessage
 #undef RegisterClass
+#undef RegisterWindowMessage
 #undef RemoveDirectory
 #undef SearchPath
 #undef SendMessage

@@ -202,6 +202,8 @@ bool Win32Ui::PostMessage(WindowHandle window, MessageId message, WParam wParam,
   return ::PostMessageA(Native(window), message, wParam, lParam) != FALSE;
 }
 
+MessageId Win32Ui::RegisterWindowMessage(const char* name) { return ::RegisterWindowMessageA(name); }
+
 WinError Win32Ui::SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam,
                                      uint32_t flags, uint32_t timeoutMs, uintptr_t* result) {
   DWORD_PTR answer = 0;

@@ -48,6 +48,7 @@ class Win32Ui : public IUserInterface {
   bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
   bool KillTimer(WindowHandle window, uintptr_t id) override;
   bool PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam lParam) override;
+  MessageId RegisterWindowMessage(const char* name) override;
   WinError SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam, uint32_t flags,
                               uint32_t timeoutMs, uintptr_t* result) override;
   int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;

@@ -65,5 +65,37 @@ TEST(SimBroadcast, ASentMessageToAWindowThatIsGoneFails) {
   EXPECT_TRUE(sim.ui.Broadcasts().empty());
 }
 
+// A posted broadcast waits in the queue of each of the program's dialogs
+// and reaches it from the loop, not inside the call; what waits for a
+// window that is destroyed goes with it.
+TEST(SimBroadcast, APostedBroadcastArrivesFromTheLoopAndDiesWithItsWindow) {
+  SimMachine sim;
+  SimDialogTemplate tpl;
+  tpl.rect = Rect{0, 0, 100, 50};
+  sim.ui.AddTemplate(ResourceName::Number(301), tpl);
+  static int heard = 0;
+  static int heardInsideTheCall = -1;
+  heard = 0;
+  sim.ui.OnDialog(ResourceName::Number(301), [](SimUi& ui, WindowHandle) {
+    EXPECT_TRUE(ui.PostMessage(kHwndBroadcast, 0xC001, 0, 0));
+    heardInsideTheCall = heard;
+    ui.PumpPosted();
+    // Posted again and left waiting: the dialog ends before any loop runs.
+    ui.PostMessage(kHwndBroadcast, 0xC001, 0, 0);
+  });
+  sim.ui.DialogBoxParam(ModuleHandle{}, ResourceName::Number(301), WindowHandle{},
+                        [](IUserInterface& ui, WindowHandle window, MessageId message, WParam, LParam) -> LResult {
+                          if (message == 0xC001) ++heard;
+                          if (message == kWmCommand) ui.EndDialog(window, 2);
+                          return 0;
+                        },
+                        0);
+  EXPECT_EQ(heardInsideTheCall, 0);
+  EXPECT_EQ(heard, 1);
+  const std::string dump = sim.Dump();
+  EXPECT_TRUE(HasLine(dump, "broadcast message 0xC001 wParam 0x0 lParam 0x0 posted")) << dump;
+  EXPECT_EQ(dump.find("posted to "), std::string::npos) << "nothing waits for the destroyed dialog: " << dump;
+}
+
 }  // namespace
 }  // namespace prunex::platform::sim

@@ -55,6 +55,8 @@ class ConsoleUi : public platform::IUserInterface {
   bool PostMessage(platform::WindowHandle, platform::MessageId, platform::WParam, platform::LParam) override {
     return false;
   }
+  // Nothing is posted or broadcast from a dry run, so no number is needed.
+  platform::MessageId RegisterWindowMessage(const char*) override { return 0; }
   platform::WinError SendMessageTimeout(platform::WindowHandle, platform::MessageId, platform::WParam,
                                         platform::LParam, uint32_t, uint32_t, uintptr_t*) override {
     return kNoWindow;
