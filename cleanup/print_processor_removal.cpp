@@ -1,6 +1,8 @@
 #include "cleanup/print_processor_removal.h"
 
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/text.h"
@@ -50,17 +52,17 @@ void RemovePrintProcessors(ComponentRemovalContext& context, const char* environ
   if (needed == 0) return;
   if (machine.monitors.EnumPrintProcessors(envArg, needed, &installed, &needed) != kErrSuccess) return;
 
-  const EntryList& planned = context.database.removalPlan.printProcessors;
+  // A print server has thousands of printers and the plan thousands of
+  // processors: the plan is looked up by folded name, and the printers are
+  // listed once (when the first named processor is found) and kept up to
+  // date with the moves, instead of once per processor.
+  std::unordered_set<std::string> planned;
+  for (const FixedText& entry : context.database.removalPlan.printProcessors) planned.insert(FoldedKey(entry.view()));
+  std::optional<std::vector<PrinterInfo2>> local;
   for (const std::string& name : installed) {
-    bool named = false;
-    for (const FixedText& entry : planned) {
-      if (EqualsNoCase(entry.view(), name)) {
-        named = true;
-        break;
-      }
-    }
-    if (!named) continue;
-    if (!MovePrintersToWinPrint(machine, nullptr, env.c_str(), name.c_str())) continue;
+    if (planned.count(FoldedKey(name)) == 0) continue;
+    if (!local) local = ListLocalPrinters(machine);
+    if (!MoveListedPrintersToWinPrint(machine, *local, name.c_str())) continue;
     machine.monitors.DeletePrintProcessor(envArg, name);
     DeleteProcessorKey(context, env, name);
   }

@@ -212,23 +212,34 @@ bool SetPrinterDatatype(Machine& machine, const char* printer, const char* datat
   return ChangePrinterSettings(machine, printer, [&](PrinterInfo2& s) { s.datatype = datatype ? datatype : ""; });
 }
 
-bool MovePrintersToWinPrint(Machine& machine, const char*, const char*, const char* printProcessor) {
+std::vector<PrinterInfo2> ListLocalPrinters(Machine& machine) {
   std::vector<PrinterInfo2> local;
   uint32_t needed = 0;
   machine.printers.EnumPrinters(kPrinterEnumLocal, 2, 0, &local, &needed);
   if (needed == 0 || machine.printers.EnumPrinters(kPrinterEnumLocal, 2, needed, &local, &needed) != kErrSuccess) {
-    return true;
+    return {};
   }
+  return local;
+}
+
+bool MoveListedPrintersToWinPrint(Machine& machine, std::vector<PrinterInfo2>& local, const char* printProcessor) {
   bool allMoved = true;
-  for (const PrinterInfo2& p : local) {
+  for (PrinterInfo2& p : local) {
     if (!EqualsNoCase(p.printProcessor, printProcessor ? printProcessor : "")) continue;
     if (SetPrinterPrintProcessor(machine, p.printerName.c_str(), "WinPrint")) {
       SetPrinterDatatype(machine, p.printerName.c_str(), "RAW");
+      p.printProcessor = "WinPrint";
+      p.datatype = "RAW";
     } else {
       allMoved = false;
     }
   }
   return allMoved;
+}
+
+bool MovePrintersToWinPrint(Machine& machine, const char*, const char*, const char* printProcessor) {
+  std::vector<PrinterInfo2> local = ListLocalPrinters(machine);
+  return MoveListedPrintersToWinPrint(machine, local, printProcessor);
 }
 
 }  // namespace prunex

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "foundation/cmd_line_options.h"
 #include "foundation/platform_info.h"
@@ -50,6 +51,14 @@ std::string DescribeInventoryFailure(const QuickExceptionInfo& failure);
 // True when no printer failed to move.
 bool MovePrintersToWinPrint(platform::Machine& machine, const char* server, const char* environment,
                             const char* printProcessor);
+// The local printers with their settings, or none when they cannot be
+// listed.
+std::vector<platform::PrinterInfo2> ListLocalPrinters(platform::Machine& machine);
+// MovePrintersToWinPrint over a listing the caller keeps, which is updated
+// with each move: a step that moves the printers of many print processors
+// lists them once rather than once per processor.
+bool MoveListedPrintersToWinPrint(platform::Machine& machine, std::vector<platform::PrinterInfo2>& local,
+                                  const char* printProcessor);
 // Replace one field of a printer's settings; true when the spooler accepted
 // the changed settings.
 bool SetPrinterPrintProcessor(platform::Machine& machine, const char* printer, const char* printProcessor);

@@ -187,8 +187,10 @@ void BM_WholeRemoval(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_WholeRemoval)
-    ->RangeMultiplier(2)
-    ->Range(1250, 10000)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
     ->Iterations(1)
     ->Complexity(benchmark::oNLogN)
     ->Unit(benchmark::kMillisecond);
