@@ -184,6 +184,10 @@ void BM_WholeRemoval(benchmark::State& state) {
   state.counters["slowestState"] = static_cast<double>(slowest);
   state.counters["slowestShare"] = stateSeconds.empty() ? 0 : stateSeconds[slowest] / programSeconds;
   state.counters["loadingShare"] = loadingSeconds / programSeconds;
+  // Every state's share, for naming the one that dominates.
+  for (size_t i = 0; i < stateSeconds.size(); ++i) {
+    if (stateSeconds[i] > 0.01 * programSeconds) state.counters["s" + std::to_string(i)] = stateSeconds[i] / programSeconds;
+  }
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_WholeRemoval)
