@@ -87,6 +87,8 @@ void SimPrinters::CountDriverUse(const Entry& entry, int delta) {
   if (entry.connection) return;
   const std::string key = NameKey(entry.info.driverName);
   if ((driverUse_[key] += delta) <= 0) driverUse_.erase(key);
+  const std::string processor = NameKey(entry.info.printProcessor);
+  if ((processorUse_[processor] += delta) <= 0) processorUse_.erase(processor);
 }
 
 void SimPrinters::AddPrinter(const PrinterInfo2& info) {
@@ -152,9 +154,7 @@ bool SimPrinters::LocalPrinterUsesPort(const std::string& port) const {
 }
 
 bool SimPrinters::LocalPrinterUsesPrintProcessor(const std::string& processor) const {
-  return std::any_of(printers_.begin(), printers_.end(), [&](const auto& p) {
-    return !p.second.connection && SameName(p.second.info.printProcessor, processor);
-  });
+  return processorUse_.count(NameKey(processor)) != 0;
 }
 
 bool SimPrinters::HasPrinter(const std::string& name) const { return printers_.count(NameKey(name)) != 0; }

@@ -105,8 +105,9 @@ class SimPrinters : public IPrinters, public IPrinterDrivers {
   // The name key of a known environment, or "" for an unknown one.
   std::string Environment(const std::string* environment) const;
   Entry* Lookup(PrinterHandle h, uint32_t needAccess, WinError* error);
-  // Keeps the count of local printers per driver that the in-use test of a
-  // driver deletion reads, so that it does not walk every printer.
+  // Keeps the counts of local printers per driver and per print processor
+  // that the in-use tests of a driver's or a processor's deletion read, so
+  // that they do not walk every printer.
   void CountDriverUse(const Entry& entry, int delta);
   // Removes a printer; handles still open on it lead nowhere from then on.
   void ErasePrinter(std::map<std::string, Entry>::iterator it);
@@ -117,6 +118,7 @@ class SimPrinters : public IPrinters, public IPrinterDrivers {
   std::map<std::string, std::map<std::string, DriverInfo2>> drivers_;  // environment -> name key -> driver
   std::map<uintptr_t, Open> handles_;
   std::map<std::string, int> driverUse_;  // driver name key -> local printers using it
+  std::map<std::string, int> processorUse_;  // print processor name key -> local printers using it
   uintptr_t nextHandle_ = 0x3000;
   uint32_t nextJob_ = 1;
 };
