@@ -1,5 +1,7 @@
 #include "cleanup/shortcut_removal.h"
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,19 +84,77 @@ bool IsPlainFileName(Machine& machine, const char* shortcut) {
   return SplitParts(machine, shortcut, &parts) && parts.size() == 1 && !IsOnlyDotsAndBlanks(parts[0]);
 }
 
+// What the step looks up more than once: each location's folder, and the
+// names each folder holds. A print server's plan names thousands of
+// shortcuts, each tried in several folders with three extensions; asking the
+// file system for every one of those paths is most of the step's time, and
+// nearly all of them name nothing.
+class ShortcutFolders {
+ public:
+  explicit ShortcutFolders(Machine& machine) : machine_(machine) {}
+
+  // The location's folder, looked up once for the whole step. A failed
+  // lookup leaves the record empty, as it would each time.
+  CFileSpec Location(FolderCode code) {
+    auto [it, added] = locations_.try_emplace(code);
+    if (added) it->second.SetFolder(machine_, code);
+    return it->second;
+  }
+
+  // False only when the folder's listing shows no entry of that name. The
+  // platform resolves some names the listing cannot show (trailing dots and
+  // blanks dropped, short names, letters folded beyond ASCII): those are
+  // always tried.
+  bool MayHold(const std::string& folder, const std::string& fileName) {
+    if (!IsPlainAscii(fileName)) return true;
+    auto [it, added] = listings_.try_emplace(FoldedKey(folder));
+    Listing& listing = it->second;
+    if (added) {
+      std::vector<FindData> entries;
+      const std::string pattern = (folder.empty() || folder.back() == '\\' ? folder : folder + "\\") + "*.*";
+      if (pattern.size() <= FixedText::kMaxLength) {
+        const WinError error = machine_.files.FindFiles(pattern, &entries);
+        // A folder that is not there holds nothing; most groups have none.
+        listing.listed = error == kErrSuccess || error == kErrPathNotFound || error == kErrFileNotFound;
+      }
+      for (const FindData& entry : entries) listing.names.insert(FoldedKey(entry.name));
+    }
+    return !listing.listed || listing.names.count(FoldedKey(fileName)) != 0;
+  }
+
+ private:
+  struct Listing {
+    bool listed = false;
+    std::set<std::string> names;
+  };
+
+  static bool IsPlainAscii(const std::string& name) {
+    if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+    for (char c : name) {
+      if (static_cast<unsigned char>(c) >= 0x80 || c == '~') return false;
+    }
+    return true;
+  }
+
+  Machine& machine_;
+  std::map<FolderCode, CFileSpec> locations_;
+  std::map<std::string, Listing> listings_;
+};
+
 // Deletes the shortcut's three forms in one location folder.
-void DeleteShortcutIn(CleanupContext& context, CFileSpec& location, const char* shortcut) {
+void DeleteShortcutIn(CleanupContext& context, ShortcutFolders& folders, CFileSpec& location, const char* shortcut) {
   // The extension runs from the last dot on; a dot is never the second byte
   // of a double-byte character.
   const std::string text = shortcut;
   const size_t dot = text.rfind('.');
   const std::string name = dot == std::string::npos ? text : text.substr(0, dot);
   const std::string ownExtension = dot == std::string::npos ? std::string() : text.substr(dot);
-  const size_t folderLength = std::string(location.GetFolderPath()).size();
+  const std::string folder = location.GetFolderPath();
   location.name.Assign(name);
   for (const std::string& extension : {ownExtension, std::string(kShortcutExtensions[0]), std::string(kShortcutExtensions[1])}) {
     // Cut at 259 characters the path would name another file.
-    if (folderLength + name.size() + extension.size() > FixedText::kMaxLength) continue;
+    if (folder.size() + name.size() + extension.size() > FixedText::kMaxLength) continue;
+    if (!folders.MayHold(folder, name + extension)) continue;
     location.extension.Assign(extension);
     // The step reports nothing: a shortcut held open goes at the restart, and
     // the restart question is the file step's to raise.
@@ -102,20 +162,20 @@ void DeleteShortcutIn(CleanupContext& context, CFileSpec& location, const char* 
   }
 }
 
-void RemoveShortcutFiles(CleanupContext& context, const char* group, const char* shortcut, bool startup) {
+void RemoveShortcutFiles(CleanupContext& context, ShortcutFolders& folders, const char* group, const char* shortcut,
+                         bool startup) {
   if (!IsPlainFileName(context.machine, shortcut)) return;
   const bool groupUsable = IsGroupBelowPrograms(context.machine, group, true);
   const LocationRow* rows = startup ? kStartupLocations : kDefaultLocations;
   const size_t count = startup ? std::size(kStartupLocations) : std::size(kDefaultLocations);
   for (size_t i = 0; i < count; ++i) {
     if (rows[i].withGroup && !groupUsable) continue;
-    CFileSpec location;
-    location.SetFolder(context.machine, rows[i].code);
+    CFileSpec location = folders.Location(rows[i].code);
     if (rows[i].withGroup) location.AppendSubfolder(group);
     // A failed lookup, or a folder too long for the record, leaves it empty:
     // the name alone would be looked for in the current folder.
     if (location.directory.empty()) continue;
-    DeleteShortcutIn(context, location, shortcut);
+    DeleteShortcutIn(context, folders, location, shortcut);
   }
 }
 
@@ -184,6 +244,7 @@ void RemoveShortcuts(CleanupContext& context) {
   EntryList& entries = context.database.removalPlan.shortcuts;
   entries.RemoveDuplicates();
   entries.Sort();
+  ShortcutFolders folders(context.machine);
   for (size_t i = entries.size(); i-- > 0;) {
     // The fields are cut apart in a copy: the plan keeps its entries.
     FixedText entry = entries[i];
@@ -208,7 +269,7 @@ void RemoveShortcuts(CleanupContext& context) {
       TrimChar(location, '"');
       startup = EqualsNoCase(location, "STARTUP");
     }
-    RemoveShortcutFiles(context, group, shortcut, startup);
+    RemoveShortcutFiles(context, folders, group, shortcut, startup);
   }
 }
 

@@ -1,7 +1,10 @@
 #include "common/entry_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "common/text.h"
 
@@ -11,7 +14,21 @@ namespace {
 bool Less(const FixedText& a, const FixedText& b) { return LessNoCase(a.view(), b.view()); }
 }  // namespace
 
-void EntryList::Sort() { std::stable_sort(entries_.begin(), entries_.end(), Less); }
+// Entries are 260-byte records: sorting them in place moves each one
+// log n times. Sorting their texts' views and copying every entry once into
+// its place is the same stable order at a fraction of the copying.
+void EntryList::Sort() {
+  if (entries_.size() < 2) return;
+  std::vector<std::pair<std::string_view, uint32_t>> order;
+  order.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) order.emplace_back(entries_[i].view(), static_cast<uint32_t>(i));
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
+  Container sorted;
+  sorted.reserve(entries_.size());
+  for (const auto& entry : order) sorted.emplace_back(entry.first);
+  entries_.swap(sorted);
+}
 
 void EntryList::RemoveDuplicates() {
   auto last = std::unique(entries_.begin(), entries_.end(), [](const FixedText& a, const FixedText& b) {

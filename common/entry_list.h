@@ -3,6 +3,7 @@
 // sorted lists, subtraction and append.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "common/fixed_text.h"
@@ -16,6 +17,8 @@ class EntryList {
 
   void Append(const FixedText& text) { entries_.push_back(text); }
   void Append(const char* text) { entries_.emplace_back(text); }
+  // Copies only the text's bytes, not a whole 260-byte record.
+  void AppendView(std::string_view text) { entries_.emplace_back(text); }
   void Clear() { entries_.clear(); }
   void Reserve(size_t count) { entries_.reserve(count); }
 

@@ -4,12 +4,27 @@
 
 namespace prunex {
 
+namespace {
+struct FoldTable {
+  unsigned char folded[256];
+  constexpr FoldTable() : folded() {
+    for (int c = 0; c < 256; ++c) folded[c] = FoldCase(static_cast<unsigned char>(c));
+  }
+};
+constexpr FoldTable kFold;
+}  // namespace
+
+// The plans are sorted and searched with this: it runs millions of times on
+// a print server's plan, so equal bytes are skipped before any folding.
 int CompareNoCase(std::string_view a, std::string_view b) {
-  size_t n = a.size() < b.size() ? a.size() : b.size();
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  const auto* x = reinterpret_cast<const unsigned char*>(a.data());
+  const auto* y = reinterpret_cast<const unsigned char*>(b.data());
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = FoldCase(static_cast<unsigned char>(a[i]));
-    unsigned char y = FoldCase(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
+    if (x[i] == y[i]) continue;
+    const unsigned char fx = kFold.folded[x[i]];
+    const unsigned char fy = kFold.folded[y[i]];
+    if (fx != fy) return fx < fy ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;

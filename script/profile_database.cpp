@@ -188,9 +188,13 @@ bool CProfileDatabase::BuildRemovalPlan() {
   // plan itself it would outlive it: a preview made while every printer was
   // selected would leave the scripts, the maker's keys and the aliasing
   // utility in every later plan, even once the user keeps a printer again.
-  removalPlan = completePlan;
-  if (keptPrinterCount == 0) AddFullCleanupEntries(removalPlan);
-  SubtractProfile(removalPlan, keepSet);
+  if (keptPrinterCount == 0) {
+    removalPlan = completePlan;
+    AddFullCleanupEntries(removalPlan);
+    SubtractProfile(removalPlan, keepSet);
+  } else {
+    removalPlan = SubtractedProfile(completePlan, keepSet);
+  }
 
   const char* tool = platformFamily_ == PF_WIN32S ? kAliasToolProgramWin32s : kAliasToolProgram;
   aliasToolStays = removalPlan.files.Contains(tool) ? 0 : 1;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "common/text.h"
 
@@ -30,6 +32,25 @@ bool IsSorted(const EntryList& list) {
   return std::is_sorted(list.begin(), list.end(), EntryLess);
 }
 
+// The entries of `from` that `remove` (sorted) does not name, in their order.
+EntryList Difference(const EntryList& from, const EntryList& remove) {
+  EntryList kept;
+  kept.Reserve(from.size());
+  if (IsSorted(from)) {
+    auto r = remove.begin();
+    for (const FixedText& entry : from) {
+      const std::string_view text = entry.view();
+      while (r != remove.end() && LessNoCase(r->view(), text)) ++r;
+      if (r == remove.end() || !EqualsNoCase(r->view(), text)) kept.AppendView(text);
+    }
+    return kept;
+  }
+  for (const FixedText& entry : from) {
+    if (!std::binary_search(remove.begin(), remove.end(), entry, EntryLess)) kept.AppendView(entry.view());
+  }
+  return kept;
+}
+
 }  // namespace
 
 void CUninstallProfile::Clear() {
@@ -51,7 +72,16 @@ void MergeProfile(CUninstallProfile& plan, const CUninstallProfile& profile) {
   RemoveDuplicates(plan);
 }
 
-void MergeProfiles(CUninstallProfile& plan, std::span<const CUninstallProfile* const> profiles) {
+void MergeProfiles(CUninstallProfile& plan, std::span<const CUninstallProfile* const> given) {
+  // A profile merged a second time adds nothing: each of its entries is
+  // already there, first in its run. The keep set names one profile per kept
+  // printer, so on a print server most of the list repeats.
+  std::vector<const CUninstallProfile*> profiles;
+  profiles.reserve(given.size());
+  std::unordered_set<const CUninstallProfile*> seen;
+  for (const CUninstallProfile* p : given) {
+    if (seen.insert(p).second) profiles.push_back(p);
+  }
   for (const ProfileListField& f : kProfileLists) {
     EntryList& target = plan.*f.list;
     if (!IsSorted(target)) {
@@ -66,16 +96,24 @@ void MergeProfiles(CUninstallProfile& plan, std::span<const CUninstallProfile* c
       continue;
     }
     // A sorted target keeps its own entry at equal texts, and each profile's
-    // entries keep their order, so appending everything and one stable sort
-    // leaves the same first entry of every run as merging one by one.
+    // entries keep their order, so one stable sort of everything, keeping
+    // the first of every run, leaves the same entries as merging one by one.
+    // The texts are sorted as views and only the survivors copied.
+    std::vector<std::string_view> all;
     size_t total = target.size();
     for (const CUninstallProfile* p : profiles) total += (p->*f.list).size();
-    target.Reserve(total);
+    all.reserve(total);
+    for (const FixedText& entry : target) all.push_back(entry.view());
     for (const CUninstallProfile* p : profiles) {
-      for (const FixedText& entry : p->*f.list) target.Append(entry);
+      for (const FixedText& entry : p->*f.list) all.push_back(entry.view());
     }
-    target.Sort();
-    target.RemoveDuplicates();
+    std::stable_sort(all.begin(), all.end(), [](std::string_view a, std::string_view b) { return LessNoCase(a, b); });
+    all.erase(std::unique(all.begin(), all.end(), [](std::string_view a, std::string_view b) { return EqualsNoCase(a, b); }),
+              all.end());
+    EntryList merged;
+    merged.Reserve(all.size());
+    for (std::string_view text : all) merged.AppendView(text);
+    target = std::move(merged);
   }
 }
 
@@ -89,14 +127,34 @@ void SubtractProfile(CUninstallProfile& plan, const CUninstallProfile& other) {
       continue;
     }
     // The other list is sorted already (the keep set always is): search it
-    // in place instead of sorting a copy of it.
-    EntryList kept;
-    kept.Reserve(target.size());
-    for (const FixedText& entry : target) {
-      if (!std::binary_search(remove.begin(), remove.end(), entry, EntryLess)) kept.Append(entry);
-    }
-    target = std::move(kept);
+    // in place instead of sorting a copy of it, and when the plan is sorted
+    // too (the plans always are) walk both lists side by side.
+    target = Difference(target, remove);
   }
+}
+
+CUninstallProfile SubtractedProfile(const CUninstallProfile& plan, const CUninstallProfile& other) {
+  CUninstallProfile out;
+  out.name = plan.name;
+  out.isManufacturer = plan.isManufacturer;
+  out.isCatchAll = plan.isCatchAll;
+  out.isIgnore = plan.isIgnore;
+  out.number = plan.number;
+  out.sectionBase = plan.sectionBase;
+  out.scriptPath = plan.scriptPath;
+  for (const ProfileListField& f : kProfileLists) {
+    const EntryList& from = plan.*f.list;
+    const EntryList& remove = other.*f.list;
+    if (from.empty() || remove.empty()) {
+      out.*f.list = from;
+    } else if (!IsSorted(remove)) {
+      out.*f.list = from;
+      (out.*f.list).Subtract(remove);
+    } else {
+      out.*f.list = Difference(from, remove);
+    }
+  }
+  return out;
 }
 
 void RemoveDuplicates(CUninstallProfile& profile) {

@@ -56,6 +56,9 @@ void MergeProfile(CUninstallProfile& plan, const CUninstallProfile& profile);
 void MergeProfiles(CUninstallProfile& plan, std::span<const CUninstallProfile* const> profiles);
 // For each list: removes from the plan every entry the other profile names.
 void SubtractProfile(CUninstallProfile& plan, const CUninstallProfile& other);
+// The plan with the other profile subtracted, built without copying the
+// entries that go.
+CUninstallProfile SubtractedProfile(const CUninstallProfile& plan, const CUninstallProfile& other);
 void RemoveDuplicates(CUninstallProfile& profile);
 void SortLists(CUninstallProfile& profile);
 

@@ -13,8 +13,24 @@ namespace {
 
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
 
+// True when `path` ("C:\\...") is already in the form Normalize gives:
+// backslashes only, no empty, "." or ".." part, no trailing separator.
+bool IsNormal(const std::string& path) {
+  if (path.size() < 3 || path[2] != '\\') return false;
+  if (path.size() == 3) return true;
+  if (path.back() == '\\') return false;
+  for (size_t i = 2; i < path.size(); ++i) {
+    if (path[i] == '/') return false;
+    if (path[i] == '\\' && (path[i + 1] == '\\' || path[i + 1] == '.')) return false;
+  }
+  return true;
+}
+
 // Removes "." and ".." components and repeated separators.
 std::string Normalize(const std::string& path) {
+  // Most paths the program builds are normal already; the sim looks paths up
+  // on every call, so this is worth the scan.
+  if (IsNormal(path)) return path;
   std::string drive = path.substr(0, 2);
   std::vector<std::string> parts;
   std::string cur;

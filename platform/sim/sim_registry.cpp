@@ -99,15 +99,27 @@ SimRegistry::SimRegistry() {
 }
 
 SimRegistry::Key* SimRegistry::Walk(Key* from, const std::string& subPath, bool create) {
+  // The parts as SplitPath cuts them, without building its list: every
+  // registry call walks a path.
   Key* k = from;
-  for (const std::string& part : SplitPath(subPath)) {
-    auto it = k->subKeys.find(NameKey(part));
+  size_t begin = 0;
+  for (size_t i = 0; i <= subPath.size(); ++i) {
+    if (i < subPath.size() && IsLeadByte(static_cast<unsigned char>(subPath[i])) && i + 1 < subPath.size()) {
+      ++i;
+      continue;
+    }
+    if (i < subPath.size() && subPath[i] != '\\') continue;
+    const std::string_view part(subPath.data() + begin, i - begin);
+    begin = i + 1;
+    if (part.empty()) continue;
+    std::string key = NameKey(part);
+    auto it = k->subKeys.find(key);
     if (it == k->subKeys.end()) {
       if (!create) return nullptr;
       auto child = std::make_unique<Key>();
-      child->name = part;
+      child->name = std::string(part);
       Key* raw = child.get();
-      k->subKeys[NameKey(part)] = std::move(child);
+      k->subKeys[std::move(key)] = std::move(child);
       k = raw;
     } else {
       k = it->second.get();

@@ -86,14 +86,36 @@ TEST(ShortcutRemoval, EachLocationTriesTheOwnExtensionThenLnkThenPif) {
     SCOPED_TRACE(c.entry);
     CleanupRun run(kNt);
     GiveAlternateStartupFolders(run.sim);
-    Plan(run, {c.entry});
-    RunStep(run);
+    // Every form is there to be found: names nothing holds are not asked for.
     std::vector<std::string> expected;
     for (const std::string& folder : {kUserPrograms, kCommonPrograms}) {
-      for (const std::string& name : c.namesTried) expected.push_back(folder + "\\Vela\\" + name);
+      for (const std::string& name : c.namesTried) {
+        expected.push_back(folder + "\\Vela\\" + name);
+        run.sim.files.AddFile(expected.back(), "L");
+      }
     }
+    const std::string before = run.sim.Dump();
+    Plan(run, {c.entry});
+    RunStep(run);
     EXPECT_EQ(DeleteAttempts(run.sim.instruments()), expected);
+    EXPECT_EQ(DiffDumps(before, run.sim.Dump()), GoneFiles(before, expected));
   }
+}
+
+// The step skips names a folder's listing does not show, but the platform
+// finds some files under names no listing shows: full-width letters in
+// another case are one of them (code page 936).
+TEST(ShortcutRemoval, AFullWidthNameInAnotherCaseIsStillDeleted) {
+  CleanupRun run(kNt);
+  const std::string upper = "\xA3\xD6\xA3\xC5\xA3\xCC\xA3\xC1";  // VELA, full width
+  const std::string lower = "\xA3\xF6\xA3\xE5\xA3\xEC\xA3\xE1";  // vela, full width
+  const std::string file = kUserPrograms + "\\Vela\\" + upper + ".LNK";
+  run.sim.files.AddFile(file, "L");
+  run.sim.files.AddFile(kUserPrograms + "\\Vela\\Other.LNK", "L");
+  const std::string before = run.sim.Dump();
+  Plan(run, {"Vela," + lower});
+  RunStep(run);
+  EXPECT_EQ(DiffDumps(before, run.sim.Dump()), GoneFiles(before, {file}));
 }
 
 TEST(ShortcutRemoval, TheStartupLocationReachesTheFourStartupFoldersWithoutTheGroup) {
@@ -205,13 +227,14 @@ TEST(ShortcutRemoval, EntriesAreHandledInDescendingOrderWithoutAdjacentDuplicate
   CleanupRun run(kNt);
   // Adjacent duplicates go before the sort; those that only the sort brings
   // together stay.
+  for (const char* path : {"\\c\\three", "\\b\\two", "\\a\\one"}) run.sim.files.AddFile(kUserPrograms + path, "L");
   Plan(run, {"a,One", "A,ONE", "c,Three", "B,Two", "b,two", "C,three"});
   RunStep(run);
-  std::vector<std::string> firstAttempts;
-  const std::vector<std::string> attempts = DeleteAttempts(run.sim.instruments());
-  for (size_t i = 0; i < attempts.size(); i += 6) firstAttempts.push_back(attempts[i]);
-  EXPECT_EQ(firstAttempts, (std::vector<std::string>{kUserPrograms + "\\C\\three", kUserPrograms + "\\c\\Three",
-                                                     kUserPrograms + "\\B\\Two", kUserPrograms + "\\a\\One"}));
+  // The second entry of a pair is still tried after the first deleted the
+  // file: the step goes by the names it was given.
+  EXPECT_EQ(DeleteAttempts(run.sim.instruments()),
+            (std::vector<std::string>{kUserPrograms + "\\C\\three", kUserPrograms + "\\c\\Three",
+                                      kUserPrograms + "\\B\\Two", kUserPrograms + "\\a\\One"}));
 }
 
 TEST(ShortcutRemoval, AnEntryWithAnEmptyGroupIsSkipped) {

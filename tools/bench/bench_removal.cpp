@@ -1,5 +1,7 @@
-// The whole removal on a print server, on the simulated machine: how long
-// the program works, against the time its timer periods alone impose.
+// The whole loading and removal on a print server, on the simulated
+// machine: how long the program works, against the time its timer periods
+// alone impose (the loading dialog's 400 ms ticks and the removal's 200 ms
+// ones).
 //
 // At scale n the machine has n printers of the family on n/5 drivers, n/5
 // driver profiles of ten lists of twenty entries, 4n files in the searched
@@ -7,18 +9,23 @@
 // n = 5,000 that is the print server the removal is meant to handle: 5,000
 // printers, 1,000 profiles, 20,000 files, 50,000 keys.
 //
-// The profiles are given to the database directly: the four script files
-// a machine can hold declare at most a few dozen profiles, since each
-// starter section is read into 260 bytes. The rest is the program's own
-// work: the complete plan, the printer inventory, and the removal sequence
-// ticked state by state with the clock standing still, so that only
-// program time is measured.
+// The profiles are given to the database directly, beside one script file
+// that the loading finds and parses: the four script files a machine can
+// hold declare at most a few dozen profiles, since each starter section is
+// read into 260 bytes. The rest is the program's own work: the loading
+// sequence (spooler restart, scripts, complete plan, printer inventory) and
+// the removal sequence, each ticked step by step with the clock standing
+// still, so that only program time is measured; the fixed waits pass on the
+// simulated clock and cost nothing.
 //
 // BM_WholeRemoval/n reports, besides its time, the share of that time
-// against the periods of the removal's ticks (`timerShare`, meant to stay
-// at or below 0.05 at n = 5,000) and the share of the slowest state
-// (`slowestState` with `slowestShare`).
+// against the timer periods of both sequences (`timerShare`, meant to stay
+// at or below 0.05 at n = 5,000), the loading's share (`loadingShare`) and
+// each removal state's (`s0` ... `s17`, those above 1%), with the slowest
+// (`slowestState`, `slowestShare`).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,11 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/cmd_line_options.h"
-#include "foundation/platform_info.h"
-#include "foundation/string_loader.h"
+#include "app/loading_sequence.h"
 #include "platform/sim/sim_machine.h"
-#include "printing/printer_inventory.h"
 #include "removal/removal_sequence.h"
 #include "resources/window_messages.h"
 #include "script/profile_database.h"
@@ -126,7 +130,18 @@ Server MakeServer(int64_t n) {
   return s;
 }
 
-using Clock = std::chrono::steady_clock;
+// Program time is the thread's CPU time: on a shared build machine the wall
+// clock also counts the other processes' turns.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The one script the loading finds beside the profiles given directly.
+constexpr char kScript[] =
+    "[Uninstall]\r\nStarter=VB99999\r\n[VB99999]\r\nName=VANTORIS Bench Script\r\n"
+    "[VB99999.Files]\r\nVB99999.DLL\r\n";
 
 void BM_WholeRemoval(benchmark::State& state) {
   const int64_t n = state.range(0);
@@ -138,22 +153,26 @@ void BM_WholeRemoval(benchmark::State& state) {
     state.PauseTiming();
     Server s = MakeServer(n);
     platform::Machine& machine = s.sim->machine();
-    CPlatformInfo platform(machine.system);
-    CStringLoader strings(machine);
-    CCmdLineOptions options;
-    options.ParseCommandLine("prunex.exe");
+    s.sim->files.AddFile(std::string(kDriverFolder) + "Qunz__7K.unv", kScript);
     state.ResumeTiming();
 
-    Clock::time_point start = Clock::now();
-    s.db.PrepareCompletePlan(false);
-    InventoryContext context{machine, platform::WindowHandle{}, strings, platform, options};
-    BuildListOfInstalledPrinters(context, s.db.printers);
+    // The loading dialog's sequence, ticked with the clock standing still:
+    // the spooler restart, the scripts, the complete plan, the inventory.
+    const double start = CpuSeconds();
+    LoadingSequence loading(machine);
+    loading.SetDatabase(&s.db);
+    loading.Attach(platform::WindowHandle{}, machine.process.GetModuleHandle());
+    int loadingTicks = 0;
+    while (!loading.Ended() && loadingTicks < 1000) {
+      loading.OnTimer(IDT_LOADING);
+      ++loadingTicks;
+    }
+    if (loading.Result() != platform::kIdOk) state.SkipWithError("the loading did not complete");
     // The user keeps the printers of every other driver.
     int64_t index = 0;
     for (InstalledPrinterInfo& p : s.db.printers) p.keepInstalled = (index++ % (n / 5)) % 2;
-    const double loading = std::chrono::duration<double>(Clock::now() - start).count();
-    // The sequence ticked directly, the clock standing still: program time
-    // only, each tick booked to the state it ran.
+    const double loading_ = CpuSeconds() - start;
+    // The removal sequence, each tick booked to the state it ran.
     RemovalSequence sequence(machine, s.db);
     sequence.Attach(s.sim->ui.CreateTopLevel("#32770", ""), s.sim->ui.CreateTopLevel("#32770", ""));
     sequence.StartRemoval();
@@ -161,15 +180,15 @@ void BM_WholeRemoval(benchmark::State& state) {
     int ticks = 0;
     while (!sequence.Finished() && ticks < 1000) {
       const int32_t current = sequence.State();
-      Clock::time_point tick = Clock::now();
+      const double tick = CpuSeconds();
       sequence.OnRemovalTimer(IDT_REMOVAL);
-      perState[static_cast<size_t>(current)] += std::chrono::duration<double>(Clock::now() - tick).count();
+      perState[static_cast<size_t>(current)] += CpuSeconds() - tick;
       ++ticks;
     }
-    programSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    timerSeconds = ticks * kRemovalTimerPeriodMs / 1000.0;
+    programSeconds = CpuSeconds() - start;
+    timerSeconds = (loadingTicks * kLoadingTimerPeriodMs + ticks * kRemovalTimerPeriodMs) / 1000.0;
     stateSeconds = perState;
-    loadingSeconds = loading;
+    loadingSeconds = loading_;
     if (!sequence.Finished()) state.SkipWithError("the removal did not finish");
 
     state.PauseTiming();
