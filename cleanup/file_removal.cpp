@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cleanup/folder_listings.h"
 #include "cleanup/oem_leftovers.h"
 #include "common/path_parts.h"
 #include "common/text.h"
@@ -114,7 +115,7 @@ class SearchFolderIndex {
 // One named file, looked for below the search folders through their
 // listings when the caller has them.
 void RemoveNamedFileWith(FileRemovalContext& context, const char* fileText,
-                         const std::vector<SearchFolderIndex>* indexes);
+                         const std::vector<SearchFolderIndex>* indexes, FolderListings* listings);
 
 }  // namespace
 
@@ -157,13 +158,13 @@ bool IsFolderEmpty(Machine& machine, const char* path) {
 }
 
 void RemoveNamedFile(FileRemovalContext& context, const char* fileText) {
-  RemoveNamedFileWith(context, fileText, nullptr);
+  RemoveNamedFileWith(context, fileText, nullptr, nullptr);
 }
 
 namespace {
 
 void RemoveNamedFileWith(FileRemovalContext& context, const char* fileText,
-                         const std::vector<SearchFolderIndex>* indexes) {
+                         const std::vector<SearchFolderIndex>* indexes, FolderListings* listings) {
   if (IsEmptyText(fileText)) return;
   Machine& machine = context.machine;
   CProfileDatabase& database = context.database;
@@ -181,6 +182,7 @@ void RemoveNamedFileWith(FileRemovalContext& context, const char* fileText,
       if (SplitPathParts(folder.view()).dir.empty()) continue;
       const std::string path = FolderOf(folder.view()) + leaf;
       if (!FitsField(path)) continue;
+      if (listings != nullptr && !listings->MayHold(FolderOf(folder.view()), leaf)) continue;
       if (DeleteFileNowOrLater(machine, context.platform, path.c_str())) database.rebootNeeded = 1;
     }
     for (size_t i = 0; i < context.folders.searchFolders.size(); ++i) {
@@ -219,13 +221,14 @@ void RemoveFiles(FileRemovalContext& context) {
   if (!files.empty()) {
     for (const FixedText& folder : context.folders.searchFolders) indexes.emplace_back(context.machine, folder.c_str());
   }
+  FolderListings listings(context.machine);
   bool registrationFileListed = false;
   for (size_t i = 0; i < files.size(); ++i) {
     // Cut a copy: the plan keeps its entries as the scripts gave them.
     FixedText name = files[i];
     SplitAt(name.data(), '=');
     if (EqualsNoCase(name.view(), kRegistrationFile)) registrationFileListed = true;
-    if (!name.empty()) RemoveNamedFileWith(context, name.c_str(), &indexes);
+    if (!name.empty()) RemoveNamedFileWith(context, name.c_str(), &indexes, &listings);
   }
   RemoveLeftovers(context, registrationFileListed);
 }

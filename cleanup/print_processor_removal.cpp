@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -54,15 +55,29 @@ void RemovePrintProcessors(ComponentRemovalContext& context, const char* environ
 
   // A print server has thousands of printers and the plan thousands of
   // processors: the plan is looked up by folded name, and the printers are
-  // listed once (when the first named processor is found) and kept up to
-  // date with the moves, instead of once per processor.
+  // listed once (when the first named processor is found), grouped by the
+  // processor they print with and kept up to date with the moves, instead of
+  // listed and walked once per processor.
   std::unordered_set<std::string> planned;
   for (const FixedText& entry : context.database.removalPlan.printProcessors) planned.insert(FoldedKey(entry.view()));
-  std::optional<std::vector<PrinterInfo2>> local;
+  std::optional<std::unordered_map<std::string, std::vector<PrinterInfo2>>> byProcessor;
   for (const std::string& name : installed) {
-    if (planned.count(FoldedKey(name)) == 0) continue;
-    if (!local) local = ListLocalPrinters(machine);
-    if (!MoveListedPrintersToWinPrint(machine, *local, name.c_str())) continue;
+    const std::string folded = FoldedKey(name);
+    if (planned.count(folded) == 0) continue;
+    if (!byProcessor) {
+      byProcessor.emplace();
+      for (PrinterInfo2& p : ListLocalPrinters(machine)) (*byProcessor)[FoldedKey(p.printProcessor)].push_back(std::move(p));
+    }
+    bool allMoved = true;
+    auto group = byProcessor->find(folded);
+    if (group != byProcessor->end()) {
+      std::vector<PrinterInfo2> users = std::move(group->second);
+      byProcessor->erase(group);
+      allMoved = MoveListedPrintersToWinPrint(machine, users, name.c_str());
+      // Moved printers now print with WinPrint; the others stay where they were.
+      for (PrinterInfo2& p : users) (*byProcessor)[FoldedKey(p.printProcessor)].push_back(std::move(p));
+    }
+    if (!allMoved) continue;
     machine.monitors.DeletePrintProcessor(envArg, name);
     DeleteProcessorKey(context, env, name);
   }

@@ -1,11 +1,11 @@
 #include "cleanup/shortcut_removal.h"
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "cleanup/file_removal.h"
+#include "cleanup/folder_listings.h"
 #include "common/text.h"
 #include "foundation/deferred_deletion.h"
 #include "foundation/path_record.h"
@@ -85,13 +85,11 @@ bool IsPlainFileName(Machine& machine, const char* shortcut) {
 }
 
 // What the step looks up more than once: each location's folder, and the
-// names each folder holds. A print server's plan names thousands of
-// shortcuts, each tried in several folders with three extensions; asking the
-// file system for every one of those paths is most of the step's time, and
-// nearly all of them name nothing.
+// names each folder holds (a print server's plan names thousands of
+// shortcuts, each tried in several folders with three extensions).
 class ShortcutFolders {
  public:
-  explicit ShortcutFolders(Machine& machine) : machine_(machine) {}
+  explicit ShortcutFolders(Machine& machine) : machine_(machine), listings_(machine) {}
 
   // The location's folder, looked up once for the whole step. A failed
   // lookup leaves the record empty, as it would each time.
@@ -101,44 +99,12 @@ class ShortcutFolders {
     return it->second;
   }
 
-  // False only when the folder's listing shows no entry of that name. The
-  // platform resolves some names the listing cannot show (trailing dots and
-  // blanks dropped, short names, letters folded beyond ASCII): those are
-  // always tried.
-  bool MayHold(const std::string& folder, const std::string& fileName) {
-    if (!IsPlainAscii(fileName)) return true;
-    auto [it, added] = listings_.try_emplace(FoldedKey(folder));
-    Listing& listing = it->second;
-    if (added) {
-      std::vector<FindData> entries;
-      const std::string pattern = (folder.empty() || folder.back() == '\\' ? folder : folder + "\\") + "*.*";
-      if (pattern.size() <= FixedText::kMaxLength) {
-        const WinError error = machine_.files.FindFiles(pattern, &entries);
-        // A folder that is not there holds nothing; most groups have none.
-        listing.listed = error == kErrSuccess || error == kErrPathNotFound || error == kErrFileNotFound;
-      }
-      for (const FindData& entry : entries) listing.names.insert(FoldedKey(entry.name));
-    }
-    return !listing.listed || listing.names.count(FoldedKey(fileName)) != 0;
-  }
+  bool MayHold(const std::string& folder, const std::string& fileName) { return listings_.MayHold(folder, fileName); }
 
  private:
-  struct Listing {
-    bool listed = false;
-    std::set<std::string> names;
-  };
-
-  static bool IsPlainAscii(const std::string& name) {
-    if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
-    for (char c : name) {
-      if (static_cast<unsigned char>(c) >= 0x80 || c == '~') return false;
-    }
-    return true;
-  }
-
   Machine& machine_;
   std::map<FolderCode, CFileSpec> locations_;
-  std::map<std::string, Listing> listings_;
+  FolderListings listings_;
 };
 
 // Deletes the shortcut's three forms in one location folder.

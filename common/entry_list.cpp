@@ -1,6 +1,7 @@
 #include "common/entry_list.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
@@ -14,19 +15,47 @@ namespace {
 bool Less(const FixedText& a, const FixedText& b) { return LessNoCase(a.view(), b.view()); }
 }  // namespace
 
+void StableSortNoCase(std::vector<std::string_view>& texts) {
+  const auto less = [](std::string_view a, std::string_view b) { return LessNoCase(a, b); };
+  std::vector<size_t> bounds{0};
+  for (size_t i = 1; i < texts.size(); ++i) {
+    if (less(texts[i], texts[i - 1])) bounds.push_back(i);
+  }
+  bounds.push_back(texts.size());
+  if (bounds.size() <= 2) return;
+  std::vector<std::string_view> merged(texts.size());
+  while (bounds.size() > 2) {
+    std::vector<size_t> next{0};
+    size_t k = 0;
+    for (; k + 2 < bounds.size(); k += 2) {
+      // std::merge takes from the first run at equal texts: stable.
+      std::merge(texts.begin() + static_cast<ptrdiff_t>(bounds[k]), texts.begin() + static_cast<ptrdiff_t>(bounds[k + 1]),
+                 texts.begin() + static_cast<ptrdiff_t>(bounds[k + 1]), texts.begin() + static_cast<ptrdiff_t>(bounds[k + 2]),
+                 merged.begin() + static_cast<ptrdiff_t>(bounds[k]), less);
+      next.push_back(bounds[k + 2]);
+    }
+    if (k + 1 < bounds.size()) {
+      std::copy(texts.begin() + static_cast<ptrdiff_t>(bounds[k]), texts.begin() + static_cast<ptrdiff_t>(bounds[k + 1]),
+                merged.begin() + static_cast<ptrdiff_t>(bounds[k]));
+      next.push_back(bounds[k + 1]);
+    }
+    texts.swap(merged);
+    bounds.swap(next);
+  }
+}
+
 // Entries are 260-byte records: sorting them in place moves each one
 // log n times. Sorting their texts' views and copying every entry once into
 // its place is the same stable order at a fraction of the copying.
 void EntryList::Sort() {
   if (entries_.size() < 2) return;
-  std::vector<std::pair<std::string_view, uint32_t>> order;
+  std::vector<std::string_view> order;
   order.reserve(entries_.size());
-  for (size_t i = 0; i < entries_.size(); ++i) order.emplace_back(entries_[i].view(), static_cast<uint32_t>(i));
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
+  for (const FixedText& entry : entries_) order.push_back(entry.view());
+  StableSortNoCase(order);
   Container sorted;
   sorted.reserve(entries_.size());
-  for (const auto& entry : order) sorted.emplace_back(entry.first);
+  for (std::string_view text : order) sorted.emplace_back(text);
   entries_.swap(sorted);
 }
 

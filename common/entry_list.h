@@ -10,6 +10,11 @@
 
 namespace prunex {
 
+// Sorts texts ascending without regard to case, equal texts keeping their
+// order. Runs that are sorted already are merged rather than sorted again: a
+// plan is built from hundreds of profiles whose lists each come sorted.
+void StableSortNoCase(std::vector<std::string_view>& texts);
+
 class EntryList {
  public:
   using Container = std::vector<FixedText>;

@@ -107,7 +107,7 @@ void MergeProfiles(CUninstallProfile& plan, std::span<const CUninstallProfile* c
     for (const CUninstallProfile* p : profiles) {
       for (const FixedText& entry : p->*f.list) all.push_back(entry.view());
     }
-    std::stable_sort(all.begin(), all.end(), [](std::string_view a, std::string_view b) { return LessNoCase(a, b); });
+    StableSortNoCase(all);
     all.erase(std::unique(all.begin(), all.end(), [](std::string_view a, std::string_view b) { return EqualsNoCase(a, b); }),
               all.end());
     EntryList merged;

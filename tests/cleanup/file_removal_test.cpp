@@ -166,6 +166,12 @@ std::vector<Case> Cases() {
        {}, 0},
       {"texts that name a folder delete and schedule nothing", kNt, {"spool\\", "..", ".", "=VTR7K.DLL"}, {}, 1,
        nullptr, {}, {}, 0},
+      // Full-width letters fold too: the platform finds the file under a
+      // name that no folder listing shows as such.
+      {"a full-width name in another letter case is still found in the system folders", kNt,
+       {"\xA3\xF6\xA3\xF4\xA3\xF2.DLL"}, {}, 1,
+       [](InstrumentedSim& sim) { sim.files.AddFile(kSystem + "\xA3\xD6\xA3\xD4\xA3\xD2.DLL", "full width"); },
+       {kSystem + "\xA3\xD6\xA3\xD4\xA3\xD2.DLL"}, {}, 0},
       {"a path longer than 259 characters is passed over", kNt, {"VTR7K.DLL"}, {}, 1,
        [](InstrumentedSim& sim) { sim.files.AddFile(kDrivers + "3\\" + std::string(215, 'd') + "\\VTR7K.DLL", "deep"); },
        {kSystem + "VTR7K.DLL", kDrivers + "3\\VTR7K.DLL", kDrivers + "3\\a\\VTR7K.DLL", kInf + "VTR7K.DLL"}, {}, 0},

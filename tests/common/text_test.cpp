@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,43 @@ TEST(EntryList, SortIsStableAndCaseInsensitive) {
   EXPECT_EQ(Texts(l), (std::vector<std::string>{"A", "a", "b", "B", "c"}));
   l.RemoveDuplicates();
   EXPECT_EQ(Texts(l), (std::vector<std::string>{"A", "b", "c"}));
+}
+
+// The run-merging sort against the library's stable sort: the same texts
+// in the same order, down to which of two equal texts comes first, whether
+// the input is one run, many sorted runs (a plan's profiles), descending or
+// shuffled.
+TEST(EntryList, StableSortNoCaseOrdersLikeAStableSort) {
+  std::mt19937 random(7);
+  const char* words[] = {"a", "A", "b", "B", "ab", "AB", "Ab", "abc", "", "z", "Z"};
+  for (int shape = 0; shape < 4; ++shape) {
+    for (size_t size : {0u, 1u, 2u, 3u, 17u, 400u}) {
+      SCOPED_TRACE(testing::Message() << "shape " << shape << ", size " << size);
+      std::vector<std::string> storage;
+      for (size_t i = 0; i < size; ++i) storage.push_back(words[random() % std::size(words)]);
+      if (shape == 1) {
+        // Sorted runs of up to nine texts.
+        for (size_t i = 0; i < size; i += 9) {
+          std::stable_sort(storage.begin() + static_cast<ptrdiff_t>(i),
+                           storage.begin() + static_cast<ptrdiff_t>(std::min(size, i + 9)),
+                           [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+        }
+      } else if (shape == 2) {
+        std::sort(storage.begin(), storage.end(), [](const std::string& a, const std::string& b) { return LessNoCase(b, a); });
+      } else if (shape == 3) {
+        std::sort(storage.begin(), storage.end(), [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+      }
+      std::vector<std::string_view> texts(storage.begin(), storage.end());
+      std::vector<std::string_view> expected = texts;
+      std::stable_sort(expected.begin(), expected.end(), [](std::string_view a, std::string_view b) { return LessNoCase(a, b); });
+      StableSortNoCase(texts);
+      ASSERT_EQ(texts.size(), expected.size());
+      for (size_t i = 0; i < texts.size(); ++i) {
+        // The same stored text, not only an equal one.
+        EXPECT_EQ(static_cast<const void*>(texts[i].data()), static_cast<const void*>(expected[i].data())) << i;
+      }
+    }
+  }
 }
 
 TEST(EntryList, MergeKeepsTargetFirstAndEmptiesSource) {
