@@ -15,21 +15,19 @@
 #include "common/text.h"
 #include "tests/support/fault_loop.h"
 #include "tests/support/instrumented_sim.h"
+#include "tests/support/platform_families.h"
 #include "tests/support/resource_templates.h"
 
 namespace prunex::cleanup_tests {
 
 using namespace platform;
 
-struct Family {
-  const char* name;
-  PlatformFamily family;
-  uint32_t platformId, major, minor;
-};
-inline constexpr Family kNt{"NT", PF_WINNT, kVerPlatformWin32Nt, 6, 1};
-inline constexpr Family k9x{"9x", PF_WIN9X, kVerPlatformWin32Windows, 4, 10};
-inline constexpr Family kWin32s{"Win32s", PF_WIN32S, kVerPlatformWin32s, 3, 11};
-inline constexpr const Family* kFamilies[] = {&kNt, &k9x, &kWin32s};
+using testing::Family;
+using testing::k9x;
+using testing::kFamilies;
+using testing::kNt;
+using testing::kWin32s;
+using testing::Sorted;
 
 // A simulated machine of the family with the string table loaded; the
 // context's probe is the page's and looked before the step ran.
@@ -78,11 +76,6 @@ inline std::vector<std::string> Gone(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
   for (const std::string& l : lines) out.push_back("- " + l);
   return out;
-}
-
-inline std::vector<std::string> Sorted(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 }  // namespace prunex::cleanup_tests

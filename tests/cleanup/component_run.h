@@ -13,20 +13,18 @@
 #include "cleanup/component_removal.h"
 #include "tests/support/fault_loop.h"
 #include "tests/support/instrumented_sim.h"
+#include "tests/support/platform_families.h"
 
 namespace prunex::component_tests {
 
 using namespace platform;
 
-struct Family {
-  const char* name;
-  PlatformFamily family;
-  uint32_t platformId, major, minor;
-};
-inline constexpr Family kNt{"NT", PF_WINNT, kVerPlatformWin32Nt, 6, 1};
-inline constexpr Family k9x{"9x", PF_WIN9X, kVerPlatformWin32Windows, 4, 10};
-inline constexpr Family kWin32s{"Win32s", PF_WIN32S, kVerPlatformWin32s, 3, 11};
-inline constexpr const Family* kFamilies[] = {&kNt, &k9x, &kWin32s};
+using testing::Family;
+using testing::k9x;
+using testing::kFamilies;
+using testing::kNt;
+using testing::kWin32s;
+using testing::Sorted;
 
 inline constexpr ModuleHandle kPageInstance{0x400000};
 
@@ -73,11 +71,6 @@ inline std::vector<std::string> KeyGone(const std::string& dump, const std::stri
     if (line == head || line.rfind(head + " : ", 0) == 0) out.push_back("- " + line);
   }
   return out;
-}
-
-inline std::vector<std::string> Sorted(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 }  // namespace prunex::component_tests
