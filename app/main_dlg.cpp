@@ -1,22 +1,44 @@
 #include "app/main_dlg.h"
 
+#include "resources/resource_ids.h"
+#include "resources/string_ids.h"
+
 namespace prunex {
 
 using namespace platform;
 
-CMainDlg::CMainDlg(Machine& machine) { options_.ParseCommandLine(machine.process); }
+CMainDlg::CMainDlg(Machine& machine)
+    : machine_(machine), loading_(machine), strings_(machine), platform_(machine.system) {}
 
-bool CMainDlg::OnInitDialog(IUserInterface& ui) {
+void CMainDlg::OnInitDialog(IUserInterface& ui) {
+  strings_.SetModule(ModuleHandle{static_cast<uintptr_t>(ui.GetWindowLongPtr(window, kGwlpHInstance))});
+  ui.ShowWindow(ui.GetDlgItem(window, IDC_PAGE_FRAME), kSwHide);
+  strings_.SetWindowTextFromId(window, IDS_CAPTION);
+  strings_.SetDlgItemTextFromId(window, IDC_BTN_UNINSTALL, IDS_BTN_UNINSTALL);
+  strings_.SetDlgItemTextFromId(window, IDC_BTN_EXIT, IDS_BTN_EXIT);
   CenterWindow(ui, window);
-  return true;
+  // Invisible while the loading dialog runs.
+  ui.ShowWindow(window, kSwHide);
+  AfterInit(ui);
+}
+
+void CMainDlg::AfterInit(IUserInterface& ui) {
+  loading_.SetDatabase(&database_);
+  if (loading_.DoModal(window) != kIdOk) {
+    // The loading dialog has said why, where there was something to say.
+    ui.EndDialog(window, kIdOk);
+    return;
+  }
+  ui.ShowWindow(window, kSwShow);
 }
 
 LResult CMainDlg::DlgProc(IUserInterface& ui, WindowHandle, MessageId message, WParam wParam, LParam) {
   switch (message) {
     case kWmInitDialog:
-      return OnInitDialog(ui);
+      OnInitDialog(ui);
+      return 1;
     case kWmCommand:
-      if (LowWord(wParam) == kIdOk || LowWord(wParam) == kIdCancel) {
+      if (LowWord(wParam) == kIdOk || LowWord(wParam) == kIdCancel || LowWord(wParam) == IDC_BTN_EXIT) {
         ui.EndDialog(window, kIdOk);
         return 1;
       }

@@ -1,11 +1,16 @@
-// The application object and main window. For now it owns the parsed
-// command line and closes on OK, Cancel or the close box; the wizard's
-// pages arrive in it.
+// The main window: the wizard, and the application object that WinMain
+// makes. It owns the profile database, the loading dialog, a string loader
+// and the platform probe; it runs the loading sequence before it becomes
+// visible and then decides what the user sees.
 #pragma once
 
-#include "foundation/cmd_line_options.h"
 #include "app/dlg_base.h"
+#include "app/loading_dlg.h"
+#include "foundation/cmd_line_options.h"
+#include "foundation/platform_info.h"
+#include "foundation/string_loader.h"
 #include "platform/machine.h"
+#include "script/profile_database.h"
 
 namespace prunex {
 
@@ -17,12 +22,22 @@ class CMainDlg : public CDlgBase {
                             platform::MessageId message, platform::WParam wParam,
                             platform::LParam lParam) override;
 
-  const CCmdLineOptions& options() const { return options_; }
+  const CCmdLineOptions& options() const { return loading_.options(); }
+  const CProfileDatabase& database() const { return database_; }
 
  private:
-  bool OnInitDialog(platform::IUserInterface& ui);
+  void OnInitDialog(platform::IUserInterface& ui);
+  // What follows the window's set-up: the loading dialog, then the page the
+  // user sees.
+  void AfterInit(platform::IUserInterface& ui);
 
-  CCmdLineOptions options_;
+  platform::Machine& machine_;
+  // In this order: the database is lent to the loading dialog, which owns
+  // the command-line options.
+  CProfileDatabase database_;
+  CLoadingDlg loading_;
+  CStringLoader strings_;
+  CPlatformInfo platform_;
 };
 
 }  // namespace prunex

@@ -4,10 +4,15 @@
 
 #include "app/dlg_base.h"
 #include "app/program.h"
+#include "resources/resource_ids.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/support/fault_loop.h"
 #include "tests/support/instrumented_sim.h"
 #include "tests/support/resource_templates.h"
+#include "tools/machine_description/sim_description.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace prunex {
 namespace {
@@ -17,6 +22,13 @@ using platform::instrumented::Operation;
 using platform::sim::SimMachine;
 using platform::sim::SimUi;
 using testing::InstrumentedSim;
+
+std::string ReadTestFile(const std::string& relative) {
+  std::ifstream in(std::string(PRUNEX_TEST_DATA) + "/" + relative, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 constexpr const char* kRunOnce = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
@@ -121,18 +133,47 @@ TEST(RunModes, OnlyTheBareWordSelectsTheRestartMode) {
   }
 }
 
-TEST(InteractiveMode, RunsTheMainWindowOfItsOwnClass) {
+// The main window stays hidden while the loading dialog runs and shows
+// itself once the loading has ended well.
+TEST(InteractiveMode, RunsTheMainWindowOfItsOwnClassAfterTheLoading) {
   InstrumentedSim sim;
+  ASSERT_FALSE(machine::LoadDescriptionText(ReadTestFile("machines/family_removal.json"), sim));
+  testing::LoadStringTable(sim.process);
   testing::AddResourceTemplates(sim.ui);
+  bool hiddenWhileLoading = false;
+  sim.ui.OnDialog(ResourceName::Number(IDD_LOADING), [&](SimUi& ui, WindowHandle) {
+    const WindowHandle main = ui.FindWindow(kMainWindowClass, nullptr);
+    hiddenWhileLoading = main && !ui.IsVisible(main);
+    ui.AdvanceTime(120000);  // ends early once the loading has ended
+  });
   bool sawWindow = false;
   sim.ui.OnDialog(ResourceName::Named("IDD_MAIN_NOBMP"), [&](SimUi& ui, WindowHandle dialog) {
     sawWindow = ui.FindWindow(kMainWindowClass, nullptr) == dialog && ui.IsVisible(dialog);
     ui.SendMessage(dialog, kWmClose, 0, 0);
   });
   EXPECT_EQ(WinMain(sim.machine(), ModuleHandle{0x400000}, ""), 1);
-  EXPECT_TRUE(sawWindow);
+  EXPECT_TRUE(hiddenWhileLoading);
+  EXPECT_TRUE(sawWindow) << "the main window did not show after the loading";
   EXPECT_TRUE(sim.instruments().Logged(Operation::kInitCommonControls, ""));
   EXPECT_TRUE(sim.instruments().Logged(Operation::kRegisterClass, kMainWindowClass));
+  EXPECT_EQ(sim.ui.WindowCount(), 0);
+}
+
+// A loading the user stops ends the program without showing the main window.
+TEST(InteractiveMode, AStoppedLoadingEndsTheProgramUnseen) {
+  InstrumentedSim sim;
+  testing::LoadStringTable(sim.process);
+  testing::AddResourceTemplates(sim.ui);
+  bool mainShown = false;
+  sim.ui.OnDialog(ResourceName::Number(IDD_LOADING), [&](SimUi& ui, WindowHandle dialog) {
+    ui.QueueMessageBoxAnswer(kIdYes);
+    ui.SendMessage(dialog, kWmCommand, MakeWParam(kIdCancel, 0), 0);
+  });
+  sim.ui.OnDialog(ResourceName::Named("IDD_MAIN_NOBMP"), [&](SimUi&, WindowHandle) { mainShown = true; });
+  EXPECT_EQ(WinMain(sim.machine(), ModuleHandle{0x400000}, ""), 1);
+  EXPECT_FALSE(mainShown);
+  ASSERT_EQ(sim.ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(sim.ui.MessageBoxes()[0].flags, kMbYesNo | kMbDefButton2);
   EXPECT_EQ(sim.ui.WindowCount(), 0);
 }
 
@@ -292,18 +333,27 @@ TEST(InteractiveMode, FaultLoop) {
   loop.error = kErrNotEnoughMemory;
   loop.arrange = [](sim::SimMachine& sim) {
     testing::AddResourceTemplates(sim.ui);
-    // The user closes the window; should that not end it, Escape follows.
+    // The user stops the loading (Escape, then Yes); should the main window
+    // come up all the same, the user closes it.
+    testing::LoadStringTable(sim.process);
+    sim.ui.OnDialog(ResourceName::Number(IDD_LOADING), [](SimUi& ui, WindowHandle dialog) {
+      ui.QueueMessageBoxAnswer(kIdYes);
+      ui.SendMessage(dialog, kWmCommand, MakeWParam(kIdCancel, 0), 0);
+    });
     sim.ui.OnDialog(ResourceName::Named("IDD_MAIN_NOBMP"),
                     [](SimUi& ui, WindowHandle dialog) { ui.SendMessage(dialog, kWmClose, 0, 0); });
   };
   loop.work = [](Machine& machine) { return WinMain(machine, ModuleHandle{1}, "/PRN:a"); };
-  loop.allowedChanges = {std::string("+ window class ") + kMainWindowClass};
+  // The stop question is the one message box; the check below holds every
+  // box to it.
+  loop.allowedChanges = {std::string("+ window class ") + kMainWindowClass, "+ message box "};
   loop.check = [](const FaultRun& run) {
     const bool classRegistered = !run.Failed(Operation::kGetClassInfo) && !run.Failed(Operation::kRegisterClass);
-    const bool windowMade = classRegistered && !run.Failed(Operation::kDialogBoxParam);
+    const bool windowMade = classRegistered && !run.FailedOn(Operation::kDialogBoxParam, "IDD_MAIN_NOBMP");
     EXPECT_EQ(run.result, windowMade ? 1 : -1);
     EXPECT_EQ(run.Changed(std::string("+ window class ") + kMainWindowClass), classRegistered);
     EXPECT_EQ(run.instruments->Logged(Operation::kDialogBoxParam, "IDD_MAIN_NOBMP"), windowMade);
+    for (const auto& box : run.sim->ui.MessageBoxes()) EXPECT_EQ(box.flags, kMbYesNo | kMbDefButton2);
   };
   // A dialog that can never be ended stays open, as it would on screen; the
   // simulated dialog manager says so by throwing.
