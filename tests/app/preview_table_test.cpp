@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProfileCase{"WholePlanWhenTheBoxIsClear", 2, 1, false, "Extra Info - Multiple Printers", {{"acme.dll"}}},
         ProfileCase{"WholePlanWithMoreThanOnePrinterSelected", 2, 2, true, "Extra Info - Multiple Printers",
                     {{"acme.dll"}}},
+        // The other maker's printer comes last with its flag clear; it is
+        // never removed, so the profile shown is the PCL printer's.
         ProfileCase{"DriverProfileByName", 0, 1, true, "Extra Info - Printer: VANTORIS Corvane PCL6",
                     {{"VTR7KPCL.DLL"}}},
         ProfileCase{"ManufacturerProfile", 1, 1, true, "Extra Info - Mfg: VANTORIS", {{"mfg.dll"}}},
