@@ -14,14 +14,12 @@
 #include "cleanup/registry_entries.h"
 #include "cleanup/service_removal.h"
 #include "cleanup/shortcut_removal.h"
-#include "foundation/folder_code.h"
-#include "foundation/path_record.h"
 #include "printing/driver_removal.h"
 #include "printing/printer_removal.h"
 #include "printing/spooler_control.h"
 #include "resources/string_ids.h"
 #include "resources/window_messages.h"
-#include "script/script_parser.h"
+#include "script/script_discovery.h"
 
 namespace prunex {
 
@@ -285,16 +283,7 @@ void RemovalSequence::WaitForAliasTool() {
 
 void RemovalSequence::RemovePrinters() {
   rowIndex_ = 2;
-  CFileSpec program;
-  program.SetFolder(machine_, FC_PROGRAM_DIR);
-  FixedText script;
-  // Without the program's folder there is no default script to read; a
-  // bare name would be looked for in the Windows folder.
-  if (!IsEmptyText(program.GetFolderPath())) {
-    script.Assign(program.GetFolderPath());
-    if (!script.Append(kScriptFileName)) script.Clear();
-  }
-  PrinterRemovalContext context{machine_, *this, platform_, database_, script};
+  PrinterRemovalContext context{machine_, *this, platform_, database_, DefaultScriptPath(machine_)};
   RemoveSelectedPrinters(context);
   rowIndex_ = 3;
 }

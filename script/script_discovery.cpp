@@ -28,4 +28,16 @@ void FindUninstallScripts(platform::Machine& machine, EntryList& scripts) {
   SortScriptPaths(scripts);
 }
 
+FixedText DefaultScriptPath(platform::Machine& machine) {
+  CFileSpec program;
+  program.SetFolder(machine, FC_PROGRAM_DIR);
+  FixedText script;
+  // Without the program's folder a bare name would be looked for in
+  // whatever folder is current.
+  if (IsEmptyText(program.GetFolderPath())) return script;
+  script.Assign(program.GetFolderPath());
+  if (!script.Append(kScriptFileName)) script.Clear();
+  return script;
+}
+
 }  // namespace prunex

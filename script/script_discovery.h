@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/entry_list.h"
+#include "common/fixed_text.h"
 #include "platform/machine.h"
 
 namespace prunex {
@@ -13,5 +14,10 @@ namespace prunex {
 // leaves the process's current folder at the program's folder. A folder whose
 // lookup fails is passed over.
 void FindUninstallScripts(platform::Machine& machine, EntryList& scripts);
+
+// The script that ships beside the program: the program's folder and
+// "Qunz__7K.unv". Empty when the program's folder cannot be read or the
+// path would not fit its field (cut, it would name another file).
+FixedText DefaultScriptPath(platform::Machine& machine);
 
 }  // namespace prunex

@@ -69,5 +69,25 @@ TEST(ScriptDiscovery, AFailedDriverFolderLookupSearchesNoStrayFolder) {
   EXPECT_EQ(Texts(scripts), Strings{In(layout::kSystem)});
 }
 
+TEST(ScriptDiscovery, DefaultScriptSitsBesideTheProgramAndIsNeverCut) {
+  const std::string deep = "C:\\" + std::string(250, 'd') + "\\";
+  struct {
+    std::string module;
+    std::string script;
+  } const cases[] = {
+      {"C:\\Program Files\\Prunex\\prunex.exe", "C:\\Program Files\\Prunex\\Qunz__7K.unv"},
+      {"D:\\prunex.exe", "D:\\Qunz__7K.unv"},
+      // The folder fits, the folder with the script's name does not.
+      {deep + "p.exe", ""},
+      // A module path the program cannot read.
+      {"C:\\" + std::string(300, 'x') + "\\prunex.exe", ""},
+  };
+  for (const auto& c : cases) {
+    InstrumentedSim sim;
+    sim.process.SetModulePath(c.module);
+    EXPECT_EQ(DefaultScriptPath(sim.machine()).str(), c.script) << c.module;
+  }
+}
+
 }  // namespace
 }  // namespace prunex
