@@ -22,7 +22,9 @@ class IProcess {
   virtual const char* GetCommandLine() = 0;
 
   // Starts `applicationName` with `commandLine` (the text after the program,
-  // as CreateProcessA takes it; may be empty) the plain way: no inherited
+  // as CreateProcessA takes it; may be empty). With an empty application name
+  // the command line names the program itself, as its first word or quoted
+  // path (found as CreateProcessA finds it). Started the plain way: no inherited
   // handles, no creation flags, this process's environment and current
   // folder, a zeroed start-up record. The process handle is the caller's to
   // close; nothing else is kept open.

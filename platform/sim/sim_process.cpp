@@ -49,10 +49,50 @@ int SimProcess::OpenProcessHandleCount() const {
   return static_cast<int>(std::count_if(started_.begin(), started_.end(), [](const auto& s) { return s.second.handleOpen; }));
 }
 
+// The program a command line names when no application name is given, the
+// way the start-up call reads it: a quoted path up to its closing quote;
+// otherwise the text up to each blank in turn, shortest first, the first
+// that names an existing file (with ".exe" added when the name has no
+// extension). The system folder is searched for bare names. Empty when
+// nothing fits.
+std::string SimProcess::ProgramOfCommandLine(const std::string& commandLine) const {
+  const size_t start = commandLine.find_first_not_of(" \t");
+  if (start == std::string::npos) return {};
+  auto existing = [&](std::string name) -> std::string {
+    const size_t base = name.find_last_of("\\/:");
+    const std::string leaf = base == std::string::npos ? name : name.substr(base + 1);
+    if (leaf.find('.') == std::string::npos) name += ".exe";
+    std::string absolute = files_.Absolute(name);
+    if (files_.Exists(absolute) && !files_.IsFolder(absolute)) return absolute;
+    if (base == std::string::npos) {
+      absolute = files_.Absolute(std::string(kSystemFolder) + "\\" + name);
+      if (files_.Exists(absolute) && !files_.IsFolder(absolute)) return absolute;
+    }
+    return {};
+  };
+  if (commandLine[start] == '"') {
+    const size_t close = commandLine.find('"', start + 1);
+    const std::string quoted = commandLine.substr(start + 1, close == std::string::npos ? std::string::npos
+                                                                                         : close - start - 1);
+    const std::string found = existing(quoted);
+    return found.empty() ? quoted : found;
+  }
+  for (size_t end = commandLine.find(' ', start);; end = commandLine.find(' ', end + 1)) {
+    const std::string candidate = commandLine.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string found = existing(candidate);
+    if (!found.empty()) return found;
+    if (end == std::string::npos) break;
+  }
+  // Nothing fits: the first word is the program that was not found.
+  const size_t end = commandLine.find(' ', start);
+  return commandLine.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 WinError SimProcess::CreateProcess(const std::string& applicationName, const std::string& commandLine,
                                    ProcessHandle* process) {
-  if (applicationName.empty()) return kErrFileNotFound;
-  const std::string absolute = files_.Absolute(applicationName);
+  const std::string name = applicationName.empty() ? ProgramOfCommandLine(commandLine) : applicationName;
+  if (name.empty()) return kErrFileNotFound;
+  const std::string absolute = files_.Absolute(name);
   if (WinError e = files_.ExistenceError(absolute)) return e;
   if (files_.IsFolder(absolute)) return kErrAccessDenied;
   auto program = programs_.find(NameKey(absolute));

@@ -95,6 +95,8 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
     bool handleOpen = true;
   };
   bool Running(const Started& started) const;
+  std::string ProgramOfCommandLine(const std::string& commandLine) const;
+  static constexpr const char* kSystemFolder = "C:\\windows\\system32";
 
   SimFiles& files_;
   SimClock& clock_;

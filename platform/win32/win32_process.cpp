@@ -32,7 +32,8 @@ WinError Win32Process::CreateProcess(const std::string& applicationName, const s
   PROCESS_INFORMATION info{};
   // CreateProcessA may write into the command line, so it gets a copy.
   std::string line = commandLine;
-  if (!::CreateProcessA(applicationName.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+  // An empty name is passed as none: the command line then names the program.
+  if (!::CreateProcessA(applicationName.empty() ? nullptr : applicationName.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &info)) {
     return LastError();
   }

@@ -66,9 +66,8 @@ class TwoViewRegistry : public IRegistry {
   std::vector<uint32_t> accesses_;
 };
 
-// Starts a whole command line when no program is named apart, as the
-// platform does: the program is the quoted first part, or the text up to
-// the first blank.
+// Notes the command lines started without a program named apart, and
+// starts them on the machine it wraps.
 class CommandLineProcess : public IProcess {
  public:
   explicit CommandLineProcess(IProcess& inner) : inner_(inner) {}
@@ -82,21 +81,8 @@ class CommandLineProcess : public IProcess {
   const char* GetCommandLine() override { return inner_.GetCommandLine(); }
   WinError CreateProcess(const std::string& applicationName, const std::string& commandLine,
                          ProcessHandle* process) override {
-    if (!applicationName.empty()) return inner_.CreateProcess(applicationName, commandLine, process);
-    commandLines_.push_back(commandLine);
-    size_t end;
-    std::string program;
-    if (!commandLine.empty() && commandLine[0] == '"') {
-      end = commandLine.find('"', 1);
-      if (end == std::string::npos) return kErrFileNotFound;
-      program = commandLine.substr(1, end - 1);
-      ++end;
-    } else {
-      end = std::min(commandLine.find(' '), commandLine.size());
-      program = commandLine.substr(0, end);
-    }
-    if (program.empty()) return kErrFileNotFound;
-    return inner_.CreateProcess(program, commandLine.substr(end), process);
+    if (applicationName.empty()) commandLines_.push_back(commandLine);
+    return inner_.CreateProcess(applicationName, commandLine, process);
   }
   WinError GetExitCodeProcess(ProcessHandle process, uint32_t* exitCode) override {
     return inner_.GetExitCodeProcess(process, exitCode);

@@ -30,6 +30,38 @@ TEST(Processes, AStartedProgramIsActiveUntilItEndsWithItsCode) {
   EXPECT_EQ(m.process.CloseHandle(process), kErrSuccess);
 }
 
+// Without an application name the command line names the program: quoted
+// (a folder may hold blanks), or as its first word.
+TEST(Processes, ACommandLineAloneNamesTheProgram) {
+  auto world = MakeWorld();
+  Machine& m = world->machine();
+  std::string arguments;
+  const std::string program = world->ProgramThatRuns(0, 5, &arguments);
+  std::string quoted(1, '"');
+  quoted += program;
+  quoted += '"';
+  for (const std::string& line : {quoted + arguments, program + arguments}) {
+    ProcessHandle process;
+    ASSERT_EQ(m.process.CreateProcess("", line, &process), kErrSuccess) << line;
+    uint32_t code = kStillActive;
+    for (int i = 0; i < 300 && code == kStillActive; ++i) {
+      m.system.Sleep(50);
+      ASSERT_EQ(m.process.GetExitCodeProcess(process, &code), kErrSuccess);
+    }
+    EXPECT_EQ(code, 5u) << line;
+    EXPECT_EQ(m.process.CloseHandle(process), kErrSuccess);
+  }
+  const std::string folder = world->ScratchFolder();
+  m.files.CreateDirectory(folder);
+  ProcessHandle process;
+  std::string missing(1, '"');
+  missing += folder;
+  missing += "\\missing.exe\" /x";
+  EXPECT_EQ(m.process.CreateProcess("", missing, &process), kErrFileNotFound);
+  EXPECT_FALSE(process);
+  m.files.RemoveDirectory(folder);
+}
+
 TEST(Processes, AMissingProgramFailsWithTwoAndAFileThatIsNoProgramWith193) {
   auto world = MakeWorld();
   Machine& m = world->machine();
