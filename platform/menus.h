@@ -87,7 +87,8 @@ class IMenus {
   // DeleteMenu: the item goes, and with it the popup it opens.
   virtual bool DeleteMenu(MenuHandle menu, uint32_t item, uint32_t flags) = 0;
   // SetMenuDefaultItem: `item` becomes the menu's one default item;
-  // kMenuNoItem leaves it with none.
+  // kMenuNoItem leaves it with none. The old default is cleared first, so
+  // an item that is not found leaves none either.
   virtual bool SetMenuDefaultItem(MenuHandle menu, uint32_t item, bool byPosition) = 0;
 
   // TrackPopupMenu: shows the popup at the screen position and waits for

@@ -7,8 +7,9 @@
 // bitmap, the image, the position) so a test sees what a window painted.
 //
 // A device context belongs to the window it was taken from: releasing it
-// to another window fails and leaves it taken, as on Windows, and drawing
-// needs a context that is still taken. Fonts are records of their
+// to another window fails and leaves it taken (Wine releases it whatever
+// window is named; here the mistake shows), and drawing needs a context
+// that is still taken. Fonts are records of their
 // description. The dialog manager's font, the one WM_GETFONT answers for
 // every dialog (kDialogFont, the same value SimUi names for it), is there
 // from the start with the description of the templates' font, "宋体" at 9

@@ -217,18 +217,18 @@ bool SimMenus::DeleteMenu(MenuHandle menu, uint32_t item, uint32_t flags) {
 bool SimMenus::SetMenuDefaultItem(MenuHandle menu, uint32_t item, bool byPosition) {
   auto it = menus_.find(menu.value);
   if (it == menus_.end()) return false;
+  // The old default goes first, also when the new one is not found.
   std::vector<Item>& items = it->second.items;
-  Item* chosen = nullptr;
-  if (item != kMenuNoItem) {
-    for (size_t i = 0; i < items.size() && !chosen; ++i) {
-      const bool match = byPosition ? i == item : (!items[i].popup && items[i].id == item);
-      if (match && !(items[i].type & kMfSeparator)) chosen = &items[i];
-    }
-    if (!chosen) return false;
-  }
   for (Item& each : items) each.state &= ~kMfDefault;
-  if (chosen) chosen->state |= kMfDefault;
-  return true;
+  if (item == kMenuNoItem) return true;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const bool match = byPosition ? i == item : (!items[i].popup && items[i].id == item);
+    if (match && !(items[i].type & kMfSeparator)) {
+      items[i].state |= kMfDefault;
+      return true;
+    }
+  }
+  return false;
 }
 
 int32_t SimMenus::TrackPopupMenu(MenuHandle menu, uint32_t flags, int x, int y, WindowHandle owner) {

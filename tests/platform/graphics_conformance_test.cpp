@@ -61,17 +61,23 @@ TEST_F(Graphics, ImagesAreDrawnIntoTheWindowsContext) {
   EXPECT_TRUE(graphics().DestroyImageList(states));
 }
 
-// A device context goes back to the window it came from.
+// A device context goes back to the window it came from. Wine does not
+// look at the window: a release naming another one releases it all the
+// same. The simulated machine refuses it, so that a program releasing to
+// the wrong window shows.
 TEST_F(Graphics, AContextIsReleasedToItsOwnWindow) {
   const WindowHandle first = world_->CreateWindowOfClass("Static");
   const WindowHandle second = world_->CreateWindowOfClass("Static");
   ASSERT_TRUE(first && second);
   const DeviceContext dc = graphics().GetDC(first);
   ASSERT_TRUE(dc);
+  const bool releasedElsewhere = graphics().ReleaseDC(second, dc);
   if (world_->IsSimulated()) {
-    EXPECT_FALSE(graphics().ReleaseDC(second, dc)) << "another window's";
+    EXPECT_FALSE(releasedElsewhere) << "another window's";
   }
-  EXPECT_TRUE(graphics().ReleaseDC(first, dc));
+  if (!releasedElsewhere) {
+    EXPECT_TRUE(graphics().ReleaseDC(first, dc));
+  }
 }
 
 TEST_F(Graphics, AFontRoundTripsItsDescription) {

@@ -115,10 +115,11 @@ TEST_F(Menus, OneItemIsTheDefault) {
   EXPECT_TRUE(menus().SetMenuDefaultItem(popup_, 2, true));
   EXPECT_EQ(State(ID_REMOVE_PRINTERS), 0u) << "the earlier default gives way";
   EXPECT_EQ(State(ID_VIEW_LARGEICONS), kMfDefault);
-  EXPECT_FALSE(menus().SetMenuDefaultItem(popup_, 4242, false));
-  EXPECT_EQ(State(ID_VIEW_LARGEICONS), kMfDefault) << "a refused call changes nothing";
   EXPECT_TRUE(menus().SetMenuDefaultItem(popup_, kMenuNoItem, false));
-  EXPECT_EQ(State(ID_VIEW_LARGEICONS), 0u);
+  EXPECT_EQ(State(ID_VIEW_LARGEICONS), 0u) << "no default";
+  EXPECT_TRUE(menus().SetMenuDefaultItem(popup_, ID_SELECT_ALL, false));
+  EXPECT_FALSE(menus().SetMenuDefaultItem(popup_, 4242, false));
+  EXPECT_EQ(State(ID_SELECT_ALL), 0u) << "the old default is cleared before the new one is looked for";
 }
 
 // The selection page without the preview: positions 10, 9 and 8 deleted
@@ -156,13 +157,20 @@ TEST_F(Menus, AWindowHasItsSystemMenu) {
   const MenuHandle system = menus().GetSystemMenu(window, false);
   ASSERT_TRUE(system);
   EXPECT_EQ(menus().GetSystemMenu(window, false), system) << "made once";
+  // The usual items come first. Wine adds a separator and an item of its
+  // own after Close, so the suite reads only the first seven and counts
+  // from what the menu had.
   const std::vector<uint32_t> usual = {kScRestore, kScMove, kScSize, kScMinimize, kScMaximize, 0, kScClose};
-  auto ids = [&](MenuHandle menu) {
+  auto firstIds = [&](MenuHandle menu) {
     std::vector<uint32_t> found;
-    for (int i = 0; i < menus().GetMenuItemCount(menu); ++i) found.push_back(menus().GetMenuItemID(menu, i));
+    for (int i = 0; i < menus().GetMenuItemCount(menu) && i < 7; ++i) found.push_back(menus().GetMenuItemID(menu, i));
     return found;
   };
-  EXPECT_EQ(ids(system), usual);
+  EXPECT_EQ(firstIds(system), usual);
+  const int count = menus().GetMenuItemCount(system);
+  if (world_->IsSimulated()) {
+    EXPECT_EQ(count, 7);
+  }
 
   // What the main window does with it.
   EXPECT_NE(menus().EnableMenuItem(system, kScMaximize, kMfByCommand | kMfDisabled | kMfGrayed), -1);
@@ -171,14 +179,17 @@ TEST_F(Menus, AWindowHasItsSystemMenu) {
   EXPECT_TRUE(menus().AppendMenu(system, kMfString, IDM_ABOUTBOX, "About..."));
   EXPECT_EQ(menus().GetMenuState(system, kScMaximize, kMfByCommand) & (kMfGrayed | kMfDisabled),
             kMfGrayed | kMfDisabled);
-  EXPECT_EQ(menus().GetMenuItemCount(system), 9);
+  EXPECT_EQ(menus().GetMenuItemCount(system), count + 2);
+  EXPECT_EQ(menus().GetMenuItemID(system, count + 1), static_cast<uint32_t>(IDM_ABOUTBOX)) << "appended at the end";
   EXPECT_NE(menus().EnableMenuItem(system, kScClose, kMfByCommand | kMfGrayed), -1);
   EXPECT_TRUE(menus().GetMenuState(system, kScClose, kMfByCommand) & kMfGrayed);
 
   EXPECT_FALSE(menus().GetSystemMenu(window, true)) << "a revert answers null";
   const MenuHandle fresh = menus().GetSystemMenu(window, false);
   ASSERT_TRUE(fresh);
-  EXPECT_EQ(ids(fresh), usual) << "the appended items went with the revert";
+  EXPECT_EQ(firstIds(fresh), usual);
+  EXPECT_EQ(menus().GetMenuItemCount(fresh), count) << "the appended items went with the revert";
+  EXPECT_FALSE(menus().GetMenuState(fresh, kScMaximize, kMfByCommand) & kMfDisabled) << "and the greying";
 
   EXPECT_FALSE(menus().GetSystemMenu(WindowHandle{0x7FFF0}, false)) << "no such window";
 }
