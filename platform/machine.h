@@ -6,7 +6,9 @@
 #include "platform/dde.h"
 #include "platform/device_tree.h"
 #include "platform/files.h"
+#include "platform/graphics.h"
 #include "platform/libraries.h"
+#include "platform/menus.h"
 #include "platform/print_monitors.h"
 #include "platform/printer_drivers.h"
 #include "platform/printers.h"
@@ -42,6 +44,8 @@ struct Machine {
   ISetupFiles& setup;
   IPrintMonitors& monitors;
   IDdeClient& dde;
+  IMenus& menus;
+  IGraphics& graphics;
 };
 
 }  // namespace prunex::platform

@@ -90,6 +90,14 @@ using TokenHandle = Handle<struct TokenTag>;
 using MenuHandle = Handle<struct MenuTag>;
 using CursorHandle = Handle<struct CursorTag>;
 using ProcessHandle = Handle<struct ProcessTag>;
+// Images and drawing: an image list (HIMAGELIST), a device context (HDC),
+// a font (HFONT), a stock object such as a brush (HGDIOBJ) and an icon
+// (HICON).
+using ImageListHandle = Handle<struct ImageListTag>;
+using DeviceContext = Handle<struct DeviceContextTag>;
+using FontHandle = Handle<struct FontTag>;
+using GdiObject = Handle<struct GdiObjectTag>;
+using IconHandle = Handle<struct IconTag>;
 
 // Predefined registry roots, with the values Windows gives them on 64-bit
 // (the 32-bit constants sign-extended).

@@ -10,6 +10,8 @@
 #include "platform/instrumented/instrumented_dde.h"
 #include "platform/instrumented/instrumented_device_tree.h"
 #include "platform/instrumented/instrumented_files.h"
+#include "platform/instrumented/instrumented_graphics.h"
+#include "platform/instrumented/instrumented_menus.h"
 #include "platform/instrumented/instrumented_print_monitors.h"
 #include "platform/instrumented/instrumented_printers.h"
 #include "platform/instrumented/instrumented_process.h"
@@ -46,9 +48,11 @@ class InstrumentedMachine {
         setup_(inner.setup, instruments_),
         monitors_(inner.monitors, instruments_),
         dde_(inner.dde, instruments_),
+        menus_(inner.menus, instruments_),
+        graphics_(inner.graphics, instruments_),
         machine_{system_,   process_, resources_, text_,    libraries_, files_, registry_,
                  services_, shell_,   spooler_,   printers_, drivers_,   devices_, profile_, ui_,
-                 setup_,    monitors_, dde_} {}
+                 setup_,    monitors_, dde_,       menus_,   graphics_} {}
   InstrumentedMachine(const InstrumentedMachine&) = delete;
   InstrumentedMachine& operator=(const InstrumentedMachine&) = delete;
 
@@ -75,6 +79,8 @@ class InstrumentedMachine {
   InstrumentedSetupFiles setup_;
   InstrumentedPrintMonitors monitors_;
   InstrumentedDdeClient dde_;
+  InstrumentedMenus menus_;
+  InstrumentedGraphics graphics_;
   Machine machine_;
 };
 

@@ -30,6 +30,9 @@ const char* KindName(HandleKind kind) {
     case HandleKind::kDdeInstance: return "DDE instance";
     case HandleKind::kDdeString: return "DDE string handle";
     case HandleKind::kDdeConversation: return "DDE conversation";
+    case HandleKind::kImageList: return "image list";
+    case HandleKind::kDeviceContext: return "device context";
+    case HandleKind::kFont: return "font";
   }
   return "handle";
 }

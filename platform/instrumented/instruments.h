@@ -46,6 +46,9 @@ enum class HandleKind {
   kDdeInstance,
   kDdeString,
   kDdeConversation,
+  kImageList,
+  kDeviceContext,
+  kFont,
 };
 
 class Instruments {

@@ -203,6 +203,39 @@ enum : uint32_t {
   X(DdeDisconnect, kFallible)              \
   X(DdeExecute, kFallible | kChangesState)
 
+// Reading a menu back answers "none" for a missing item, so faults reach
+// those calls; a popup tracked is logged, since the user's choice acts.
+#define PRUNEX_MENUS_OPERATIONS(X)               \
+  X(LoadMenu, kFallible)                         \
+  X(GetSubMenu, kFallible)                       \
+  X(GetSystemMenu, kFallible)                    \
+  X(DestroyMenu, kFallible | kChangesState)      \
+  X(EnableMenuItem, kFallible | kChangesState)   \
+  X(CheckMenuItem, kFallible | kChangesState)    \
+  X(AppendMenu, kFallible | kChangesState)       \
+  X(DeleteMenu, kFallible | kChangesState)       \
+  X(SetMenuDefaultItem, kFallible | kChangesState) \
+  X(TrackPopupMenu, kFallible | kChangesState)   \
+  X(GetMenuItemCount, kFallible)                 \
+  X(GetMenuItemID, kFallible)                    \
+  X(GetMenuString, kFallible)                    \
+  X(GetMenuState, kFallible)
+
+// Drawing is counted, not logged: a page repaints its rows on every tick.
+#define PRUNEX_GRAPHICS_OPERATIONS(X)    \
+  X(LoadImageList, kFallible)            \
+  X(DestroyImageList, kFallible)         \
+  X(ImageListCount, kQuery)              \
+  X(ImageListIconSize, kFallible)        \
+  X(DrawImage, kFallible)                \
+  X(GetDC, kFallible)                    \
+  X(ReleaseDC, kFallible)                \
+  X(CreateFontIndirect, kFallible)       \
+  X(GetObject, kFallible)                \
+  X(DeleteObject, kFallible)             \
+  X(GetStockObject, kFallible)           \
+  X(LoadIcon, kFallible)
+
 #define PRUNEX_ALL_OPERATIONS(X)      \
   PRUNEX_SYSTEM_INFO_OPERATIONS(X)    \
   PRUNEX_PROCESS_OPERATIONS(X)        \
@@ -221,7 +254,9 @@ enum : uint32_t {
   PRUNEX_USER_INTERFACE_OPERATIONS(X)  \
   PRUNEX_SETUP_FILES_OPERATIONS(X)    \
   PRUNEX_PRINT_MONITORS_OPERATIONS(X) \
-  PRUNEX_DDE_CLIENT_OPERATIONS(X)
+  PRUNEX_DDE_CLIENT_OPERATIONS(X)    \
+  PRUNEX_MENUS_OPERATIONS(X)          \
+  PRUNEX_GRAPHICS_OPERATIONS(X)
 
 // The ids carry a "k" so that the Windows headers' ANSI/wide macros
 // (DeleteFile, MessageBox ...) cannot rename them.

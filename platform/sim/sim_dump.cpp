@@ -166,9 +166,53 @@ std::string SimDde::Dump() const {
   return out;
 }
 
+std::string SimMenus::Dump() const {
+  std::string out;
+  for (const auto& [id, menu] : menus_) {
+    // A system menu goes with its window.
+    if (menu.systemOf && !ui_.IsWindow(menu.systemOf)) continue;
+    std::string head = std::string("menu ") + Hex(id);
+    if (menu.systemOf) head += std::string(" system menu of window ") + Hex(menu.systemOf.value);
+    out += head + " items " + std::to_string(menu.items.size()) + "\n";
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+      const Item& item = menu.items[i];
+      out += head + " item " + std::to_string(i) + " id " + std::to_string(item.id) + " \"" + item.text + "\" state " +
+             Hex(StateOf(item)) + (item.popup ? std::string(" popup ") + Hex(item.popup) : std::string()) + "\n";
+    }
+  }
+  for (const SimPopup& popup : popups_) {
+    out += std::string("menu popup ") + Hex(popup.menu.value) + " shown at " + std::to_string(popup.x) + "," +
+           std::to_string(popup.y) + " owner " + Hex(popup.owner.value) + " flags " + Hex(popup.flags) + " chose " +
+           std::to_string(popup.chosen) + "\n";
+  }
+  return out;
+}
+
+std::string SimGraphics::Dump() const {
+  std::string out;
+  for (const auto& [id, list] : lists_) {
+    const std::string source =
+        list.bitmap.name.empty() ? std::to_string(list.bitmap.number) : std::string("\"") + list.bitmap.name + "\"";
+    out += std::string("image list ") + Hex(id) + " bitmap " + source + " images " + std::to_string(list.count) +
+           " of " + std::to_string(list.cellWidth) + "x" + std::to_string(list.bitmap.height) + " mask " +
+           Hex(list.mask) + "\n";
+  }
+  for (const auto& [id, font] : fonts_) {
+    out += std::string("font ") + Hex(id) + " height " + std::to_string(font.height) + " weight " +
+           std::to_string(font.weight) + " italic " + std::to_string(font.italic) + " charset " +
+           std::to_string(font.charSet) + " quality " + std::to_string(font.quality) + " face \"" + font.FaceName() +
+           "\"\n";
+  }
+  for (const auto& [id, window] : dcs_) {
+    out += std::string("device context ") + Hex(id) + " of window " + Hex(window.value) + " taken\n";
+  }
+  return out;
+}
+
 std::string SimMachine::Dump() const {
   return system.Dump() + process.Dump() + files.Dump() + registry.Dump() + services.Dump() + shell.Dump() +
-         spooler.Dump() + printers.Dump() + monitors.Dump() + devices.Dump() + ui.Dump() + setup.Dump() + dde.Dump();
+         spooler.Dump() + printers.Dump() + monitors.Dump() + devices.Dump() + ui.Dump() + setup.Dump() + dde.Dump() +
+         menus.Dump() + graphics.Dump();
 }
 
 }  // namespace prunex::platform::sim

@@ -14,8 +14,10 @@ SimMachine::SimMachine()
       ui(clock),
       setup(files),
       dde(clock),
+      menus(ui),
+      graphics(ui),
       machine_{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui,
-               setup, monitors, dde} {
+               setup, monitors, dde, menus, graphics} {
   files.AddFile(process.ModulePath(), "MZ");
   files.SetProgramFolder("C:\\Program Files\\Prunex");
   for (const char* folder : {"C:\\windows\\system32\\spool\\drivers\\x64\\3", "C:\\windows\\system32\\spool\\drivers\\w32x86\\3",

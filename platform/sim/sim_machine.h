@@ -11,6 +11,8 @@
 #include "platform/sim/sim_dde.h"
 #include "platform/sim/sim_device_tree.h"
 #include "platform/sim/sim_files.h"
+#include "platform/sim/sim_graphics.h"
+#include "platform/sim/sim_menus.h"
 #include "platform/sim/sim_print_monitors.h"
 #include "platform/sim/sim_printers.h"
 #include "platform/sim/sim_process.h"
@@ -60,6 +62,8 @@ class SimMachine {
   SimUi ui;
   SimSetupFiles setup;
   SimDde dde;
+  SimMenus menus;
+  SimGraphics graphics;
 
  private:
   Machine machine_;

@@ -77,3 +77,9 @@
 #undef CreateProcess
 #undef LookupPrivilegeValue
 
+#undef LoadMenu
+#undef AppendMenu
+#undef GetMenuString
+#undef LoadIcon
+#undef CreateFontIndirect
+#undef GetObject

@@ -5,6 +5,8 @@
 #include "platform/win32/win32_dde.h"
 #include "platform/win32/win32_device_tree.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_graphics.h"
+#include "platform/win32/win32_menus.h"
 #include "platform/win32/win32_print_monitors.h"
 #include "platform/win32/win32_printers.h"
 #include "platform/win32/win32_process.h"
@@ -23,7 +25,7 @@ struct Win32Machine::Adapters {
   explicit Adapters(void* instance)
       : process(instance),
         machine{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui,
-                setup, monitors, dde} {}
+                setup, monitors, dde, menus, graphics} {}
 
   Win32SystemInfo system;
   Win32Process process;
@@ -39,6 +41,8 @@ struct Win32Machine::Adapters {
   Win32SetupFiles setup;
   Win32PrintMonitors monitors;
   Win32DdeClient dde;
+  Win32Menus menus;
+  Win32Graphics graphics;
   Machine machine;
 };
 

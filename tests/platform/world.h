@@ -37,6 +37,20 @@ class PlatformWorld {
   // interface under test.
   virtual WindowHandle CreateWindowOfClass(const std::string& className) = 0;
 
+  // A hidden top-level window of a registered class with a caption and a
+  // system menu (an overlapped window), owned outside the interface under
+  // test.
+  virtual WindowHandle CreateWindowWithSystemMenu(const std::string& className) = 0;
+
+  // The user's answer to the next popup menu the test tracks: the item at
+  // `position` of `popup` chosen (on the real machine with the arrow keys
+  // and Enter, so it must be an enabled item), or the menu dismissed with
+  // Escape when `position` is -1.
+  virtual void AnswerNextPopup(MenuHandle popup, int position) = 0;
+  // The commands (WM_COMMAND's wParam) posted to the window and not yet
+  // taken, in order; they are taken.
+  virtual std::vector<WParam> TakePostedCommands(WindowHandle window) = 0;
+
   // Makes the template available to DialogBoxParam: an OK button (id 1) and
   // a static text (id 1001). The real build has it compiled in.
   virtual void ProvideDialogTemplate(ResourceName name) = 0;

@@ -1,5 +1,6 @@
 // The simulated machine as the conformance suite sees it.
 #include "platform/sim/sim_machine.h"
+#include "tests/support/resource_templates.h"
 #include "tests/platform/world.h"
 
 namespace prunex::platform::conformance {
@@ -7,6 +8,13 @@ namespace {
 
 class SimWorld : public PlatformWorld {
  public:
+  // The program's menus and images, as the real build compiles them into
+  // the conformance program.
+  SimWorld() {
+    testing::AddResourceMenus(sim_.menus);
+    testing::AddResourceImages(sim_.graphics);
+  }
+
   Machine& machine() override { return sim_.machine(); }
   bool IsSimulated() const override { return true; }
   uint32_t AnsiCodePage() const override { return 936; }
@@ -18,6 +26,25 @@ class SimWorld : public PlatformWorld {
 
   WindowHandle CreateWindowOfClass(const std::string& className) override {
     return sim_.ui.CreateTopLevel(className, "");
+  }
+
+  WindowHandle CreateWindowWithSystemMenu(const std::string& className) override {
+    return sim_.ui.CreateTopLevel(className, "");
+  }
+
+  void AnswerNextPopup(MenuHandle popup, int position) override {
+    sim_.menus.QueuePopupAnswer(position < 0 ? 0 : sim_.menus.GetMenuItemID(popup, position));
+  }
+  // The window is another program's, so what reaches it is kept by class.
+  std::vector<WParam> TakePostedCommands(WindowHandle window) override {
+    sim_.ui.PumpPosted();
+    std::vector<WParam> commands;
+    const std::vector<sim::SimForeignMessage>& messages = sim_.ui.ForeignMessages();
+    for (; seenForeign_ < messages.size(); ++seenForeign_) {
+      const sim::SimForeignMessage& m = messages[seenForeign_];
+      if (m.message == kWmCommand && m.className == sim_.ui.ClassOf(window)) commands.push_back(m.wParam);
+    }
+    return commands;
   }
 
   void ProvideDialogTemplate(ResourceName name) override {
@@ -85,6 +112,7 @@ class SimWorld : public PlatformWorld {
 
  private:
   sim::SimMachine sim_;
+  size_t seenForeign_ = 0;
 };
 
 }  // namespace

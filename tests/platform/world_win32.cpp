@@ -85,6 +85,42 @@ class Win32World : public PlatformWorld {
     return WindowHandle{reinterpret_cast<uintptr_t>(w)};
   }
 
+  WindowHandle CreateWindowWithSystemMenu(const std::string& className) override {
+    HWND w = ::CreateWindowExA(0, className.c_str(), "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                               ::GetModuleHandleA(nullptr), nullptr);
+    if (w) windows_.push_back(w);
+    return WindowHandle{reinterpret_cast<uintptr_t>(w)};
+  }
+
+  // The keys wait in the thread's queue, where the menu's own loop reads
+  // them once the popup is up: Down moves to the first item and on past
+  // separators, Enter chooses.
+  void AnswerNextPopup(MenuHandle popup, int position) override {
+    HMENU menu = reinterpret_cast<HMENU>(popup.value);
+    HWND target = ::GetActiveWindow();
+    auto key = [target](WPARAM vk) {
+      ::PostMessageA(target, WM_KEYDOWN, vk, 1);
+      ::PostMessageA(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    };
+    if (position < 0) {
+      key(VK_ESCAPE);
+      return;
+    }
+    for (int i = 0; i <= position; ++i) {
+      if (!(::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR)) key(VK_DOWN);
+    }
+    key(VK_RETURN);
+  }
+
+  std::vector<WParam> TakePostedCommands(WindowHandle window) override {
+    std::vector<WParam> commands;
+    MSG msg;
+    while (::PeekMessageA(&msg, reinterpret_cast<HWND>(window.value), WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+      commands.push_back(msg.wParam);
+    }
+    return commands;
+  }
+
   void ProvideDialogTemplate(ResourceName) override {}
 
   // conformance_child.exe sits beside the test program: it sleeps for the

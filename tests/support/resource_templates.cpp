@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/image_resources.h"
 #include "resources/string_table.h"
 
 namespace prunex::testing {
@@ -48,6 +49,27 @@ void AddResourceTemplates(platform::sim::SimUi& ui) {
                                            : platform::ResourceName::Number(tpl.number);
     ui.AddTemplate(name, ToSimTemplate(tpl));
   }
+}
+
+void AddResourceMenus(platform::sim::SimMenus& menus) {
+  for (size_t i = 0; i < resources::kMenuTemplateCount; ++i) {
+    const resources::MenuTemplate& tpl = resources::kMenuTemplates[i];
+    platform::sim::SimMenuTemplate sim;
+    sim.popupText = tpl.popupText;
+    for (size_t k = 0; k < tpl.itemCount; ++k) {
+      const resources::MenuItemTemplate& item = tpl.items[k];
+      sim.items.push_back({item.id, item.text ? item.text : "", item.separator});
+    }
+    menus.AddTemplate(tpl.name ? platform::ResourceName::Named(tpl.name) : platform::ResourceName::Number(tpl.number),
+                      std::move(sim));
+  }
+}
+
+void AddResourceImages(platform::sim::SimGraphics& graphics) {
+  for (const resources::BitmapResource& bitmap : resources::kBitmapResources) {
+    graphics.AddBitmap(platform::ResourceName::Number(bitmap.id), bitmap.Width(), bitmap.height);
+  }
+  for (uint16_t icon : resources::kIconResources) graphics.AddIcon(platform::ResourceName::Number(icon));
 }
 
 std::string AnsiString(uint32_t id) {

@@ -1,8 +1,10 @@
 // The program's real resources for the simulated machine: the generated
-// string table and dialog templates, so tests run dialogs against the same
+// string table, dialog templates and menus, the bitmaps' sizes, so tests run dialogs against the same
 // texts and controls that the Windows build compiles into the program.
 #pragma once
 
+#include "platform/sim/sim_graphics.h"
+#include "platform/sim/sim_menus.h"
 #include "platform/sim/sim_process.h"
 #include "platform/sim/sim_ui.h"
 #include "resources/dialog_templates.h"
@@ -20,6 +22,10 @@ platform::sim::SimDialogTemplate ToSimTemplate(const resources::DialogTemplate& 
 void LoadStringTable(platform::sim::SimProcess& process);
 // Every dialog template, under its name or its number.
 void AddResourceTemplates(platform::sim::SimUi& ui);
+// Every menu of the resource script, under its name or its number.
+void AddResourceMenus(platform::sim::SimMenus& menus);
+// The bitmaps with their sizes and the icons (resources/image_resources.h).
+void AddResourceImages(platform::sim::SimGraphics& graphics);
 
 // The entry's text in code page 936; fails the calling test when the table
 // has no such entry.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "resources/dialog_templates.h"
+#include "resources/image_resources.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
 
@@ -220,11 +221,7 @@ void CheckMenu(HMODULE module, const prunex::resources::MenuTemplate& t) {
 }
 
 void CheckImages(HMODULE module) {
-  struct {
-    int id;
-    int width, height;
-  } bitmaps[] = {{IDB_PRINTERS_SMALL, 8 * 18, 18}, {IDB_PRINTERS_LARGE, 8 * 32, 32}, {IDB_REMOVE_STATES, 3 * 16, 16}};
-  for (const auto& b : bitmaps) {
+  for (const prunex::resources::BitmapResource& b : prunex::resources::kBitmapResources) {
     HRSRC res = FindResourceA(module, MAKEINTRESOURCEA(b.id), reinterpret_cast<LPCSTR>(RT_BITMAP));
     if (!res) {
       Fail("bitmap %s is missing", std::to_string(b.id));
@@ -232,7 +229,7 @@ void CheckImages(HMODULE module) {
     }
     BITMAPINFOHEADER info;
     std::memcpy(&info, LockResource(LoadResource(module, res)), sizeof info);
-    if (info.biWidth != b.width || info.biHeight != b.height) Fail("bitmap %s: size differs", std::to_string(b.id));
+    if (info.biWidth != b.Width() || info.biHeight != b.height) Fail("bitmap %s: size differs", std::to_string(b.id));
   }
   if (!FindResourceA(module, MAKEINTRESOURCEA(IDI_PRUNEX), reinterpret_cast<LPCSTR>(RT_GROUP_ICON))) {
     Fail("icon %s is missing", std::to_string(IDI_PRUNEX));
