@@ -131,7 +131,8 @@ class ScannerTest : public ::testing::Test {
   Machine base = sim.machine();
   Machine machine{base.system,   process,       base.resources, base.text,    base.libraries, base.files,
                   registry,      base.services, base.shell,     base.spooler, base.printers,  base.drivers,
-                  base.devices,  base.profile,  base.ui,        base.setup,   base.monitors,  base.dde};
+                  base.devices,  base.profile,  base.ui,        base.setup,   base.monitors,  base.dde,
+                  base.menus,    base.graphics};
   CStringLoader strings{machine};
   CProfileDatabase database;
 };
