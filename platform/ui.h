@@ -154,6 +154,8 @@ enum : uint32_t {
 // How RedrawWindow repaints.
 enum : uint32_t {
   kRdwInvalidate = 0x0001,
+  kRdwNoChildren = 0x0040,
+  kRdwAllChildren = 0x0080,
   kRdwUpdateNow = 0x0100,
 };
 

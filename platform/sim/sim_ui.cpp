@@ -185,10 +185,12 @@ bool SimUi::RedrawWindow(WindowHandle window, uint32_t flags) {
   if ((flags & kRdwUpdateNow) && (flags & kRdwInvalidate) && w->proc) {
     ++paints_[window.value];
     SendMessage(window, kWmPaint, 0, 0);
-    // Then the children paint; each shown static asks its dialog for its
+    // Then the children paint (a dialog has no WS_CLIPCHILDREN, so they
+    // are in its update region); each shown static asks its dialog for its
     // colours with a device context of its own.
     std::vector<uintptr_t> statics;
     for (const auto& [id, child] : windows_) {
+      if (flags & kRdwNoChildren) break;
       if (child.parent == window.value && child.visible && SameName(child.className, "Static")) statics.push_back(id);
     }
     for (uintptr_t id : statics) {

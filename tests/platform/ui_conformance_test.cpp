@@ -503,11 +503,16 @@ TEST_F(ModelessDialogs, FontsAndIconsPerWindow) {
       << "WM_SETICON answers the icon before";
 }
 
+// Wine 8 repaints the children of a window without WS_CLIPCHILDREN only when
+// RDW_ALLCHILDREN is given: without it the page paints and its statics do
+// not, so no WM_CTLCOLORSTATIC arrives. The simulated machine includes them
+// either way, as a parent without WS_CLIPCHILDREN has them in its update
+// region; RDW_NOCHILDREN leaves them out.
 TEST_F(ModelessDialogs, StaticsAskTheirDialogForColoursAsTheyPaint) {
   ui().ShowWindow(dialog_, kSwShow);
   ui().ShowWindow(page_, kSwShow);
   log_.ctlColorStatics.clear();
-  ASSERT_TRUE(ui().RedrawWindow(page_, kRdwInvalidate | kRdwUpdateNow));
+  ASSERT_TRUE(ui().RedrawWindow(page_, kRdwInvalidate | kRdwUpdateNow | kRdwAllChildren));
   const auto text = static_cast<LParam>(ui().GetDlgItem(page_, kConformanceTextId).value);
   EXPECT_NE(std::find(log_.ctlColorStatics.begin(), log_.ctlColorStatics.end(), text), log_.ctlColorStatics.end());
 }
@@ -616,6 +621,63 @@ TEST_F(ModelessDialogs, ImageListsAttachPerKind) {
   EXPECT_EQ(ui().ListViewSetImageList(list_, kLvsilSmall, small), 0u);
   EXPECT_EQ(ui().ListViewSetImageList(list_, kLvsilNormal, large), large) << "it answers the list attached before";
   EXPECT_EQ(ui().ListViewSetImageList(list_, kLvsilSmall, 0), small);
+}
+
+// A page that throws: at WM_INITDIALOG when made with parameter 1, and at
+// the message kThrowNow whenever it comes.
+constexpr MessageId kThrowNow = kWmUser + 1;
+
+LResult ThrowingPageProc(IUserInterface&, WindowHandle, MessageId message, WParam, LParam lParam) {
+  if (message == kWmInitDialog && lParam == 1) throw 3;
+  if (message == kThrowNow) throw 9;
+  return message == kWmInitDialog ? 1 : 0;
+}
+
+// A modal dialog that makes the throwing page inside itself and posts it
+// kThrowNow; a timer ends it should nothing be thrown.
+LResult HostOfThrowingPage(IUserInterface& ui, WindowHandle window, MessageId message, WParam, LParam lParam) {
+  if (message == kWmInitDialog) {
+    const ModuleHandle module{static_cast<uintptr_t>(lParam)};
+    const WindowHandle page =
+        ui.CreateDialogParam(module, ResourceName::Named(kConformancePageName), window, ThrowingPageProc, 0);
+    if (page) ui.PostMessage(page, kThrowNow, 0, 0);
+    ui.SetTimer(window, kEndTimer, 3000);
+    return 1;
+  }
+  if (message == kWmTimer) ui.EndDialog(window, 1);
+  return 0;
+}
+
+// A page's exception leaves the window system as a modal dialog's does: out
+// of the call that made or messaged the page, or out of the modal dialog
+// whose loop delivered the message.
+TEST_F(ModelessDialogs, WhatAPageThrowsComesOutOfTheCallThatRanIt) {
+  try {
+    ui().CreateDialogParam(module_, ResourceName::Named(kConformancePageName), dialog_, ThrowingPageProc, 1);
+    ADD_FAILURE() << "no exception from WM_INITDIALOG";
+  } catch (int code) {
+    EXPECT_EQ(code, 3);
+  }
+
+  const WindowHandle page =
+      ui().CreateDialogParam(module_, ResourceName::Named(kConformancePageName), dialog_, ThrowingPageProc, 0);
+  ASSERT_TRUE(page);
+  try {
+    ui().SendMessage(page, kThrowNow, 0, 0);
+    ADD_FAILURE() << "no exception from SendMessage";
+  } catch (int code) {
+    EXPECT_EQ(code, 9);
+  }
+  EXPECT_TRUE(ui().IsWindow(page)) << "the page lives on";
+
+  world_->ProvideDialogTemplate(ResourceName::Number(kConformanceDialogId));
+  try {
+    ui().DialogBoxParam(module_, ResourceName::Number(kConformanceDialogId), WindowHandle{}, HostOfThrowingPage,
+                        static_cast<LParam>(module_.value));
+    ADD_FAILURE() << "no exception from the modal dialog";
+  } catch (int code) {
+    EXPECT_EQ(code, 9);
+  }
 }
 
 }  // namespace
