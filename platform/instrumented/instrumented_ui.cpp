@@ -176,6 +176,9 @@ WindowHandle InstrumentedUi::CreateDialogParam(ModuleHandle instance, ResourceNa
       made = inner_.CreateDialogParam(instance, dialogTemplate, parent, &Trampoline, param);
     } catch (...) {
       std::erase(Pending(), run);
+      if (!run->window) {
+        modeless_.remove_if([run](const std::unique_ptr<DialogRun>& r) { return r.get() == run; });
+      }
       DropDestroyedModeless();
       throw;
     }

@@ -323,10 +323,19 @@ TEST(SimUserInstrumented, AModelessPageRunsThroughTheInstruments) {
   EXPECT_GE(sim.instruments().CallCount(instrumented::Operation::kSetWindowText), 1);
   ASSERT_TRUE(ui.DestroyWindow(main));
   EXPECT_FALSE(sim.ui.IsWindow(page));
-  // A later page is adopted afresh.
-  const WindowHandle again =
+  // A page whose WM_INITDIALOG throws passes the exception on and leaves
+  // no record behind to adopt a later window.
+  const auto throwing = [](IUserInterface&, WindowHandle, MessageId message, WParam, LParam) -> LResult {
+    if (message == kWmInitDialog) throw 4;
+    return 0;
+  };
+  const WindowHandle host =
       ui.CreateDialogParam(ModuleHandle{}, ResourceName::Named("IDD_MAIN_NOBMP"), WindowHandle{}, proc, 0);
+  EXPECT_THROW(ui.CreateDialogParam(ModuleHandle{}, ResourceName::Named("IDD_SELECT"), host, throwing, 0), int);
+  seen = nullptr;
+  const WindowHandle again = ui.CreateDialogParam(ModuleHandle{}, ResourceName::Named("IDD_SELECT"), host, proc, 0);
   EXPECT_TRUE(again);
+  EXPECT_EQ(seen, &ui) << "the new page runs its own procedure through the instruments";
 }
 
 }  // namespace
