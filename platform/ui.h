@@ -24,6 +24,12 @@ struct ResourceName {
   static ResourceName Number(uint16_t n) { return {nullptr, n}; }
 };
 
+// A point in screen or client coordinates.
+struct Point {
+  int32_t x = 0, y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
 struct WindowClassInfo {
   std::string className;
   uint32_t style = 0;
@@ -43,12 +49,63 @@ enum : MessageId {
   kWmClose = 0x0010,
   kWmShowWindow = 0x0018,
   kWmWinIniChange = 0x001A,  // lParam: the section's name, or 0
+  kWmSetFont = 0x0030,       // wParam: the font, lParam: redraw now
+  kWmGetFont = 0x0031,       // answers the window's font, 0 for the system font
+  kWmNotify = 0x004E,        // lParam: a NotifyHeader (below)
+  kWmSetIcon = 0x0080,       // wParam: kIconSmall or kIconBig, lParam: the icon; answers the previous one
   kWmInitDialog = 0x0110,
   kWmCommand = 0x0111,
   kWmSysCommand = 0x0112,
   kWmTimer = 0x0113,
-  kWmNotify = 0x004E,
+  kWmCtlColorStatic = 0x0138,  // wParam: the device context, lParam: the static control
+  kBmGetCheck = 0x00F0,
+  kBmSetCheck = 0x00F1,        // wParam: kBstChecked ...
+  kBmClick = 0x00F5,           // a click on the button, as the mouse would make it
   kWmUser = 0x0400,
+};
+
+enum : WParam {
+  kIconSmall = 0,
+  kIconBig = 1,
+};
+
+// Window styles (GWL_STYLE) and extended styles (GWL_EXSTYLE).
+enum : uint32_t {
+  kWsPopup = 0x80000000u,
+  kWsChild = 0x40000000u,
+  kWsVisible = 0x10000000u,
+  kWsDisabled = 0x08000000u,
+  kWsCaption = 0x00C00000u,
+  kWsSysMenu = 0x00080000u,
+  kWsGroup = 0x00020000u,
+  kWsTabStop = 0x00010000u,
+  kDsModalFrame = 0x80u,
+  kDsControl = 0x400u,
+  kWsExLayoutRtl = 0x00400000u,
+};
+
+// GetWindowLong indexes.
+enum : int {
+  kGwlStyle = -16,
+  kGwlExStyle = -20,
+};
+
+// Buttons: the type in the low four style bits, the check state, and the
+// notification code of a click (the high word of WM_COMMAND's wParam).
+enum : uint32_t {
+  kBsPushButton = 0x0,
+  kBsDefPushButton = 0x1,
+  kBsCheckBox = 0x2,
+  kBsAutoCheckBox = 0x3,
+  kBsRadioButton = 0x4,
+  kBsAutoRadioButton = 0x9,
+  kBsTypeMask = 0xF,
+  kBstUnchecked = 0,
+  kBstChecked = 1,
+  kBstIndeterminate = 2,
+};
+enum : uint16_t {
+  kBnClicked = 0,
 };
 
 // Progress bars ("msctls_progress32"). PBM_SETRANGE takes the range as
@@ -97,6 +154,8 @@ enum : uint32_t {
 // How RedrawWindow repaints.
 enum : uint32_t {
   kRdwInvalidate = 0x0001,
+  kRdwNoChildren = 0x0040,
+  kRdwAllChildren = 0x0080,
   kRdwUpdateNow = 0x0100,
 };
 
@@ -125,10 +184,66 @@ enum : int {
   kGwlpHInstance = -6,
 };
 
-// List view, the way the dialogs use it: a report view of text cells.
+// List views ("SysListView32"). The view is the low two style bits.
 enum : int {
   kLvcfmtLeft = 0,
   kLvscwAutosizeUseHeader = -2,
+};
+enum : uint32_t {
+  kLvsIcon = 0x0,
+  kLvsReport = 0x1,
+  kLvsSmallIcon = 0x2,
+  kLvsList = 0x3,
+  kLvsTypeMask = 0x3,
+  kLvsShowSelAlways = 0x8,
+  // Item states.
+  kLvisFocused = 0x1,
+  kLvisSelected = 0x2,
+  // What ListViewGetNextItem looks for.
+  kLvniAll = 0x0,
+  kLvniFocused = 0x1,
+  kLvniSelected = 0x2,
+};
+// Which of a list's image lists ListViewSetImageList sets.
+enum : int {
+  kLvsilNormal = 0,
+  kLvsilSmall = 1,
+};
+
+// Notification codes of WM_NOTIFY.
+enum : int32_t {
+  kNmRClick = -5,
+  kLvnItemChanged = -101,
+};
+
+// What WM_NOTIFY's lParam points to, as every adapter hands it to a dialog
+// procedure: who sends which notification.
+struct NotifyHeader {
+  WindowHandle from;
+  uintptr_t controlId = 0;
+  int32_t code = 0;
+};
+
+// A list view's notification. For LVN_ITEMCHANGED the item whose state
+// changed (-1: every item), the state bits before and after and what changed
+// (kLvifState); for NM_RCLICK the item under the pointer (-1: none) and the
+// point in the list's client coordinates. Only `header` means anything for
+// notifications of other controls.
+struct ListViewNotify {
+  NotifyHeader header;
+  int32_t item = -1;
+  int32_t subItem = 0;
+  uint32_t newState = 0;
+  uint32_t oldState = 0;
+  uint32_t changed = 0;
+  Point point;
+  LParam param = 0;
+};
+enum : uint32_t {
+  kLvifText = 0x1,
+  kLvifImage = 0x2,
+  kLvifParam = 0x4,
+  kLvifState = 0x8,
 };
 
 class IUserInterface {
@@ -160,8 +275,42 @@ class IUserInterface {
                                 WindowClassInfo* info) = 0;
   virtual WinError RegisterClass(const WindowClassInfo& info) = 0;
 
-  // Dialogs. DialogBoxParam returns the value given to EndDialog, or -1 when
+  // Child and owned windows.
+  virtual bool IsWindow(WindowHandle window) = 0;
+  // The parent of a child window, the owner of a pop-up, else null.
+  virtual WindowHandle GetParent(WindowHandle window) = 0;
+  // Destroys the window and its children.
+  virtual bool DestroyWindow(WindowHandle window) = 0;
+  // Position and size relative to the parent's client area (the screen for
+  // a top-level window).
+  virtual bool MoveWindow(WindowHandle window, int x, int y, int cx, int cy, bool repaint) = 0;
+  virtual WinError GetClientRect(WindowHandle window, Rect* rect) = 0;
+  virtual bool ScreenToClient(WindowHandle window, Point* point) = 0;
+  // EnableWindow answers whether the window was disabled before.
+  virtual bool EnableWindow(WindowHandle window, bool enable) = 0;
+  virtual bool IsWindowEnabled(WindowHandle window) = 0;
+  // SetFocus answers the window that had the keyboard focus.
+  virtual WindowHandle SetFocus(WindowHandle window) = 0;
+  virtual WindowHandle GetFocus() = 0;
+  // kGwlStyle or kGwlExStyle; SetWindowLong answers the value before.
+  virtual uint32_t GetWindowLong(WindowHandle window, int index) = 0;
+  virtual uint32_t SetWindowLong(WindowHandle window, int index, uint32_t value) = 0;
+  // The screen position of the pointer when the message being handled was
+  // sent or posted.
+  virtual Point GetMessagePos() = 0;
+
+  // Buttons of a dialog: kBstChecked ... CheckRadioButton checks `check`
+  // and clears the other buttons from `first` to `last`.
+  virtual bool CheckRadioButton(WindowHandle dialog, int first, int last, int check) = 0;
+  virtual bool CheckDlgButton(WindowHandle dialog, int controlId, uint32_t check) = 0;
+  virtual uint32_t IsDlgButtonChecked(WindowHandle dialog, int controlId) = 0;
+
+  // Dialogs. CreateDialogParam makes a modeless dialog (a child of `parent`
+  // when its template has the child style, else owned by it) and answers
+  // null when it cannot be created. DialogBoxParam returns the value given to EndDialog, or -1 when
   // the dialog could not be created.
+  virtual WindowHandle CreateDialogParam(ModuleHandle instance, ResourceName dialogTemplate,
+                                         WindowHandle parent, DialogProc proc, LParam param) = 0;
   virtual intptr_t DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate,
                                   WindowHandle owner, DialogProc proc, LParam param) = 0;
   virtual bool EndDialog(WindowHandle dialog, intptr_t result) = 0;
@@ -203,6 +352,26 @@ class IUserInterface {
   virtual std::string ListViewGetItemText(WindowHandle list, int item, int subItem) = 0;
   virtual int ListViewGetItemCount(WindowHandle list) = 0;
   virtual bool ListViewSetColumnWidth(WindowHandle list, int column, int width) = 0;
+  virtual bool ListViewDeleteColumn(WindowHandle list, int column) = 0;
+  virtual int ListViewGetColumnCount(WindowHandle list) = 0;
+  virtual bool ListViewDeleteAllItems(WindowHandle list) = 0;
+  // An item with its image index and its parameter.
+  virtual int ListViewInsertItemWithImage(WindowHandle list, int index, const char* text, int image,
+                                          LParam param) = 0;
+  virtual int ListViewGetItemImage(WindowHandle list, int item) = 0;
+  virtual LParam ListViewGetItemParam(WindowHandle list, int item) = 0;
+  // The state bits of `mask` (kLvisSelected ...) set to `state`'s, on one
+  // item or, with item -1, on every item. Each item that changes sends
+  // LVN_ITEMCHANGED to the list's parent.
+  virtual bool ListViewSetItemState(WindowHandle list, int item, uint32_t state, uint32_t mask) = 0;
+  virtual uint32_t ListViewGetItemState(WindowHandle list, int item, uint32_t mask) = 0;
+  virtual int ListViewGetSelectedCount(WindowHandle list) = 0;
+  // The next item after `start` (-1: from the first) with the states of
+  // `flags` (kLvniSelected ...), or -1.
+  virtual int ListViewGetNextItem(WindowHandle list, int start, uint32_t flags) = 0;
+  // Attaches an image list (the graphics domain's handle value) as kLvsilNormal
+  // or kLvsilSmall and answers the one attached before.
+  virtual uintptr_t ListViewSetImageList(WindowHandle list, int which, uintptr_t imageList) = 0;
 };
 
 }  // namespace prunex::platform

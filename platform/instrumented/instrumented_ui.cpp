@@ -4,7 +4,7 @@
 
 namespace prunex::platform::instrumented {
 
-// One DialogBoxParam call of the program: whose procedure to run, through
+// One dialog the program started (modal or modeless): whose procedure to run, through
 // which wrapper, and the window it became.
 struct InstrumentedUi::DialogRun {
   InstrumentedUi* ui = nullptr;
@@ -42,6 +42,28 @@ LResult InstrumentedUi::Trampoline(IUserInterface&, WindowHandle window, Message
     run->ui->Learn(window, Cat("dialog ", run->name));
   }
   return run->proc(*run->ui, window, message, wParam, lParam);
+}
+
+InstrumentedUi::InstrumentedUi(IUserInterface& inner, Instruments& instruments)
+    : Forwarding(instruments), inner_(inner) {}
+
+InstrumentedUi::~InstrumentedUi() {
+  for (const auto& run : modeless_) {
+    std::erase(Pending(), run.get());
+    if (run->window) Bound().erase(run->window);
+  }
+}
+
+void InstrumentedUi::DropDestroyedModeless() {
+  for (auto it = modeless_.begin(); it != modeless_.end();) {
+    DialogRun& run = **it;
+    if (run.window && !inner_.IsWindow(WindowHandle{run.window})) {
+      if (auto bound = Bound().find(run.window); bound != Bound().end() && bound->second == &run) Bound().erase(bound);
+      it = modeless_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void InstrumentedUi::Learn(WindowHandle window, std::string name) {
@@ -133,7 +155,39 @@ intptr_t InstrumentedUi::DialogBoxParam(ModuleHandle instance, ResourceName dial
         if (run.window) Bound().erase(run.window);
       }
     } unbind{run};
-    return inner_.DialogBoxParam(instance, dialogTemplate, owner, &Trampoline, param);
+    const intptr_t result = inner_.DialogBoxParam(instance, dialogTemplate, owner, &Trampoline, param);
+    // The modeless dialogs inside it went with it.
+    DropDestroyedModeless();
+    return result;
+  });
+}
+
+WindowHandle InstrumentedUi::CreateDialogParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle parent,
+                                              DialogProc proc, LParam param) {
+  DropDestroyedModeless();
+  const std::string name = dialogTemplate.text ? dialogTemplate.text : Cat("#", dialogTemplate.id);
+  return Valued(Operation::kCreateDialogParam, name, WindowHandle{}, [&] {
+    if (proc == nullptr) return inner_.CreateDialogParam(instance, dialogTemplate, parent, proc, param);
+    modeless_.push_back(std::make_unique<DialogRun>(DialogRun{this, proc, name, 0}));
+    DialogRun* run = modeless_.back().get();
+    Pending().push_back(run);
+    WindowHandle made;
+    try {
+      made = inner_.CreateDialogParam(instance, dialogTemplate, parent, &Trampoline, param);
+    } catch (...) {
+      std::erase(Pending(), run);
+      if (!run->window) {
+        modeless_.remove_if([run](const std::unique_ptr<DialogRun>& r) { return r.get() == run; });
+      }
+      DropDestroyedModeless();
+      throw;
+    }
+    std::erase(Pending(), run);
+    if (!made || run->window != made.value) {
+      if (run->window) Bound().erase(run->window);
+      modeless_.remove_if([run](const std::unique_ptr<DialogRun>& r) { return r.get() == run; });
+    }
+    return made;
   });
 }
 
@@ -230,6 +284,126 @@ int InstrumentedUi::ListViewGetItemCount(WindowHandle list) {
 bool InstrumentedUi::ListViewSetColumnWidth(WindowHandle list, int column, int width) {
   return Valued(Operation::kListViewSetColumnWidth, Cat(Name(list), " ", column), false,
                 [&] { return inner_.ListViewSetColumnWidth(list, column, width); });
+}
+
+bool InstrumentedUi::IsWindow(WindowHandle window) {
+  return Plain(Operation::kIsWindow, Name(window), [&] { return inner_.IsWindow(window); });
+}
+
+WindowHandle InstrumentedUi::GetParent(WindowHandle window) {
+  return Plain(Operation::kGetParentWindow, Name(window), [&] { return inner_.GetParent(window); });
+}
+
+bool InstrumentedUi::DestroyWindow(WindowHandle window) {
+  const bool destroyed = Valued(Operation::kDestroyWindow, Name(window), false, [&] { return inner_.DestroyWindow(window); });
+  DropDestroyedModeless();
+  return destroyed;
+}
+
+bool InstrumentedUi::MoveWindow(WindowHandle window, int x, int y, int cx, int cy, bool repaint) {
+  return Valued(Operation::kMoveWindow, Cat(Name(window), " ", x, ",", y, " ", cx, "x", cy), false,
+                [&] { return inner_.MoveWindow(window, x, y, cx, cy, repaint); });
+}
+
+WinError InstrumentedUi::GetClientRect(WindowHandle window, Rect* rect) {
+  return Coded(Operation::kGetClientRect, Name(window), [&] { return inner_.GetClientRect(window, rect); });
+}
+
+bool InstrumentedUi::ScreenToClient(WindowHandle window, Point* point) {
+  return Valued(Operation::kScreenToClient, Name(window), false, [&] { return inner_.ScreenToClient(window, point); });
+}
+
+bool InstrumentedUi::EnableWindow(WindowHandle window, bool enable) {
+  return Plain(Operation::kEnableWindow, Cat(Name(window), enable ? " enable" : " disable"),
+               [&] { return inner_.EnableWindow(window, enable); });
+}
+
+bool InstrumentedUi::IsWindowEnabled(WindowHandle window) {
+  return Plain(Operation::kIsWindowEnabled, Name(window), [&] { return inner_.IsWindowEnabled(window); });
+}
+
+WindowHandle InstrumentedUi::SetFocus(WindowHandle window) {
+  return Plain(Operation::kSetFocus, Name(window), [&] { return inner_.SetFocus(window); });
+}
+
+WindowHandle InstrumentedUi::GetFocus() {
+  return Plain(Operation::kGetFocus, "", [&] { return inner_.GetFocus(); });
+}
+
+uint32_t InstrumentedUi::GetWindowLong(WindowHandle window, int index) {
+  return Plain(Operation::kGetWindowLong, Cat(Name(window), " ", index), [&] { return inner_.GetWindowLong(window, index); });
+}
+
+uint32_t InstrumentedUi::SetWindowLong(WindowHandle window, int index, uint32_t value) {
+  return Plain(Operation::kSetWindowLong, Cat(Name(window), " ", index, " ", Hex(value)),
+               [&] { return inner_.SetWindowLong(window, index, value); });
+}
+
+Point InstrumentedUi::GetMessagePos() {
+  return Plain(Operation::kGetMessagePos, "", [&] { return inner_.GetMessagePos(); });
+}
+
+bool InstrumentedUi::CheckRadioButton(WindowHandle dialog, int first, int last, int check) {
+  return Valued(Operation::kCheckRadioButton, Cat(Name(dialog), "#", check), false,
+                [&] { return inner_.CheckRadioButton(dialog, first, last, check); });
+}
+
+bool InstrumentedUi::CheckDlgButton(WindowHandle dialog, int controlId, uint32_t check) {
+  return Valued(Operation::kCheckDlgButton, Cat(Name(dialog), "#", controlId, " ", check), false,
+                [&] { return inner_.CheckDlgButton(dialog, controlId, check); });
+}
+
+uint32_t InstrumentedUi::IsDlgButtonChecked(WindowHandle dialog, int controlId) {
+  return Plain(Operation::kIsDlgButtonChecked, Cat(Name(dialog), "#", controlId),
+               [&] { return inner_.IsDlgButtonChecked(dialog, controlId); });
+}
+
+bool InstrumentedUi::ListViewDeleteColumn(WindowHandle list, int column) {
+  return Valued(Operation::kListViewDeleteColumn, Cat(Name(list), " ", column), false,
+                [&] { return inner_.ListViewDeleteColumn(list, column); });
+}
+
+int InstrumentedUi::ListViewGetColumnCount(WindowHandle list) {
+  return Plain(Operation::kListViewGetColumnCount, Name(list), [&] { return inner_.ListViewGetColumnCount(list); });
+}
+
+bool InstrumentedUi::ListViewDeleteAllItems(WindowHandle list) {
+  return Valued(Operation::kListViewDeleteAllItems, Name(list), false, [&] { return inner_.ListViewDeleteAllItems(list); });
+}
+
+int InstrumentedUi::ListViewInsertItemWithImage(WindowHandle list, int index, const char* text, int image, LParam param) {
+  return Valued(Operation::kListViewInsertItemWithImage, Cat(Name(list), " ", Text(text), " image ", image), -1,
+                [&] { return inner_.ListViewInsertItemWithImage(list, index, text, image, param); });
+}
+
+int InstrumentedUi::ListViewGetItemImage(WindowHandle list, int item) {
+  return Plain(Operation::kListViewGetItemImage, Name(list), [&] { return inner_.ListViewGetItemImage(list, item); });
+}
+
+LParam InstrumentedUi::ListViewGetItemParam(WindowHandle list, int item) {
+  return Plain(Operation::kListViewGetItemParam, Name(list), [&] { return inner_.ListViewGetItemParam(list, item); });
+}
+
+bool InstrumentedUi::ListViewSetItemState(WindowHandle list, int item, uint32_t state, uint32_t mask) {
+  return Valued(Operation::kListViewSetItemState, Cat(Name(list), " ", item, " ", Hex(state), "/", Hex(mask)), false,
+                [&] { return inner_.ListViewSetItemState(list, item, state, mask); });
+}
+
+uint32_t InstrumentedUi::ListViewGetItemState(WindowHandle list, int item, uint32_t mask) {
+  return Plain(Operation::kListViewGetItemState, Name(list), [&] { return inner_.ListViewGetItemState(list, item, mask); });
+}
+
+int InstrumentedUi::ListViewGetSelectedCount(WindowHandle list) {
+  return Plain(Operation::kListViewGetSelectedCount, Name(list), [&] { return inner_.ListViewGetSelectedCount(list); });
+}
+
+int InstrumentedUi::ListViewGetNextItem(WindowHandle list, int start, uint32_t flags) {
+  return Plain(Operation::kListViewGetNextItem, Name(list), [&] { return inner_.ListViewGetNextItem(list, start, flags); });
+}
+
+uintptr_t InstrumentedUi::ListViewSetImageList(WindowHandle list, int which, uintptr_t imageList) {
+  return Plain(Operation::kListViewSetImageList, Cat(Name(list), " ", which, " ", Hex(imageList)),
+               [&] { return inner_.ListViewSetImageList(list, which, imageList); });
 }
 
 }  // namespace prunex::platform::instrumented

@@ -10,7 +10,9 @@
 // "NAME#ID" for a control of one; otherwise by handle.
 #pragma once
 
+#include <list>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/instrumented/forwarding.h"
@@ -20,7 +22,10 @@ namespace prunex::platform::instrumented {
 
 class InstrumentedUi : public IUserInterface, Forwarding {
  public:
-  InstrumentedUi(IUserInterface& inner, Instruments& instruments) : Forwarding(instruments), inner_(inner) {}
+  InstrumentedUi(IUserInterface& inner, Instruments& instruments);
+  ~InstrumentedUi() override;
+  InstrumentedUi(const InstrumentedUi&) = delete;
+  InstrumentedUi& operator=(const InstrumentedUi&) = delete;
 
   void InitCommonControls() override;
   WindowHandle FindWindow(const char* className, const char* title) override;
@@ -36,6 +41,24 @@ class InstrumentedUi : public IUserInterface, Forwarding {
   CursorHandle SetCursor(CursorHandle cursor) override;
   WinError GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) override;
   WinError RegisterClass(const WindowClassInfo& info) override;
+  bool IsWindow(WindowHandle window) override;
+  WindowHandle GetParent(WindowHandle window) override;
+  bool DestroyWindow(WindowHandle window) override;
+  bool MoveWindow(WindowHandle window, int x, int y, int cx, int cy, bool repaint) override;
+  WinError GetClientRect(WindowHandle window, Rect* rect) override;
+  bool ScreenToClient(WindowHandle window, Point* point) override;
+  bool EnableWindow(WindowHandle window, bool enable) override;
+  bool IsWindowEnabled(WindowHandle window) override;
+  WindowHandle SetFocus(WindowHandle window) override;
+  WindowHandle GetFocus() override;
+  uint32_t GetWindowLong(WindowHandle window, int index) override;
+  uint32_t SetWindowLong(WindowHandle window, int index, uint32_t value) override;
+  Point GetMessagePos() override;
+  bool CheckRadioButton(WindowHandle dialog, int first, int last, int check) override;
+  bool CheckDlgButton(WindowHandle dialog, int controlId, uint32_t check) override;
+  uint32_t IsDlgButtonChecked(WindowHandle dialog, int controlId) override;
+  WindowHandle CreateDialogParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle parent,
+                                 DialogProc proc, LParam param) override;
   intptr_t DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner, DialogProc proc,
                           LParam param) override;
   bool EndDialog(WindowHandle dialog, intptr_t result) override;
@@ -58,6 +81,17 @@ class InstrumentedUi : public IUserInterface, Forwarding {
   std::string ListViewGetItemText(WindowHandle list, int item, int subItem) override;
   int ListViewGetItemCount(WindowHandle list) override;
   bool ListViewSetColumnWidth(WindowHandle list, int column, int width) override;
+  bool ListViewDeleteColumn(WindowHandle list, int column) override;
+  int ListViewGetColumnCount(WindowHandle list) override;
+  bool ListViewDeleteAllItems(WindowHandle list) override;
+  int ListViewInsertItemWithImage(WindowHandle list, int index, const char* text, int image, LParam param) override;
+  int ListViewGetItemImage(WindowHandle list, int item) override;
+  LParam ListViewGetItemParam(WindowHandle list, int item) override;
+  bool ListViewSetItemState(WindowHandle list, int item, uint32_t state, uint32_t mask) override;
+  uint32_t ListViewGetItemState(WindowHandle list, int item, uint32_t mask) override;
+  int ListViewGetSelectedCount(WindowHandle list) override;
+  int ListViewGetNextItem(WindowHandle list, int start, uint32_t flags) override;
+  uintptr_t ListViewSetImageList(WindowHandle list, int which, uintptr_t imageList) override;
 
  private:
   struct DialogRun;
@@ -67,9 +101,13 @@ class InstrumentedUi : public IUserInterface, Forwarding {
                             LParam lParam);
   std::string Name(WindowHandle window) const;
   void Learn(WindowHandle window, std::string name);
+  // Forgets the modeless dialogs whose windows are gone.
+  void DropDestroyedModeless();
 
   IUserInterface& inner_;
   std::map<uintptr_t, std::string> names_;
+  // The runs of modeless dialogs live as long as their windows.
+  std::list<std::unique_ptr<DialogRun>> modeless_;
 };
 
 }  // namespace prunex::platform::instrumented

@@ -141,8 +141,9 @@ enum : uint32_t {
   X(GetProfileString, kFallible)                          \
   X(WriteProfileString, kFallible | kChangesState)
 
-// ShowWindow, SetWindowLongPtr and SetCursor answer with the previous state,
-// not with success, so nothing can be injected into them.
+// ShowWindow, SetWindowLongPtr, SetWindowLong, EnableWindow, SetFocus,
+// ListViewSetImageList and SetCursor answer with the previous state, not with
+// success, so nothing can be injected into them.
 #define PRUNEX_USER_INTERFACE_OPERATIONS(X)            \
   X(InitCommonControls, kChangesState)                 \
   X(FindWindow, kFallible)                             \
@@ -157,6 +158,23 @@ enum : uint32_t {
   X(SetCursor, kChangesState)                          \
   X(GetClassInfo, kFallible)                           \
   X(RegisterClass, kFallible | kChangesState)          \
+  X(IsWindow, kQuery)                                  \
+  X(GetParentWindow, kQuery)                           \
+  X(DestroyWindow, kFallible | kChangesState)          \
+  X(MoveWindow, kFallible | kChangesState)             \
+  X(GetClientRect, kFallible)                          \
+  X(ScreenToClient, kFallible)                         \
+  X(EnableWindow, kChangesState)                       \
+  X(IsWindowEnabled, kQuery)                           \
+  X(SetFocus, kChangesState)                           \
+  X(GetFocus, kQuery)                                  \
+  X(GetWindowLong, kQuery)                             \
+  X(SetWindowLong, kChangesState)                      \
+  X(GetMessagePos, kQuery)                             \
+  X(CheckRadioButton, kFallible | kChangesState)       \
+  X(CheckDlgButton, kFallible | kChangesState)         \
+  X(IsDlgButtonChecked, kQuery)                        \
+  X(CreateDialogParam, kFallible | kChangesState)      \
   X(DialogBoxParam, kFallible | kChangesState)         \
   X(EndDialog, kFallible | kChangesState)              \
   X(SetWindowLongPtr, kChangesState)                   \
@@ -176,7 +194,18 @@ enum : uint32_t {
   X(ListViewSetItemText, kFallible | kChangesState)    \
   X(ListViewGetItemText, kQuery)                       \
   X(ListViewGetItemCount, kQuery)                      \
-  X(ListViewSetColumnWidth, kFallible | kChangesState)
+  X(ListViewSetColumnWidth, kFallible | kChangesState) \
+  X(ListViewDeleteColumn, kFallible | kChangesState)   \
+  X(ListViewGetColumnCount, kQuery)                    \
+  X(ListViewDeleteAllItems, kFallible | kChangesState) \
+  X(ListViewInsertItemWithImage, kFallible | kChangesState) \
+  X(ListViewGetItemImage, kQuery)                      \
+  X(ListViewGetItemParam, kQuery)                      \
+  X(ListViewSetItemState, kFallible | kChangesState)   \
+  X(ListViewGetItemState, kQuery)                      \
+  X(ListViewGetSelectedCount, kQuery)                  \
+  X(ListViewGetNextItem, kQuery)                       \
+  X(ListViewSetImageList, kChangesState)
 
 // Freeing the library reports failure too, so faults reach it.
 #define PRUNEX_SETUP_FILES_OPERATIONS(X)   \

@@ -97,6 +97,9 @@ std::string SimUi::Dump() const {
     if (w.parent) line += std::string(" control ") + std::to_string(w.controlId) + " of " + Hex(w.parent);
     if (w.owner) line += std::string(" owned by ") + Hex(w.owner);
     line += (w.visible ? " visible" : " hidden");
+    if (!w.enabled) line += " disabled";
+    if (w.check == kBstChecked) line += " checked";
+    if (w.check == kBstIndeterminate) line += " indeterminate";
     line += std::string(" at ") + RectText(w.rect);
     if (w.ended) line += std::string(" ended with ") + std::to_string(w.endResult);
     out += line + "\n";
@@ -106,13 +109,36 @@ std::string SimUi::Dump() const {
     for (const auto& [heading, width] : w.columns) {
       out += std::string("window ") + Hex(id) + " column \"" + heading + "\" width " + std::to_string(width) + "\n";
     }
-    for (const auto& row : w.rows) {
+    if (IsListView(w)) {
+      static const char* const kViews[] = {"icon", "details", "small icon", "list"};
+      out += std::string("window ") + Hex(id) + " view " + kViews[w.style & kLvsTypeMask] +
+             ((w.style & kLvsShowSelAlways) ? " showing the selection always" : "") + "\n";
+    }
+    static const char* const kImageLists[] = {"normal", "small"};
+    for (int which = 0; which < 2; ++which) {
+      if (w.imageLists[which]) {
+        out += std::string("window ") + Hex(id) + " image list " + kImageLists[which] + " " + Hex(w.imageLists[which]) + "\n";
+      }
+    }
+    for (const auto& [which, icon] : w.icons) {
+      if (icon) out += std::string("window ") + Hex(id) + (which == kIconBig ? " icon big " : " icon small ") + Hex(icon) + "\n";
+    }
+    if (w.fontChanged) out += std::string("window ") + Hex(id) + " font " + Hex(w.font) + "\n";
+    for (const SimListRow& row : w.rows) {
       std::string cells;
-      for (const std::string& cell : row) cells += std::string(" | ") + cell;
-      out += std::string("window ") + Hex(id) + " row" + cells + "\n";
+      for (const std::string& cell : row.cells) cells += std::string(" | ") + cell;
+      // Image, parameter and state only where a row has them, so rows of
+      // text alone read as they always did.
+      std::string extra;
+      if (row.image != 0) extra += std::string(" image ") + std::to_string(row.image);
+      if (row.param != 0) extra += std::string(" param ") + std::to_string(row.param);
+      if (row.state & kLvisSelected) extra += " selected";
+      if (row.state & kLvisFocused) extra += " focused";
+      out += std::string("window ") + Hex(id) + " row" + cells + (extra.empty() ? "" : std::string(" ||") + extra) + "\n";
     }
   }
   if (foreground_) out += std::string("window foreground ") + Hex(foreground_.value) + "\n";
+  if (focus_) out += std::string("window focus ") + Hex(focus_) + "\n";
   out += cursor_ ? std::string("cursor ") + (cursor_.value > kCursorBase ? std::string("system ") + std::to_string(cursor_.value - kCursorBase)
                                                                          : Hex(cursor_.value)) + "\n"
                  : std::string("cursor (none)\n");

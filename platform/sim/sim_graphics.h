@@ -11,7 +11,7 @@
 // window is named; here the mistake shows), and drawing needs a context
 // that is still taken. Fonts are records of their
 // description. The dialog manager's font, the one WM_GETFONT answers for
-// every dialog (kDialogFont, the same value SimUi names for it), is there
+// every dialog (kDialogFont, SimUi's value), is there
 // from the start with the description of the templates' font, "宋体" at 9
 // points.
 #pragma once
@@ -37,9 +37,8 @@ struct SimDrawnImage {
 
 class SimGraphics : public IGraphics {
  public:
-  // The font every simulated dialog has (WM_GETFONT). SimUi answers the
-  // same value; the two headers do not include each other.
-  static constexpr FontHandle kDialogFont{0x60001};
+  // The font every simulated dialog has (WM_GETFONT), as SimUi answers it.
+  static constexpr FontHandle kDialogFont{SimUi::kDialogFont};
   // Its description: "宋体" (in code page 936) 9 points at 96 dpi, normal
   // weight, the GB2312 character set.
   static LogFont DialogFontDescription();

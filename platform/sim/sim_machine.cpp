@@ -18,6 +18,10 @@ SimMachine::SimMachine()
       graphics(ui),
       machine_{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui,
                setup, monitors, dde, menus, graphics} {
+  // A static's WM_CTLCOLORSTATIC brings a device context of that static, as
+  // the machine's drawing hands them out.
+  ui.SetPaintDcs({[this](WindowHandle w) { return graphics.GetDC(w).value; },
+                  [this](WindowHandle w, uintptr_t dc) { graphics.ReleaseDC(w, DeviceContext{dc}); }});
   files.AddFile(process.ModulePath(), "MZ");
   files.SetProgramFolder("C:\\Program Files\\Prunex");
   for (const char* folder : {"C:\\windows\\system32\\spool\\drivers\\x64\\3", "C:\\windows\\system32\\spool\\drivers\\w32x86\\3",

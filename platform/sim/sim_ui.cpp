@@ -1,5 +1,6 @@
 #include "platform/sim/sim_ui.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/text.h"
@@ -69,6 +70,7 @@ void SimUi::DestroyTree(uintptr_t id) {
     it = it->first.first == id ? timers_.erase(it) : std::next(it);
   }
   if (foreground_.value == id) foreground_ = WindowHandle{};
+  if (focus_ == id) focus_ = 0;
 }
 
 void SimUi::AddTemplate(ResourceName name, SimDialogTemplate tpl) { templates_[TemplateKey(name)] = std::move(tpl); }
@@ -183,8 +185,29 @@ bool SimUi::RedrawWindow(WindowHandle window, uint32_t flags) {
   if ((flags & kRdwUpdateNow) && (flags & kRdwInvalidate) && w->proc) {
     ++paints_[window.value];
     SendMessage(window, kWmPaint, 0, 0);
+    // Then the children paint (a dialog has no WS_CLIPCHILDREN, so they
+    // are in its update region); each shown static asks its dialog for its
+    // colours with a device context of its own.
+    std::vector<uintptr_t> statics;
+    for (const auto& [id, child] : windows_) {
+      if (flags & kRdwNoChildren) break;
+      if (child.parent == window.value && child.visible && SameName(child.className, "Static")) statics.push_back(id);
+    }
+    for (uintptr_t id : statics) {
+      if (!Get(window) || !Get(WindowHandle{id})) break;
+      const WindowHandle control{id};
+      const uintptr_t dc = paintDcs_.get ? paintDcs_.get(control) : kStaticDcBase + id;
+      ++ctlColors_[window.value];
+      SendMessage(window, kWmCtlColorStatic, dc, static_cast<LParam>(id));
+      if (paintDcs_.release) paintDcs_.release(control, dc);
+    }
   }
   return true;
+}
+
+int SimUi::CtlColorCount(WindowHandle dialog) const {
+  auto it = ctlColors_.find(dialog.value);
+  return it == ctlColors_.end() ? 0 : it->second;
 }
 
 int SimUi::PaintCount(WindowHandle window) const {
@@ -212,7 +235,14 @@ WinError SimUi::GetWindowRect(WindowHandle window, Rect* rect) {
   }
   const Window* w = Get(window);
   if (!w) return kErrInvalidWindowHandle;
-  *rect = w->rect;
+  if (const Window* parent = Get(WindowHandle{w->parent})) {
+    // A child's rectangle is kept in its parent's client coordinates.
+    const Point a = ClientToScreenPoint(*parent, {w->rect.left, w->rect.top});
+    const Point b = ClientToScreenPoint(*parent, {w->rect.right, w->rect.bottom});
+    *rect = Rect{std::min(a.x, b.x), a.y, std::max(a.x, b.x), b.y};
+  } else {
+    *rect = w->rect;
+  }
   return kErrSuccess;
 }
 
@@ -248,40 +278,99 @@ WinError SimUi::RegisterClass(const WindowClassInfo& info) {
   return kErrSuccess;
 }
 
-intptr_t SimUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner,
-                               DialogProc proc, LParam param) {
-  std::string key = TemplateKey(dialogTemplate);
-  auto tpl = templates_.find(key);
-  if (tpl == templates_.end() || proc == nullptr) return -1;
-  std::string className = tpl->second.className.empty() ? kDialogClass : tpl->second.className;
-  if (!classes_.count(NameKey(className))) return -1;  // the dialog manager cannot create the window
+const SimDialogTemplate* SimUi::FindTemplate(ResourceName name, DialogProc proc, std::string* className) const {
+  auto tpl = templates_.find(TemplateKey(name));
+  if (tpl == templates_.end() || proc == nullptr) return nullptr;
+  *className = tpl->second.className.empty() ? kDialogClass : tpl->second.className;
+  if (!classes_.count(NameKey(*className))) return nullptr;  // the dialog manager cannot create the window
+  return &tpl->second;
+}
 
+uintptr_t SimUi::BuildDialog(const SimDialogTemplate& tpl, const std::string& className, WindowHandle parentOrOwner,
+                             DialogProc proc, ModuleHandle instance) {
   Window dialog;
   dialog.className = className;
-  dialog.text = tpl->second.caption;
-  dialog.rect = tpl->second.rect;
-  dialog.owner = owner.value;
+  dialog.text = tpl.caption;
+  dialog.rect = tpl.rect;
+  dialog.style = tpl.style & ~(kWsVisible | kWsDisabled);
+  dialog.exStyle = tpl.exStyle;
+  dialog.enabled = (tpl.style & kWsDisabled) == 0;
+  // A child dialog sits in its parent; any other is owned by the window.
+  if (tpl.style & kWsChild) {
+    dialog.parent = parentOrOwner.value;
+  } else {
+    dialog.owner = parentOrOwner.value;
+  }
   dialog.proc = proc;
   dialog.instance = instance;
+  dialog.font = kDialogFont;
   uintptr_t id = NewWindow(std::move(dialog));
-  for (const SimControl& c : tpl->second.controls) {
+  for (const SimControl& c : tpl.controls) {
     Window control;
     control.className = c.className;
     control.text = c.text;
     control.parent = id;
     control.controlId = c.id;
     control.rect = c.rect;
-    control.visible = true;
+    // Controls without a style in the template are shown and enabled.
+    control.visible = c.style == 0 || (c.style & kWsVisible) != 0;
+    control.enabled = (c.style & kWsDisabled) == 0;
+    control.style = (c.style & ~(kWsVisible | kWsDisabled)) | kWsChild;
     control.instance = instance;
+    control.font = kDialogFont;
     NewWindow(std::move(control));
   }
+  return id;
+}
+
+WindowHandle SimUi::CreateDialogParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle parent,
+                                      DialogProc proc, LParam param) {
+  std::string className;
+  const SimDialogTemplate* tpl = FindTemplate(dialogTemplate, proc, &className);
+  if (!tpl) return WindowHandle{};
+  if ((tpl->style & kWsChild) && !Get(parent)) return WindowHandle{};  // a child needs its parent
+  const bool show = (tpl->style & kWsVisible) != 0;
+  const WindowHandle handle{BuildDialog(*tpl, className, parent, proc, instance)};
+  try {
+    proc(*this, handle, kWmInitDialog, 0, param);
+  } catch (...) {
+    DestroyTree(handle.value);
+    throw;
+  }
+  // A template with the visible style is shown once WM_INITDIALOG is handled.
+  if (show && Get(handle)) ShowWindow(handle, kSwShow);
+  return Get(handle) ? handle : WindowHandle{};
+}
+
+intptr_t SimUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner,
+                               DialogProc proc, LParam param) {
+  const std::string key = TemplateKey(dialogTemplate);
+  std::string className;
+  const SimDialogTemplate* tpl = FindTemplate(dialogTemplate, proc, &className);
+  if (!tpl) return -1;
+  // The owner of a modal dialog is the top-level window of the one given,
+  // and it is disabled while the dialog runs.
+  const WindowHandle ownerTop = TopLevelOf(owner);
+  SimDialogTemplate modal = *tpl;
+  modal.style &= ~kWsChild;
+  const uintptr_t id = BuildDialog(modal, className, ownerTop, proc, instance);
   WindowHandle handle{id};
+  bool disabledOwner = false;
+  if (Window* o = Get(ownerTop); o && o->enabled) {
+    o->enabled = false;
+    disabledOwner = true;
+  }
 
   struct Destroy {
     SimUi* ui;
     uintptr_t id;
-    ~Destroy() { ui->DestroyTree(id); }
-  } destroyOnExit{this, id};
+    WindowHandle owner;
+    bool enableOwner;
+    ~Destroy() {
+      ui->DestroyTree(id);
+      if (Window* o = ui->Get(owner); o && enableOwner) o->enabled = true;
+    }
+  } destroyOnExit{this, id, ownerTop, disabledOwner};
 
   proc(*this, handle, kWmInitDialog, 0, param);
   Window* w = Get(handle);
@@ -322,6 +411,9 @@ bool SimUi::EndDialog(WindowHandle dialog, intptr_t result) {
 }
 
 intptr_t SimUi::SetWindowLongPtr(WindowHandle window, int index, intptr_t value) {
+  if (index == kGwlStyle || index == kGwlExStyle) {
+    return static_cast<int32_t>(SetWindowLong(window, index, static_cast<uint32_t>(value)));
+  }
   Window* w = Get(window);
   if (!w) return 0;
   intptr_t old = w->longs[index];
@@ -333,6 +425,7 @@ intptr_t SimUi::GetWindowLongPtr(WindowHandle window, int index) {
   Window* w = Get(window);
   if (!w) return 0;
   if (index == kGwlpHInstance) return static_cast<intptr_t>(w->instance.value);
+  if (index == kGwlStyle || index == kGwlExStyle) return static_cast<int32_t>(GetWindowLong(window, index));
   auto it = w->longs.find(index);
   return it == w->longs.end() ? 0 : it->second;
 }
@@ -477,6 +570,13 @@ LResult SimUi::SendMessage(WindowHandle window, MessageId message, WParam wParam
     if (!handled && message == kWmClose && Get(window)) {
       return proc(*this, window, kWmCommand, MakeWParam(kIdCancel, 0), 0);
     }
+    // Fonts and icons the procedure leaves alone the dialog manager keeps.
+    if (!handled && (message == kWmGetFont || message == kWmSetFont || message == kWmSetIcon)) {
+      if (Window* again = Get(window)) {
+        bool known = false;
+        return DefaultMessage(window, *again, message, wParam, lParam, &known);
+      }
+    }
     return handled;
   }
   if (message == kWmSetText) {
@@ -485,9 +585,13 @@ LResult SimUi::SendMessage(WindowHandle window, MessageId message, WParam wParam
   }
   if (IsProgressBar(*w)) return ProgressMessage(w->progress, message, wParam, lParam);
   if (w->parent == 0) foreignMessages_.push_back({w->className, message, wParam, lParam});
+  bool known = false;
+  const LResult answer = DefaultMessage(window, *w, message, wParam, lParam, &known);
+  if (known) return answer;
   // Another program's window closes as the default window procedure has it
   // close: it is destroyed.
-  if (message == kWmClose && w->parent == 0) {
+  w = Get(window);
+  if (w && message == kWmClose && w->parent == 0) {
     DestroyTree(window.value);
     return 0;
   }
@@ -550,27 +654,23 @@ int SimUi::ListViewInsertColumn(WindowHandle list, int index, const char* headin
 }
 
 int SimUi::ListViewInsertItem(WindowHandle list, int index, const char* text) {
-  Window* w = Get(list);
-  if (!w) return -1;
-  if (index < 0 || index > static_cast<int>(w->rows.size())) index = static_cast<int>(w->rows.size());
-  w->rows.insert(w->rows.begin() + index, std::vector<std::string>{text ? text : ""});
-  return index;
+  return ListViewInsertItemWithImage(list, index, text, 0, 0);
 }
 
 bool SimUi::ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) {
   Window* w = Get(list);
   if (!w || item < 0 || item >= static_cast<int>(w->rows.size()) || subItem < 0) return false;
-  auto& row = w->rows[item];
-  if (static_cast<int>(row.size()) <= subItem) row.resize(subItem + 1);
-  row[subItem] = text ? text : "";
+  auto& cells = w->rows[item].cells;
+  if (static_cast<int>(cells.size()) <= subItem) cells.resize(subItem + 1);
+  cells[subItem] = text ? text : "";
   return true;
 }
 
 std::string SimUi::ListViewGetItemText(WindowHandle list, int item, int subItem) {
   const Window* w = Get(list);
   if (!w || item < 0 || item >= static_cast<int>(w->rows.size()) || subItem < 0) return {};
-  const auto& row = w->rows[item];
-  return subItem < static_cast<int>(row.size()) ? row[subItem] : std::string();
+  const auto& cells = w->rows[item].cells;
+  return subItem < static_cast<int>(cells.size()) ? cells[subItem] : std::string();
 }
 
 int SimUi::ListViewGetItemCount(WindowHandle list) {
@@ -583,6 +683,479 @@ bool SimUi::ListViewSetColumnWidth(WindowHandle list, int column, int width) {
   if (!w || column < 0 || column >= static_cast<int>(w->columns.size())) return false;
   // Autosizing widths are negative codes; the sim keeps the code as given.
   w->columns[column].second = width;
+  return true;
+}
+
+// --- windows inside windows ---
+
+WindowHandle SimUi::TopLevelOf(WindowHandle w) const {
+  const Window* win = Get(w);
+  while (win && win->parent != 0) {
+    w = WindowHandle{win->parent};
+    win = Get(w);
+  }
+  return w;
+}
+
+WindowHandle SimUi::GetParent(WindowHandle window) {
+  const Window* w = Get(window);
+  if (!w) return WindowHandle{};
+  if (w->parent) return WindowHandle{w->parent};
+  // A pop-up's "parent" is its owner; other top-level windows have none.
+  return (w->style & kWsPopup) ? WindowHandle{w->owner} : WindowHandle{};
+}
+
+WindowHandle SimUi::ParentOf(WindowHandle w) const {
+  const Window* win = Get(w);
+  return win ? WindowHandle{win->parent} : WindowHandle{};
+}
+
+bool SimUi::DestroyWindow(WindowHandle window) {
+  if (!Get(window)) return false;
+  DestroyTree(window.value);
+  return true;
+}
+
+Point SimUi::ClientOrigin(const Window& w) const {
+  // Simulated windows have no frame: the client area is the whole window.
+  if (const Window* parent = Get(WindowHandle{w.parent})) {
+    const Point a = ClientToScreenPoint(*parent, {w.rect.left, w.rect.top});
+    const Point b = ClientToScreenPoint(*parent, {w.rect.right, w.rect.top});
+    return {std::min(a.x, b.x), a.y};
+  }
+  return {w.rect.left, w.rect.top};
+}
+
+Point SimUi::ClientToScreenPoint(const Window& w, Point client) const {
+  const Point origin = ClientOrigin(w);
+  // A mirrored window counts x from its right edge leftwards.
+  if (w.exStyle & kWsExLayoutRtl) return {origin.x + w.rect.Width() - client.x, origin.y + client.y};
+  return {origin.x + client.x, origin.y + client.y};
+}
+
+bool SimUi::ScreenToClient(WindowHandle window, Point* point) {
+  const Window* w = Get(window);
+  if (!w || !point) return false;
+  const Point origin = ClientOrigin(*w);
+  if (w->exStyle & kWsExLayoutRtl) {
+    point->x = origin.x + w->rect.Width() - point->x;
+  } else {
+    point->x -= origin.x;
+  }
+  point->y -= origin.y;
+  return true;
+}
+
+bool SimUi::MoveWindow(WindowHandle window, int x, int y, int cx, int cy, bool repaint) {
+  Window* w = Get(window);
+  if (!w) return false;
+  w->rect = Rect{x, y, x + cx, y + cy};
+  if (repaint) RedrawWindow(window, kRdwInvalidate | kRdwUpdateNow);
+  return true;
+}
+
+WinError SimUi::GetClientRect(WindowHandle window, Rect* rect) {
+  const Window* w = Get(window);
+  if (!w) return kErrInvalidWindowHandle;
+  *rect = Rect{0, 0, w->rect.Width(), w->rect.Height()};
+  return kErrSuccess;
+}
+
+Rect SimUi::ChildRect(WindowHandle w) const {
+  const Window* win = Get(w);
+  return win ? win->rect : Rect{};
+}
+
+bool SimUi::EnableWindow(WindowHandle window, bool enable) {
+  Window* w = Get(window);
+  if (!w) return false;
+  const bool wasDisabled = !w->enabled;
+  w->enabled = enable;
+  // A window that is disabled loses the keyboard focus.
+  if (!enable && focus_ == window.value) focus_ = 0;
+  return wasDisabled;
+}
+
+bool SimUi::IsEnabled(WindowHandle w) const {
+  const Window* win = Get(w);
+  return win && win->enabled;
+}
+
+WindowHandle SimUi::SetFocus(WindowHandle window) {
+  const WindowHandle previous{focus_};
+  if (window && !Get(window)) return WindowHandle{};
+  focus_ = window.value;
+  return previous;
+}
+
+uint32_t SimUi::StyleOf(WindowHandle w) const {
+  const Window* win = Get(w);
+  if (!win) return 0;
+  return win->style | (win->visible ? kWsVisible : 0u) | (win->enabled ? 0u : kWsDisabled);
+}
+
+uint32_t SimUi::ExStyleOf(WindowHandle w) const {
+  const Window* win = Get(w);
+  return win ? win->exStyle : 0;
+}
+
+uint32_t SimUi::GetWindowLong(WindowHandle window, int index) {
+  if (index == kGwlStyle) return StyleOf(window);
+  if (index == kGwlExStyle) return ExStyleOf(window);
+  return static_cast<uint32_t>(GetWindowLongPtr(window, index));
+}
+
+uint32_t SimUi::SetWindowLong(WindowHandle window, int index, uint32_t value) {
+  Window* w = Get(window);
+  if (!w) return 0;
+  if (index == kGwlStyle) {
+    const uint32_t previous = StyleOf(window);
+    // The flags change; nothing is shown or hidden by it.
+    w->visible = (value & kWsVisible) != 0;
+    w->enabled = (value & kWsDisabled) == 0;
+    w->style = value & ~(kWsVisible | kWsDisabled);
+    return previous;
+  }
+  if (index == kGwlExStyle) {
+    const uint32_t previous = w->exStyle;
+    w->exStyle = value;
+    return previous;
+  }
+  return static_cast<uint32_t>(SetWindowLongPtr(window, index, static_cast<int32_t>(value)));
+}
+
+std::string SimUi::TextOf(WindowHandle w) const {
+  const Window* win = Get(w);
+  return win ? win->text : std::string();
+}
+
+uintptr_t SimUi::IconOf(WindowHandle w, WParam which) const {
+  const Window* win = Get(w);
+  if (!win) return 0;
+  auto it = win->icons.find(which);
+  return it == win->icons.end() ? 0 : it->second;
+}
+
+uintptr_t SimUi::FontOf(WindowHandle w) const {
+  const Window* win = Get(w);
+  return win ? win->font : 0;
+}
+
+// --- buttons ---
+
+bool SimUi::IsButtonWithCheck(const Window& w) const {
+  if (!SameName(w.className, "Button")) return false;
+  const uint32_t type = w.style & kBsTypeMask;
+  return type == kBsCheckBox || type == kBsAutoCheckBox || type == kBsRadioButton || type == kBsAutoRadioButton ||
+         type == 0x5 /* 3-state */ || type == 0x6 /* auto 3-state */;
+}
+
+uint32_t SimUi::CheckOf(WindowHandle w) const {
+  const Window* win = Get(w);
+  return win ? win->check : kBstUnchecked;
+}
+
+LResult SimUi::DefaultMessage(WindowHandle window, Window& w, MessageId message, WParam wParam, LParam lParam,
+                              bool* handled) {
+  *handled = true;
+  switch (message) {
+    case kWmGetFont:
+      return static_cast<LResult>(w.font);
+    case kWmSetFont:
+      w.font = wParam;
+      w.fontChanged = true;
+      return 0;
+    case kWmSetIcon: {
+      if (wParam != kIconSmall && wParam != kIconBig) return 0;
+      const uintptr_t previous = w.icons[wParam];
+      w.icons[wParam] = static_cast<uintptr_t>(lParam);
+      return static_cast<LResult>(previous);
+    }
+    case kBmGetCheck:
+      return IsButtonWithCheck(w) ? w.check : kBstUnchecked;
+    case kBmSetCheck:
+      // Push buttons keep no check.
+      if (IsButtonWithCheck(w)) w.check = static_cast<uint32_t>(wParam) & 0x3;
+      return 0;
+    case kBmClick:
+      if (SameName(w.className, "Button")) ClickButton(window);
+      return 0;
+    default:
+      *handled = false;
+      return 0;
+  }
+}
+
+void SimUi::ClickButton(WindowHandle button) {
+  Window* w = Get(button);
+  if (!w) return;
+  const uint32_t type = w->style & kBsTypeMask;
+  if (type == kBsAutoCheckBox) {
+    w->check = w->check == kBstChecked ? kBstUnchecked : kBstChecked;
+  } else if (type == kBsAutoRadioButton) {
+    // The group runs from the sibling that starts it (WS_GROUP) to the next
+    // one that starts another; siblings are in creation order.
+    std::vector<uintptr_t> siblings;
+    for (const auto& [id, sibling] : windows_) {
+      if (sibling.parent == w->parent) siblings.push_back(id);
+    }
+    const auto self = std::find(siblings.begin(), siblings.end(), button.value);
+    auto first = self;
+    while (first != siblings.begin() && !(windows_.at(*first).style & kWsGroup)) --first;
+    auto last = self + 1;
+    while (last != siblings.end() && !(windows_.at(*last).style & kWsGroup)) ++last;
+    for (auto it = first; it != last; ++it) {
+      Window& other = windows_.at(*it);
+      if (SameName(other.className, "Button") && (other.style & kBsTypeMask) == kBsAutoRadioButton) {
+        other.check = *it == button.value ? kBstChecked : kBstUnchecked;
+      }
+    }
+  }
+  const uintptr_t parent = w->parent;
+  const int id = w->controlId;
+  if (parent) {
+    SendMessage(WindowHandle{parent}, kWmCommand, MakeWParam(static_cast<uint16_t>(id), kBnClicked),
+                static_cast<LParam>(button.value));
+  }
+}
+
+bool SimUi::CheckRadioButton(WindowHandle dialog, int first, int last, int check) {
+  if (!Get(dialog)) return false;
+  for (int id = first; id <= last; ++id) {
+    const WindowHandle button = GetDlgItem(dialog, id);
+    if (button) SendMessage(button, kBmSetCheck, id == check ? kBstChecked : kBstUnchecked, 0);
+  }
+  return true;
+}
+
+bool SimUi::CheckDlgButton(WindowHandle dialog, int controlId, uint32_t check) {
+  const WindowHandle button = GetDlgItem(dialog, controlId);
+  if (!button) return false;
+  SendMessage(button, kBmSetCheck, check, 0);
+  return true;
+}
+
+uint32_t SimUi::IsDlgButtonChecked(WindowHandle dialog, int controlId) {
+  const WindowHandle button = GetDlgItem(dialog, controlId);
+  return button ? static_cast<uint32_t>(SendMessage(button, kBmGetCheck, 0, 0)) : kBstUnchecked;
+}
+
+// --- list views ---
+
+bool SimUi::IsListView(const Window& w) { return SameName(w.className, "SysListView32"); }
+
+bool SimUi::ListViewDeleteColumn(WindowHandle list, int column) {
+  Window* w = Get(list);
+  if (!w || column < 0 || column >= static_cast<int>(w->columns.size())) return false;
+  w->columns.erase(w->columns.begin() + column);
+  for (SimListRow& row : w->rows) {
+    if (column < static_cast<int>(row.cells.size())) row.cells.erase(row.cells.begin() + column);
+    if (row.cells.empty()) row.cells.emplace_back();
+  }
+  return true;
+}
+
+bool SimUi::ListViewDeleteAllItems(WindowHandle list) {
+  Window* w = Get(list);
+  if (!w) return false;
+  w->rows.clear();
+  return true;
+}
+
+int SimUi::ListViewInsertItemWithImage(WindowHandle list, int index, const char* text, int image, LParam param) {
+  Window* w = Get(list);
+  if (!w) return -1;
+  if (index < 0 || index > static_cast<int>(w->rows.size())) index = static_cast<int>(w->rows.size());
+  SimListRow row;
+  row.cells.emplace_back(text ? text : "");
+  row.image = image;
+  row.param = param;
+  w->rows.insert(w->rows.begin() + index, std::move(row));
+  return index;
+}
+
+int SimUi::ListViewGetItemImage(WindowHandle list, int item) {
+  const Window* w = Get(list);
+  if (!w || item < 0 || item >= static_cast<int>(w->rows.size())) return -1;
+  return w->rows[item].image;
+}
+
+LParam SimUi::ListViewGetItemParam(WindowHandle list, int item) {
+  const Window* w = Get(list);
+  if (!w || item < 0 || item >= static_cast<int>(w->rows.size())) return 0;
+  return w->rows[item].param;
+}
+
+void SimUi::ChangeRowState(WindowHandle list, int row, uint32_t state, uint32_t mask) {
+  Window* w = Get(list);
+  if (!w || row < 0 || row >= static_cast<int>(w->rows.size())) return;
+  const uint32_t before = w->rows[row].state;
+  const uint32_t after = (before & ~mask) | (state & mask);
+  if (after == before) return;
+  w->rows[row].state = after;
+  ListViewNotify notify;
+  notify.header = NotifyHeader{list, static_cast<uintptr_t>(w->controlId), kLvnItemChanged};
+  notify.item = row;
+  notify.newState = after;
+  notify.oldState = before;
+  notify.changed = kLvifState;
+  notify.param = w->rows[row].param;
+  if (w->parent) SendMessage(WindowHandle{w->parent}, kWmNotify, static_cast<WParam>(w->controlId),
+                             reinterpret_cast<LParam>(&notify));
+}
+
+bool SimUi::ListViewSetItemState(WindowHandle list, int item, uint32_t state, uint32_t mask) {
+  Window* w = Get(list);
+  if (!w) return false;
+  const int count = static_cast<int>(w->rows.size());
+  if (item < -1 || item >= count) return false;
+  if (item == -1) {
+    // One item at most has the focus, so it is not given to all of them.
+    if (state & kLvisFocused) mask &= ~kLvisFocused;
+    for (int row = 0; row < count && Get(list); ++row) ChangeRowState(list, row, state, mask);
+    return true;
+  }
+  if ((mask & state & kLvisFocused) != 0) {
+    // Focusing an item takes the focus from the one that had it.
+    for (int row = 0; row < count; ++row) {
+      const Window* again = Get(list);
+      if (!again || row >= static_cast<int>(again->rows.size())) break;
+      if (row != item && (again->rows[row].state & kLvisFocused)) ChangeRowState(list, row, 0, kLvisFocused);
+    }
+  }
+  ChangeRowState(list, item, state, mask);
+  return true;
+}
+
+uint32_t SimUi::ListViewGetItemState(WindowHandle list, int item, uint32_t mask) {
+  const Window* w = Get(list);
+  if (!w || item < 0 || item >= static_cast<int>(w->rows.size())) return 0;
+  return w->rows[item].state & mask;
+}
+
+int SimUi::ListViewGetSelectedCount(WindowHandle list) {
+  const Window* w = Get(list);
+  if (!w) return 0;
+  return static_cast<int>(
+      std::count_if(w->rows.begin(), w->rows.end(), [](const SimListRow& r) { return (r.state & kLvisSelected) != 0; }));
+}
+
+int SimUi::ListViewGetNextItem(WindowHandle list, int start, uint32_t flags) {
+  const Window* w = Get(list);
+  if (!w) return -1;
+  const uint32_t wanted = flags & (kLvniFocused | kLvniSelected);
+  for (int row = start < -1 ? 0 : start + 1; row < static_cast<int>(w->rows.size()); ++row) {
+    if ((w->rows[row].state & wanted) == wanted) return row;
+  }
+  return -1;
+}
+
+uintptr_t SimUi::ListViewSetImageList(WindowHandle list, int which, uintptr_t imageList) {
+  Window* w = Get(list);
+  if (!w || (which != kLvsilNormal && which != kLvsilSmall)) return 0;
+  const uintptr_t previous = w->imageLists[which];
+  w->imageLists[which] = imageList;
+  return previous;
+}
+
+std::vector<SimListRow> SimUi::RowsOf(WindowHandle list) const {
+  const Window* w = Get(list);
+  return w ? w->rows : std::vector<SimListRow>{};
+}
+
+uintptr_t SimUi::ImageListOf(WindowHandle list, int which) const {
+  const Window* w = Get(list);
+  if (!w || (which != kLvsilNormal && which != kLvsilSmall)) return 0;
+  return w->imageLists[which];
+}
+
+// --- the user ---
+
+bool SimUi::Usable(WindowHandle window) const {
+  const Window* w = Get(window);
+  if (!w) return false;
+  for (;;) {
+    if (!w->visible || !w->enabled) return false;
+    if (w->parent == 0) return true;
+    w = Get(WindowHandle{w->parent});
+    if (!w) return false;
+  }
+}
+
+bool SimUi::Click(WindowHandle button) {
+  const Window* w = Get(button);
+  if (!w || !SameName(w->className, "Button") || !Usable(button)) return false;
+  ClickButton(button);
+  return true;
+}
+
+bool SimUi::ClickListRow(WindowHandle list, int row, bool control) {
+  const Window* w = Get(list);
+  if (!w || !IsListView(*w) || !Usable(list) || row < -1 || row >= static_cast<int>(w->rows.size())) return false;
+  SetFocus(list);
+  if (control && row >= 0) {
+    const uint32_t selected = ListViewGetItemState(list, row, kLvisSelected);
+    ListViewSetItemState(list, row, (selected ^ kLvisSelected) | kLvisFocused, kLvisSelected | kLvisFocused);
+    return true;
+  }
+  if (control) return true;  // Control and a click beside the rows changes nothing
+  // The others are deselected first, then the clicked row is selected and
+  // focused.
+  const int count = static_cast<int>(w->rows.size());
+  for (int other = 0; other < count; ++other) {
+    if (other != row) ChangeRowState(list, other, 0, kLvisSelected);
+  }
+  if (row >= 0) ListViewSetItemState(list, row, kLvisSelected | kLvisFocused, kLvisSelected | kLvisFocused);
+  return true;
+}
+
+bool SimUi::RightClickListRow(WindowHandle list, int row, Point point) {
+  const Window* w = Get(list);
+  if (!w || !IsListView(*w) || !Usable(list) || row < -1 || row >= static_cast<int>(w->rows.size())) return false;
+  messagePos_ = ClientToScreenPoint(*w, point);
+  if (row >= 0 && ListViewGetItemState(list, row, kLvisSelected) == 0) {
+    ClickListRow(list, row);
+  } else {
+    SetFocus(list);
+  }
+  w = Get(list);
+  if (!w || !w->parent) return true;
+  ListViewNotify notify;
+  notify.header = NotifyHeader{list, static_cast<uintptr_t>(w->controlId), kNmRClick};
+  notify.item = row;
+  notify.point = point;
+  if (row >= 0) notify.param = w->rows[row].param;
+  SendMessage(WindowHandle{w->parent}, kWmNotify, static_cast<WParam>(w->controlId), reinterpret_cast<LParam>(&notify));
+  return true;
+}
+
+bool SimUi::PressEnter(WindowHandle window) {
+  const WindowHandle dialog = TopLevelOf(window);
+  if (!Usable(dialog)) return false;
+  WindowHandle button;
+  for (const auto& [id, w] : windows_) {
+    if (w.parent == dialog.value && SameName(w.className, "Button") && (w.style & kBsTypeMask) == kBsDefPushButton) {
+      button = WindowHandle{id};
+      break;
+    }
+  }
+  int command = kIdOk;
+  if (button) {
+    if (!IsEnabled(button)) return false;
+    command = Get(button)->controlId;
+  } else {
+    button = GetDlgItem(dialog, kIdOk);
+  }
+  SendMessage(dialog, kWmCommand, MakeWParam(static_cast<uint16_t>(command), kBnClicked),
+              static_cast<LParam>(button.value));
+  return true;
+}
+
+bool SimUi::PressEscape(WindowHandle window) {
+  const WindowHandle dialog = TopLevelOf(window);
+  if (!Usable(dialog)) return false;
+  SendMessage(dialog, kWmCommand, MakeWParam(kIdCancel, kBnClicked),
+              static_cast<LParam>(GetDlgItem(dialog, kIdCancel).value));
   return true;
 }
 

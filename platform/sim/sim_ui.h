@@ -38,8 +38,20 @@ struct SimControl {
 struct SimDialogTemplate {
   std::string className;  // empty: the system dialog class
   std::string caption;
+  // A pop-up dialog unless the template says otherwise; a child dialog
+  // (kWsChild) becomes a child of the window it is created for.
+  uint32_t style = kWsPopup | kWsCaption | kWsSysMenu | kDsModalFrame;
+  uint32_t exStyle = 0;
   Rect rect;
   std::vector<SimControl> controls;
+};
+
+// A row of a simulated list view, as a test reads it back.
+struct SimListRow {
+  std::vector<std::string> cells;
+  int image = 0;
+  LParam param = 0;
+  uint32_t state = 0;  // kLvisSelected, kLvisFocused
 };
 
 // A message sent to every top-level window. WM_WININICHANGE carries the
@@ -131,6 +143,67 @@ class SimUi : public IUserInterface {
   // Windows, classes, timers, posted messages, the current cursor and the message boxes shown, one line each, in a stable order (sim_dump.cpp).
   std::string Dump() const;
 
+  // --- the user, for tests: each acts through the same message paths a
+  // person's mouse and keyboard take, and does nothing (answering false) on
+  // a window that is hidden or disabled, or inside one that is ---
+  // A click on a button: an automatic radio button becomes the checked one
+  // of its group, an automatic check box toggles, then the parent gets
+  // WM_COMMAND with BN_CLICKED.
+  bool Click(WindowHandle button);
+  bool ClickDlgItem(WindowHandle dialog, int controlId) { return Click(GetDlgItem(dialog, controlId)); }
+  // A click on a row of a list view (-1: on no row). A plain click selects
+  // and focuses that row alone (no row: clears the selection); with Control
+  // held the row's selection toggles and the others stay. The list takes
+  // the keyboard focus; each row whose state changes sends LVN_ITEMCHANGED.
+  bool ClickListRow(WindowHandle list, int row, bool control = false);
+  // A right click at `point` (the list's client coordinates) on `row` (-1:
+  // on no row). A row not yet selected becomes the only selected one first;
+  // then NM_RCLICK goes to the parent, with GetMessagePos answering the
+  // point in screen coordinates.
+  bool RightClickListRow(WindowHandle list, int row, Point point);
+  // Enter and Escape in the dialog holding `window` (a child dialog passes
+  // them to its top-level dialog): Enter is the default push button's
+  // command (IDOK when there is none; nothing when it is disabled), Escape
+  // IDCANCEL.
+  bool PressEnter(WindowHandle window);
+  bool PressEscape(WindowHandle window);
+  // Where the pointer was for the messages that follow.
+  void SetMessagePos(Point screen) { messagePos_ = screen; }
+
+  // --- read-back for tests ---
+  bool IsEnabled(WindowHandle w) const;
+  std::string TextOf(WindowHandle w) const;
+  // GWL_STYLE and GWL_EXSTYLE as the window has them now.
+  uint32_t StyleOf(WindowHandle w) const;
+  uint32_t ExStyleOf(WindowHandle w) const;
+  // kBstChecked ...
+  uint32_t CheckOf(WindowHandle w) const;
+  std::vector<SimListRow> RowsOf(WindowHandle list) const;
+  uintptr_t ImageListOf(WindowHandle list, int which) const;
+  uintptr_t IconOf(WindowHandle w, WParam which) const;
+  uintptr_t FontOf(WindowHandle w) const;
+  WindowHandle ParentOf(WindowHandle w) const;
+  // A child's rectangle in its parent's client coordinates; a top-level
+  // window's on the screen.
+  Rect ChildRect(WindowHandle w) const;
+
+  // The font every dialog and its controls have until WM_SETFONT changes
+  // it: the dialog font of the program's templates, which the simulated
+  // graphics describe under this handle value.
+  static constexpr uintptr_t kDialogFont = 0x60001;
+  // Device contexts for painting statics: when a dialog repaints, each
+  // visible static of it sends WM_CTLCOLORSTATIC with a device context of
+  // its own. The machine lets its graphics hand them out; without that the
+  // context is kStaticDcBase plus the static's handle, known to nobody.
+  struct PaintDcs {
+    std::function<uintptr_t(WindowHandle)> get;
+    std::function<void(WindowHandle, uintptr_t)> release;
+  };
+  void SetPaintDcs(PaintDcs dcs) { paintDcs_ = std::move(dcs); }
+  static constexpr uintptr_t kStaticDcBase = 0x70000000;
+  // WM_CTLCOLORSTATIC deliveries, per dialog.
+  int CtlColorCount(WindowHandle dialog) const;
+
   // --- IUserInterface ---
   void InitCommonControls() override {}
   WindowHandle FindWindow(const char* className, const char* title) override;
@@ -146,6 +219,24 @@ class SimUi : public IUserInterface {
   CursorHandle SetCursor(CursorHandle cursor) override;
   WinError GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) override;
   WinError RegisterClass(const WindowClassInfo& info) override;
+  bool IsWindow(WindowHandle w) override { return windows_.count(w.value) != 0; }
+  WindowHandle GetParent(WindowHandle window) override;
+  bool DestroyWindow(WindowHandle window) override;
+  bool MoveWindow(WindowHandle window, int x, int y, int cx, int cy, bool repaint) override;
+  WinError GetClientRect(WindowHandle window, Rect* rect) override;
+  bool ScreenToClient(WindowHandle window, Point* point) override;
+  bool EnableWindow(WindowHandle window, bool enable) override;
+  bool IsWindowEnabled(WindowHandle window) override { return IsEnabled(window); }
+  WindowHandle SetFocus(WindowHandle window) override;
+  WindowHandle GetFocus() override { return WindowHandle{focus_}; }
+  uint32_t GetWindowLong(WindowHandle window, int index) override;
+  uint32_t SetWindowLong(WindowHandle window, int index, uint32_t value) override;
+  Point GetMessagePos() override { return messagePos_; }
+  bool CheckRadioButton(WindowHandle dialog, int first, int last, int check) override;
+  bool CheckDlgButton(WindowHandle dialog, int controlId, uint32_t check) override;
+  uint32_t IsDlgButtonChecked(WindowHandle dialog, int controlId) override;
+  WindowHandle CreateDialogParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle parent,
+                                 DialogProc proc, LParam param) override;
   intptr_t DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner,
                           DialogProc proc, LParam param) override;
   bool EndDialog(WindowHandle dialog, intptr_t result) override;
@@ -169,6 +260,17 @@ class SimUi : public IUserInterface {
   std::string ListViewGetItemText(WindowHandle list, int item, int subItem) override;
   int ListViewGetItemCount(WindowHandle list) override;
   bool ListViewSetColumnWidth(WindowHandle list, int column, int width) override;
+  bool ListViewDeleteColumn(WindowHandle list, int column) override;
+  int ListViewGetColumnCount(WindowHandle list) override { return ColumnCount(list); }
+  bool ListViewDeleteAllItems(WindowHandle list) override;
+  int ListViewInsertItemWithImage(WindowHandle list, int index, const char* text, int image, LParam param) override;
+  int ListViewGetItemImage(WindowHandle list, int item) override;
+  LParam ListViewGetItemParam(WindowHandle list, int item) override;
+  bool ListViewSetItemState(WindowHandle list, int item, uint32_t state, uint32_t mask) override;
+  uint32_t ListViewGetItemState(WindowHandle list, int item, uint32_t mask) override;
+  int ListViewGetSelectedCount(WindowHandle list) override;
+  int ListViewGetNextItem(WindowHandle list, int start, uint32_t flags) override;
+  uintptr_t ListViewSetImageList(WindowHandle list, int which, uintptr_t imageList) override;
 
   static constexpr uintptr_t kDesktop = 0x10010;
   static constexpr Rect kScreen{0, 0, 1024, 768};
@@ -187,8 +289,16 @@ class SimUi : public IUserInterface {
     bool ended = false;
     intptr_t endResult = 0;
     ModuleHandle instance;
+    uint32_t style = 0;  // without WS_VISIBLE and WS_DISABLED, which the flags hold
+    uint32_t exStyle = 0;
+    bool enabled = true;
+    uint32_t check = kBstUnchecked;
+    uintptr_t font = 0;
+    bool fontChanged = false;  // set by WM_SETFONT, shown in the dump
+    std::map<WParam, uintptr_t> icons;  // by kIconSmall / kIconBig
     std::vector<std::pair<std::string, int>> columns;  // heading, width
-    std::vector<std::vector<std::string>> rows;
+    std::vector<SimListRow> rows;
+    uintptr_t imageLists[2] = {};  // kLvsilNormal, kLvsilSmall
     Progress progress;
   };
   static std::string TemplateKey(ResourceName name);
@@ -201,6 +311,25 @@ class SimUi : public IUserInterface {
   void Broadcast(SimBroadcast broadcast);
   static bool IsProgressBar(const Window& w);
   bool InnermostModalEnded() const;
+  // Creates the dialog window and its controls from a template.
+  uintptr_t BuildDialog(const SimDialogTemplate& tpl, const std::string& className, WindowHandle parentOrOwner,
+                        DialogProc proc, ModuleHandle instance);
+  const SimDialogTemplate* FindTemplate(ResourceName name, DialogProc proc, std::string* className) const;
+  // The screen position of the window's client area, and whether it is
+  // mirrored (right-to-left layout, its x counted from the right edge).
+  Point ClientOrigin(const Window& w) const;
+  Point ClientToScreenPoint(const Window& w, Point client) const;
+  bool IsButtonWithCheck(const Window& w) const;
+  static bool IsListView(const Window& w);
+  // Whether a person could reach the window: it and every window it sits
+  // in are shown and enabled.
+  bool Usable(WindowHandle w) const;
+  WindowHandle TopLevelOf(WindowHandle w) const;
+  void ClickButton(WindowHandle button);
+  // Sets a row's state bits and tells the list's parent when they changed.
+  void ChangeRowState(WindowHandle list, int row, uint32_t state, uint32_t mask);
+  LResult DefaultMessage(WindowHandle window, Window& w, MessageId message, WParam wParam, LParam lParam,
+                         bool* handled);
 
   SimClock& clock_;
   std::map<uintptr_t, Window> windows_;
@@ -240,6 +369,10 @@ class SimUi : public IUserInterface {
   static constexpr uintptr_t kCursorBase = 0x50000;
   CursorHandle cursor_ = SystemCursor(kIdcArrow);
   std::map<uintptr_t, int> paints_;
+  std::map<uintptr_t, int> ctlColors_;
+  uintptr_t focus_ = 0;
+  Point messagePos_;
+  PaintDcs paintDcs_;
 };
 
 }  // namespace prunex::platform::sim

@@ -10,7 +10,14 @@
 // run by throwing an int exit code from inside a dialog; the thunk catches
 // it (and anything else), ends that dialog with kThrownMarker and the same
 // exception is thrown again from DialogBoxParam once the system's modal loop
-// has returned. Nested dialogs pass it outwards one level at a time.
+// has returned. Nested dialogs pass it outwards one level at a time. A
+// modeless dialog hands what it threw to the innermost modal dialog running;
+// with none running, it comes out of the CreateDialogParam or SendMessage
+// call that led to it.
+//
+// WM_NOTIFY reaches the portable procedure with a ListViewNotify made from
+// the system's record (the list view's own fields for a list view's item
+// change and clicks, the header alone for anything else).
 #pragma once
 
 #include "platform/ui.h"
@@ -36,6 +43,24 @@ class Win32Ui : public IUserInterface {
                         uint32_t flags) override;
   WinError GetClassInfo(ModuleHandle instance, const char* className, WindowClassInfo* info) override;
   WinError RegisterClass(const WindowClassInfo& info) override;
+  bool IsWindow(WindowHandle window) override;
+  WindowHandle GetParent(WindowHandle window) override;
+  bool DestroyWindow(WindowHandle window) override;
+  bool MoveWindow(WindowHandle window, int x, int y, int cx, int cy, bool repaint) override;
+  WinError GetClientRect(WindowHandle window, Rect* rect) override;
+  bool ScreenToClient(WindowHandle window, Point* point) override;
+  bool EnableWindow(WindowHandle window, bool enable) override;
+  bool IsWindowEnabled(WindowHandle window) override;
+  WindowHandle SetFocus(WindowHandle window) override;
+  WindowHandle GetFocus() override;
+  uint32_t GetWindowLong(WindowHandle window, int index) override;
+  uint32_t SetWindowLong(WindowHandle window, int index, uint32_t value) override;
+  Point GetMessagePos() override;
+  bool CheckRadioButton(WindowHandle dialog, int first, int last, int check) override;
+  bool CheckDlgButton(WindowHandle dialog, int controlId, uint32_t check) override;
+  uint32_t IsDlgButtonChecked(WindowHandle dialog, int controlId) override;
+  WindowHandle CreateDialogParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle parent,
+                                 DialogProc proc, LParam param) override;
   intptr_t DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner,
                           DialogProc proc, LParam param) override;
   bool EndDialog(WindowHandle dialog, intptr_t result) override;
@@ -59,6 +84,17 @@ class Win32Ui : public IUserInterface {
   std::string ListViewGetItemText(WindowHandle list, int item, int subItem) override;
   int ListViewGetItemCount(WindowHandle list) override;
   bool ListViewSetColumnWidth(WindowHandle list, int column, int width) override;
+  bool ListViewDeleteColumn(WindowHandle list, int column) override;
+  int ListViewGetColumnCount(WindowHandle list) override;
+  bool ListViewDeleteAllItems(WindowHandle list) override;
+  int ListViewInsertItemWithImage(WindowHandle list, int index, const char* text, int image, LParam param) override;
+  int ListViewGetItemImage(WindowHandle list, int item) override;
+  LParam ListViewGetItemParam(WindowHandle list, int item) override;
+  bool ListViewSetItemState(WindowHandle list, int item, uint32_t state, uint32_t mask) override;
+  uint32_t ListViewGetItemState(WindowHandle list, int item, uint32_t mask) override;
+  int ListViewGetSelectedCount(WindowHandle list) override;
+  int ListViewGetNextItem(WindowHandle list, int start, uint32_t flags) override;
+  uintptr_t ListViewSetImageList(WindowHandle list, int which, uintptr_t imageList) override;
 };
 
 }  // namespace prunex::platform::win32

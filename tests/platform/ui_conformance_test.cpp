@@ -1,4 +1,5 @@
 // Window classes and modal dialogs.
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -277,6 +278,406 @@ TEST_F(Dialogs, TimersReachTheOwnerWhileANestedModalLoopRuns) {
   // 150 ms inside the nested dialog at a period of 20 ms.
   EXPECT_GE(script.dropped, 3) << "ticks arrive while the first one is still inside the nested loop";
   EXPECT_GE(script.nestedEnd - script.nestedStart, 150u - 16);
+}
+
+// Modeless dialogs: a top-level one made from the conformance dialog and a
+// child page inside it, both without a modal loop. The page's procedure
+// writes down what reaches it.
+struct PageLog {
+  bool sawInit = false;
+  LParam initParam = 0;
+  std::vector<ListViewNotify> notifications;
+  std::vector<std::pair<WParam, LParam>> commands;
+  std::vector<LParam> ctlColorStatics;  // the static each WM_CTLCOLORSTATIC was for
+};
+
+LResult PageProc(IUserInterface& ui, WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
+  if (message == kWmInitDialog) {
+    ui.SetWindowLongPtr(window, kDwlpUser, lParam);
+    auto* log = reinterpret_cast<PageLog*>(lParam);
+    log->sawInit = true;
+    log->initParam = lParam;
+    return 1;
+  }
+  auto* log = reinterpret_cast<PageLog*>(ui.GetWindowLongPtr(window, kDwlpUser));
+  if (!log) return 0;
+  switch (message) {
+    case kWmNotify:
+      log->notifications.push_back(*reinterpret_cast<const ListViewNotify*>(lParam));
+      return 0;
+    case kWmCommand:
+      log->commands.emplace_back(wParam, lParam);
+      return 1;
+    case kWmCtlColorStatic:
+      log->ctlColorStatics.push_back(lParam);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+class ModelessDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world_ = MakeWorld();
+    world_->ProvideDialogTemplate(ResourceName::Named(kConformanceDialogName));
+    world_->ProvidePageTemplate();
+    ui().InitCommonControls();
+    module_ = world_->machine().process.GetModuleHandle();
+    dialog_ = ui().CreateDialogParam(module_, ResourceName::Named(kConformanceDialogName), WindowHandle{}, PageProc,
+                                     reinterpret_cast<LParam>(&dialogLog_));
+    ASSERT_TRUE(dialog_);
+    page_ = ui().CreateDialogParam(module_, ResourceName::Named(kConformancePageName), dialog_, PageProc,
+                                   reinterpret_cast<LParam>(&log_));
+    ASSERT_TRUE(page_);
+    list_ = ui().GetDlgItem(page_, kConformanceListId);
+    ASSERT_TRUE(list_);
+  }
+  void TearDown() override {
+    if (dialog_ && ui().IsWindow(dialog_)) ui().DestroyWindow(dialog_);
+  }
+  IUserInterface& ui() { return world_->machine().ui; }
+  // The notifications of one code the page got, in order.
+  std::vector<ListViewNotify> Notified(int32_t code) const {
+    std::vector<ListViewNotify> out;
+    for (const ListViewNotify& n : log_.notifications) {
+      if (n.header.code == code) out.push_back(n);
+    }
+    return out;
+  }
+  void AddRows(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string text = std::string("row ") + std::to_string(i);
+      ASSERT_EQ(ui().ListViewInsertItemWithImage(list_, i, text.c_str(), i + 3, 100 + i), i);
+    }
+  }
+
+  std::unique_ptr<PlatformWorld> world_;
+  ModuleHandle module_;
+  PageLog dialogLog_;
+  PageLog log_;
+  WindowHandle dialog_;
+  WindowHandle page_;
+  WindowHandle list_;
+};
+
+TEST_F(ModelessDialogs, AChildPageLivesInItsParentAndGoesWithIt) {
+  EXPECT_TRUE(log_.sawInit);
+  EXPECT_EQ(log_.initParam, reinterpret_cast<LParam>(&log_));
+  EXPECT_EQ(ui().GetParent(page_), dialog_);
+  EXPECT_EQ(ui().GetParent(list_), page_);
+  EXPECT_EQ(ui().GetParent(dialog_), WindowHandle{}) << "a pop-up without an owner";
+  const uint32_t style = ui().GetWindowLong(page_, kGwlStyle);
+  EXPECT_TRUE(style & kWsChild);
+  EXPECT_FALSE(style & kWsVisible) << "the template does not show it";
+
+  // A pop-up made for a window is owned by it, and GetParent names the owner.
+  PageLog ownedLog;
+  const WindowHandle owned = ui().CreateDialogParam(module_, ResourceName::Named(kConformanceDialogName), dialog_,
+                                                    PageProc, reinterpret_cast<LParam>(&ownedLog));
+  ASSERT_TRUE(owned);
+  EXPECT_EQ(ui().GetParent(owned), dialog_);
+  EXPECT_TRUE(ui().DestroyWindow(owned));
+  EXPECT_FALSE(ui().IsWindow(owned));
+
+  EXPECT_EQ(ui().CreateDialogParam(module_, ResourceName::Named("PRUNEX_NO_SUCH_DIALOG"), dialog_, PageProc, 0),
+            WindowHandle{});
+
+  ASSERT_TRUE(ui().DestroyWindow(dialog_));
+  EXPECT_FALSE(ui().IsWindow(dialog_));
+  EXPECT_FALSE(ui().IsWindow(page_)) << "children go with their parent";
+  EXPECT_FALSE(ui().IsWindow(list_));
+  EXPECT_FALSE(ui().DestroyWindow(dialog_));
+}
+
+TEST_F(ModelessDialogs, APageMovedOntoARectangleOfItsParentIsFoundThereAgain) {
+  ASSERT_TRUE(ui().MoveWindow(page_, 5, 7, 150, 90, false));
+  Rect screen;
+  ASSERT_EQ(ui().GetWindowRect(page_, &screen), kErrSuccess);
+  Point topLeft{screen.left, screen.top};
+  Point bottomRight{screen.right, screen.bottom};
+  ASSERT_TRUE(ui().ScreenToClient(dialog_, &topLeft));
+  ASSERT_TRUE(ui().ScreenToClient(dialog_, &bottomRight));
+  EXPECT_EQ(topLeft, (Point{5, 7}));
+  EXPECT_EQ(bottomRight, (Point{155, 97}));
+  Rect client;
+  ASSERT_EQ(ui().GetClientRect(page_, &client), kErrSuccess);
+  EXPECT_EQ(client, (Rect{0, 0, 150, 90})) << "a page has no frame";
+
+  // A control inside the page, in the page's own coordinates.
+  ASSERT_TRUE(ui().MoveWindow(list_, 2, 3, 60, 40, false));
+  ASSERT_EQ(ui().GetWindowRect(list_, &screen), kErrSuccess);
+  Point listCorner{screen.left, screen.top};
+  ASSERT_TRUE(ui().ScreenToClient(page_, &listCorner));
+  EXPECT_EQ(listCorner, (Point{2, 3}));
+
+  Point nowhere{0, 0};
+  EXPECT_FALSE(ui().ScreenToClient(WindowHandle{}, &nowhere));
+  EXPECT_NE(ui().GetClientRect(WindowHandle{}, &client), kErrSuccess);
+}
+
+// With a right-to-left layout client x counts from the right edge, so a
+// rectangle converted corner by corner comes out with its edges swapped.
+TEST_F(ModelessDialogs, AMirroredWindowCountsClientXFromTheRight) {
+  const uint32_t ex = ui().GetWindowLong(dialog_, kGwlExStyle);
+  EXPECT_FALSE(ex & kWsExLayoutRtl);
+  EXPECT_EQ(ui().SetWindowLong(dialog_, kGwlExStyle, ex | kWsExLayoutRtl), ex);
+  EXPECT_TRUE(ui().GetWindowLong(dialog_, kGwlExStyle) & kWsExLayoutRtl);
+  Rect screen;
+  ASSERT_EQ(ui().GetWindowRect(dialog_, &screen), kErrSuccess);
+  Point left{screen.left + 20, screen.top + 30};
+  Point right{screen.left + 30, screen.top + 30};
+  ASSERT_TRUE(ui().ScreenToClient(dialog_, &left));
+  ASSERT_TRUE(ui().ScreenToClient(dialog_, &right));
+  EXPECT_EQ(left.x - right.x, 10);
+  EXPECT_EQ(left.y, right.y);
+}
+
+TEST_F(ModelessDialogs, DisabledWindowsAndTheKeyboardFocus) {
+  const WindowHandle push = ui().GetDlgItem(page_, kConformancePushId);
+  ASSERT_TRUE(push);
+  EXPECT_TRUE(ui().IsWindowEnabled(push));
+  EXPECT_FALSE(ui().EnableWindow(push, false)) << "it was enabled";
+  EXPECT_FALSE(ui().IsWindowEnabled(push));
+  EXPECT_TRUE(ui().GetWindowLong(push, kGwlStyle) & kWsDisabled);
+  EXPECT_TRUE(ui().EnableWindow(push, true)) << "it was disabled";
+  EXPECT_TRUE(ui().IsWindowEnabled(push));
+  EXPECT_FALSE(ui().GetWindowLong(push, kGwlStyle) & kWsDisabled);
+
+  ui().ShowWindow(dialog_, kSwShow);
+  ui().ShowWindow(page_, kSwShow);
+  ui().SetForegroundWindow(dialog_);
+  ui().SetFocus(push);
+  EXPECT_EQ(ui().SetFocus(list_), push) << "SetFocus answers the window that had the focus";
+  EXPECT_EQ(ui().GetFocus(), list_);
+}
+
+TEST_F(ModelessDialogs, RadioButtonsAndCheckBoxes) {
+  const int one = kConformanceRadioIds[0];
+  const int two = kConformanceRadioIds[1];
+  const int three = kConformanceRadioIds[2];
+  ASSERT_TRUE(ui().CheckRadioButton(page_, one, three, two));
+  EXPECT_EQ(ui().IsDlgButtonChecked(page_, one), kBstUnchecked);
+  EXPECT_EQ(ui().IsDlgButtonChecked(page_, two), kBstChecked);
+  EXPECT_EQ(ui().IsDlgButtonChecked(page_, three), kBstUnchecked);
+  EXPECT_TRUE(log_.commands.empty()) << "checking by the program sends no command";
+
+  ASSERT_TRUE(ui().CheckDlgButton(page_, kConformanceCheckId, kBstChecked));
+  EXPECT_EQ(ui().IsDlgButtonChecked(page_, kConformanceCheckId), kBstChecked);
+  EXPECT_EQ(ui().IsDlgButtonChecked(page_, 4321), kBstUnchecked) << "no such button";
+  // A push button keeps no check.
+  ui().CheckDlgButton(page_, kConformancePushId, kBstChecked);
+  EXPECT_EQ(ui().IsDlgButtonChecked(page_, kConformancePushId), kBstUnchecked);
+
+  // A click on an automatic radio button moves the check within the group
+  // and tells the page; one on the automatic check box toggles it.
+  const WindowHandle threeButton = ui().GetDlgItem(page_, three);
+  ui().SendMessage(threeButton, kBmClick, 0, 0);
+  EXPECT_EQ(ui().IsDlgButtonChecked(page_, two), kBstUnchecked);
+  EXPECT_EQ(ui().IsDlgButtonChecked(page_, three), kBstChecked);
+  EXPECT_EQ(ui().IsDlgButtonChecked(page_, kConformanceCheckId), kBstChecked) << "another group";
+  ui().SendMessage(ui().GetDlgItem(page_, kConformanceCheckId), kBmClick, 0, 0);
+  EXPECT_EQ(ui().IsDlgButtonChecked(page_, kConformanceCheckId), kBstUnchecked);
+  ASSERT_EQ(log_.commands.size(), 2u);
+  EXPECT_EQ(log_.commands[0].first, MakeWParam(static_cast<uint16_t>(three), kBnClicked));
+  EXPECT_EQ(log_.commands[0].second, static_cast<LParam>(threeButton.value));
+  EXPECT_EQ(LowWord(log_.commands[1].first), kConformanceCheckId);
+}
+
+TEST_F(ModelessDialogs, FontsAndIconsPerWindow) {
+  const WindowHandle text = ui().GetDlgItem(page_, kConformanceTextId);
+  const auto pageFont = ui().SendMessage(page_, kWmGetFont, 0, 0);
+  EXPECT_NE(pageFont, 0) << "a dialog with a font in its template";
+  EXPECT_EQ(ui().SendMessage(text, kWmGetFont, 0, 0), pageFont) << "its controls get the dialog's font";
+  ui().SendMessage(text, kWmSetFont, 0, 0);
+  EXPECT_EQ(ui().SendMessage(text, kWmGetFont, 0, 0), 0) << "back to the system font";
+  EXPECT_EQ(ui().SendMessage(page_, kWmGetFont, 0, 0), pageFont) << "the others keep theirs";
+  ui().SendMessage(text, kWmSetFont, static_cast<WParam>(pageFont), 0);
+  EXPECT_EQ(ui().SendMessage(text, kWmGetFont, 0, 0), pageFont);
+
+  const CursorHandle arrow = ui().LoadCursor(kIdcArrow);  // a cursor is an icon
+  ASSERT_TRUE(arrow);
+  EXPECT_EQ(ui().SendMessage(dialog_, kWmSetIcon, kIconBig, static_cast<LParam>(arrow.value)), 0);
+  EXPECT_EQ(ui().SendMessage(dialog_, kWmSetIcon, kIconBig, static_cast<LParam>(arrow.value)),
+            static_cast<LResult>(arrow.value))
+      << "WM_SETICON answers the icon before";
+}
+
+// Wine 8 repaints the children of a window without WS_CLIPCHILDREN only when
+// RDW_ALLCHILDREN is given: without it the page paints and its statics do
+// not, so no WM_CTLCOLORSTATIC arrives. The simulated machine includes them
+// either way, as a parent without WS_CLIPCHILDREN has them in its update
+// region; RDW_NOCHILDREN leaves them out.
+TEST_F(ModelessDialogs, StaticsAskTheirDialogForColoursAsTheyPaint) {
+  ui().ShowWindow(dialog_, kSwShow);
+  ui().ShowWindow(page_, kSwShow);
+  log_.ctlColorStatics.clear();
+  ASSERT_TRUE(ui().RedrawWindow(page_, kRdwInvalidate | kRdwUpdateNow | kRdwAllChildren));
+  const auto text = static_cast<LParam>(ui().GetDlgItem(page_, kConformanceTextId).value);
+  EXPECT_NE(std::find(log_.ctlColorStatics.begin(), log_.ctlColorStatics.end(), text), log_.ctlColorStatics.end());
+}
+
+TEST_F(ModelessDialogs, ListColumnsComeAndGo) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(ui().ListViewInsertColumn(list_, i, "heading", 100, kLvcfmtLeft), i);
+  }
+  EXPECT_EQ(ui().ListViewGetColumnCount(list_), 3);
+  EXPECT_TRUE(ui().ListViewDeleteColumn(list_, 1));
+  EXPECT_EQ(ui().ListViewGetColumnCount(list_), 2);
+  // Column 0 can go too: the preview empties its list that way.
+  int deleted = 0;
+  while (ui().ListViewGetColumnCount(list_) > 0 && ui().ListViewDeleteColumn(list_, 0)) ++deleted;
+  EXPECT_EQ(deleted, 2);
+  EXPECT_EQ(ui().ListViewGetColumnCount(list_), 0);
+  EXPECT_FALSE(ui().ListViewDeleteColumn(list_, 0)) << "no column left";
+}
+
+TEST_F(ModelessDialogs, ListRowsKeepTheirImageAndParameter) {
+  ASSERT_EQ(ui().ListViewInsertColumn(list_, 0, "name", 100, kLvcfmtLeft), 0);
+  AddRows(3);
+  // Inserted before row 1: the rows after it move down.
+  ASSERT_EQ(ui().ListViewInsertItemWithImage(list_, 1, "between", 7, 42), 1);
+  EXPECT_EQ(ui().ListViewGetItemCount(list_), 4);
+  EXPECT_EQ(ui().ListViewGetItemText(list_, 1, 0), "between");
+  EXPECT_EQ(ui().ListViewGetItemImage(list_, 1), 7);
+  EXPECT_EQ(ui().ListViewGetItemParam(list_, 1), 42);
+  EXPECT_EQ(ui().ListViewGetItemImage(list_, 2), 4);
+  EXPECT_EQ(ui().ListViewGetItemParam(list_, 3), 102);
+  EXPECT_TRUE(ui().ListViewDeleteAllItems(list_));
+  EXPECT_EQ(ui().ListViewGetItemCount(list_), 0);
+  EXPECT_EQ(ui().ListViewGetColumnCount(list_), 1) << "the columns stay";
+}
+
+TEST_F(ModelessDialogs, ItemStatesTellTheParent) {
+  AddRows(4);
+  log_.notifications.clear();
+  ASSERT_TRUE(ui().ListViewSetItemState(list_, 1, kLvisSelected, kLvisSelected));
+  auto changed = Notified(kLvnItemChanged);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].header.from, list_);
+  EXPECT_EQ(changed[0].header.controlId, static_cast<uintptr_t>(kConformanceListId));
+  EXPECT_EQ(changed[0].item, 1);
+  EXPECT_EQ(changed[0].newState & kLvisSelected, kLvisSelected);
+  EXPECT_EQ(changed[0].oldState & kLvisSelected, 0u);
+  EXPECT_TRUE(changed[0].changed & kLvifState);
+  EXPECT_EQ(changed[0].param, 101);
+  EXPECT_EQ(ui().ListViewGetSelectedCount(list_), 1);
+  EXPECT_EQ(ui().ListViewGetNextItem(list_, -1, kLvniSelected), 1);
+  EXPECT_EQ(ui().ListViewGetNextItem(list_, 1, kLvniSelected), -1);
+  EXPECT_EQ(ui().ListViewGetItemState(list_, 1, kLvisSelected | kLvisFocused), kLvisSelected);
+
+  // Setting what is already set changes nothing and says nothing.
+  log_.notifications.clear();
+  ui().ListViewSetItemState(list_, 1, kLvisSelected, kLvisSelected);
+  EXPECT_TRUE(Notified(kLvnItemChanged).empty());
+
+  // Item -1: every item.
+  ASSERT_TRUE(ui().ListViewSetItemState(list_, -1, kLvisSelected, kLvisSelected));
+  EXPECT_EQ(ui().ListViewGetSelectedCount(list_), 4);
+  EXPECT_EQ(ui().ListViewGetNextItem(list_, 1, kLvniSelected), 2);
+  ASSERT_TRUE(ui().ListViewSetItemState(list_, -1, 0, kLvisSelected));
+  EXPECT_EQ(ui().ListViewGetSelectedCount(list_), 0);
+  EXPECT_EQ(ui().ListViewGetNextItem(list_, -1, kLvniSelected), -1);
+
+  // One item at most has the focus.
+  ui().ListViewSetItemState(list_, 0, kLvisFocused, kLvisFocused);
+  ui().ListViewSetItemState(list_, 2, kLvisFocused, kLvisFocused);
+  EXPECT_EQ(ui().ListViewGetItemState(list_, 0, kLvisFocused), 0u);
+  EXPECT_EQ(ui().ListViewGetItemState(list_, 2, kLvisFocused), kLvisFocused);
+  EXPECT_EQ(ui().ListViewGetNextItem(list_, -1, kLvniFocused), 2);
+  EXPECT_EQ(ui().ListViewGetSelectedCount(list_), 0) << "focus is not selection";
+}
+
+TEST_F(ModelessDialogs, ARightClickReachesTheParentAsNmRClick) {
+  AddRows(2);
+  ui().ShowWindow(dialog_, kSwShow);
+  ui().ShowWindow(page_, kSwShow);
+  log_.notifications.clear();
+  world_->RightClickList(list_, 1, Point{12, 9});
+  const auto clicks = Notified(kNmRClick);
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0].header.from, list_);
+  EXPECT_EQ(clicks[0].header.controlId, static_cast<uintptr_t>(kConformanceListId));
+  EXPECT_EQ(clicks[0].item, 1);
+  EXPECT_EQ(clicks[0].point, (Point{12, 9}));
+}
+
+TEST_F(ModelessDialogs, TheListsViewIsItsLowStyleBits) {
+  const uint32_t style = ui().GetWindowLong(list_, kGwlStyle);
+  EXPECT_EQ(style & kLvsTypeMask, kLvsReport);
+  ui().SetWindowLong(list_, kGwlStyle, (style & ~kLvsTypeMask) | kLvsList | kLvsShowSelAlways);
+  const uint32_t now = ui().GetWindowLong(list_, kGwlStyle);
+  EXPECT_EQ(now & kLvsTypeMask, kLvsList);
+  EXPECT_TRUE(now & kLvsShowSelAlways);
+  EXPECT_EQ(now & ~(kLvsTypeMask | kLvsShowSelAlways), style & ~kLvsTypeMask) << "the other bits stay";
+}
+
+TEST_F(ModelessDialogs, ImageListsAttachPerKind) {
+  const uintptr_t large = world_->NewImageList();
+  const uintptr_t small = world_->NewImageList();
+  ASSERT_NE(large, 0u);
+  ASSERT_NE(small, 0u);
+  EXPECT_EQ(ui().ListViewSetImageList(list_, kLvsilNormal, large), 0u);
+  EXPECT_EQ(ui().ListViewSetImageList(list_, kLvsilSmall, small), 0u);
+  EXPECT_EQ(ui().ListViewSetImageList(list_, kLvsilNormal, large), large) << "it answers the list attached before";
+  EXPECT_EQ(ui().ListViewSetImageList(list_, kLvsilSmall, 0), small);
+}
+
+// A page that throws: at WM_INITDIALOG when made with parameter 1, and at
+// the message kThrowNow whenever it comes.
+constexpr MessageId kThrowNow = kWmUser + 1;
+
+LResult ThrowingPageProc(IUserInterface&, WindowHandle, MessageId message, WParam, LParam lParam) {
+  if (message == kWmInitDialog && lParam == 1) throw 3;
+  if (message == kThrowNow) throw 9;
+  return message == kWmInitDialog ? 1 : 0;
+}
+
+// A modal dialog that makes the throwing page inside itself and posts it
+// kThrowNow; a timer ends it should nothing be thrown.
+LResult HostOfThrowingPage(IUserInterface& ui, WindowHandle window, MessageId message, WParam, LParam lParam) {
+  if (message == kWmInitDialog) {
+    const ModuleHandle module{static_cast<uintptr_t>(lParam)};
+    const WindowHandle page =
+        ui.CreateDialogParam(module, ResourceName::Named(kConformancePageName), window, ThrowingPageProc, 0);
+    if (page) ui.PostMessage(page, kThrowNow, 0, 0);
+    ui.SetTimer(window, kEndTimer, 3000);
+    return 1;
+  }
+  if (message == kWmTimer) ui.EndDialog(window, 1);
+  return 0;
+}
+
+// A page's exception leaves the window system as a modal dialog's does: out
+// of the call that made or messaged the page, or out of the modal dialog
+// whose loop delivered the message.
+TEST_F(ModelessDialogs, WhatAPageThrowsComesOutOfTheCallThatRanIt) {
+  try {
+    ui().CreateDialogParam(module_, ResourceName::Named(kConformancePageName), dialog_, ThrowingPageProc, 1);
+    ADD_FAILURE() << "no exception from WM_INITDIALOG";
+  } catch (int code) {
+    EXPECT_EQ(code, 3);
+  }
+
+  const WindowHandle page =
+      ui().CreateDialogParam(module_, ResourceName::Named(kConformancePageName), dialog_, ThrowingPageProc, 0);
+  ASSERT_TRUE(page);
+  try {
+    ui().SendMessage(page, kThrowNow, 0, 0);
+    ADD_FAILURE() << "no exception from SendMessage";
+  } catch (int code) {
+    EXPECT_EQ(code, 9);
+  }
+  EXPECT_TRUE(ui().IsWindow(page)) << "the page lives on";
+
+  world_->ProvideDialogTemplate(ResourceName::Number(kConformanceDialogId));
+  try {
+    ui().DialogBoxParam(module_, ResourceName::Number(kConformanceDialogId), WindowHandle{}, HostOfThrowingPage,
+                        static_cast<LParam>(module_.value));
+    ADD_FAILURE() << "no exception from the modal dialog";
+  } catch (int code) {
+    EXPECT_EQ(code, 9);
+  }
 }
 
 }  // namespace

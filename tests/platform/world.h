@@ -55,6 +55,18 @@ class PlatformWorld {
   // a static text (id 1001). The real build has it compiled in.
   virtual void ProvideDialogTemplate(ResourceName name) = 0;
 
+  // Makes the child template kConformancePageName available to
+  // CreateDialogParam: a static (kConformanceTextId), a report-view list
+  // (kConformanceListId), three automatic radio buttons in one group
+  // (kConformanceRadioIds), an automatic check box (kConformanceCheckId) and a
+  // push button (kConformancePushId).
+  virtual void ProvidePageTemplate() = 0;
+  // An image list the list views can be given; freed when the world goes.
+  virtual uintptr_t NewImageList() = 0;
+  // What a list view sends its parent when it is right-clicked over `item`
+  // at `point` of its client area.
+  virtual void RightClickList(WindowHandle list, int item, Point point) = 0;
+
   // A program that runs for about `milliseconds` and then ends with
   // `exitCode` when started with `commandLine`.
   virtual std::string ProgramThatRuns(uint32_t milliseconds, uint32_t exitCode, std::string* commandLine) = 0;
@@ -97,5 +109,10 @@ std::unique_ptr<PlatformWorld> MakeWorld();
 inline constexpr uint16_t kConformanceDialogId = 100;
 inline constexpr char kConformanceDialogName[] = "CONFORMANCE_DIALOG";
 inline constexpr int kConformanceTextId = 1001;
+inline constexpr char kConformancePageName[] = "CONFORMANCE_PAGE";
+inline constexpr int kConformanceListId = 1020;
+inline constexpr int kConformanceRadioIds[] = {1101, 1102, 1103};
+inline constexpr int kConformanceCheckId = 1110;
+inline constexpr int kConformancePushId = 1111;
 
 }  // namespace prunex::platform::conformance

@@ -59,6 +59,31 @@ class SimWorld : public PlatformWorld {
     sim_.ui.OnEveryDialog(name, [](sim::SimUi& ui, WindowHandle) { ui.AdvanceTime(60'000); });
   }
 
+  void ProvidePageTemplate() override {
+    sim::SimDialogTemplate tpl;
+    tpl.style = kDsControl | kWsChild;
+    tpl.rect = Rect{0, 0, 240, 150};
+    tpl.controls.push_back({kConformanceTextId, "Static", "page text", kWsChild | kWsVisible | kWsGroup, Rect{6, 6, 156, 18}});
+    tpl.controls.push_back({kConformanceListId, "SysListView32", "", kWsChild | kWsVisible | 0x00800000u /* border */ | kLvsReport,
+                            Rect{6, 21, 156, 96}});
+    tpl.controls.push_back({kConformanceRadioIds[0], "Button", "One", kWsChild | kWsVisible | kWsGroup | kBsAutoRadioButton,
+                            Rect{165, 21, 225, 36}});
+    tpl.controls.push_back({kConformanceRadioIds[1], "Button", "Two", kWsChild | kWsVisible | kBsAutoRadioButton,
+                            Rect{165, 39, 225, 54}});
+    tpl.controls.push_back({kConformanceRadioIds[2], "Button", "Three", kWsChild | kWsVisible | kBsAutoRadioButton,
+                            Rect{165, 57, 225, 72}});
+    tpl.controls.push_back({kConformanceCheckId, "Button", "Tick", kWsChild | kWsVisible | kWsGroup | kBsAutoCheckBox,
+                            Rect{6, 105, 96, 120}});
+    tpl.controls.push_back({kConformancePushId, "Button", "Go", kWsChild | kWsVisible | kWsTabStop, Rect{105, 105, 150, 123}});
+    sim_.ui.AddTemplate(ResourceName::Named(kConformancePageName), tpl);
+  }
+
+  uintptr_t NewImageList() override { return nextImageList_ += 0x10; }
+
+  void RightClickList(WindowHandle list, int item, Point point) override {
+    sim_.ui.RightClickListRow(list, item, point);
+  }
+
   std::string ProgramThatRuns(uint32_t milliseconds, uint32_t exitCode, std::string* commandLine) override {
     const std::string path = ScratchFolder() + "\\child.exe";
     sim::SimProgram program;
@@ -113,6 +138,7 @@ class SimWorld : public PlatformWorld {
  private:
   sim::SimMachine sim_;
   size_t seenForeign_ = 0;
+  uintptr_t nextImageList_ = 0x90000;
 };
 
 }  // namespace

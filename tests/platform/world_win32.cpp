@@ -28,6 +28,7 @@ class Win32World : public PlatformWorld {
       ::CloseServiceHandle(manager);
     }
     for (HWND w : windows_) ::DestroyWindow(w);
+    for (HIMAGELIST list : imageLists_) ::ImageList_Destroy(list);
     for (const std::string& name : printers_) {
       HANDLE h = nullptr;
       PRINTER_DEFAULTSA all{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -122,6 +123,26 @@ class Win32World : public PlatformWorld {
   }
 
   void ProvideDialogTemplate(ResourceName) override {}
+  void ProvidePageTemplate() override {}
+
+  uintptr_t NewImageList() override {
+    HIMAGELIST list = ::ImageList_Create(16, 16, ILC_COLOR24, 1, 1);
+    if (list) imageLists_.push_back(list);
+    return reinterpret_cast<uintptr_t>(list);
+  }
+
+  // The list view sends NM_RCLICK with an item-activation record; a test
+  // cannot press the mouse button, so the record is sent as the list would.
+  void RightClickList(WindowHandle list, int item, Point point) override {
+    HWND hwnd = reinterpret_cast<HWND>(list.value);
+    NMITEMACTIVATE record{};
+    record.hdr.hwndFrom = hwnd;
+    record.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(hwnd));
+    record.hdr.code = static_cast<UINT>(NM_RCLICK);
+    record.iItem = item;
+    record.ptAction = POINT{point.x, point.y};
+    ::SendMessageA(::GetParent(hwnd), WM_NOTIFY, record.hdr.idFrom, reinterpret_cast<LPARAM>(&record));
+  }
 
   // conformance_child.exe sits beside the test program: it sleeps for the
   // first number of its command line and exits with the second.
@@ -269,6 +290,7 @@ class Win32World : public PlatformWorld {
   win32::Win32Machine real_;
   std::map<std::string, HANDLE> held_;
   std::vector<HWND> windows_;
+  std::vector<HIMAGELIST> imageLists_;
 };
 
 }  // namespace

@@ -22,6 +22,8 @@ platform::sim::SimDialogTemplate ToSimTemplate(const resources::DialogTemplate& 
   platform::sim::SimDialogTemplate sim;
   sim.className = tpl.className;
   sim.caption = tpl.caption;
+  sim.style = tpl.style;
+  sim.exStyle = tpl.exStyle;
   sim.rect = DialogUnitsToPixels(tpl.rect);
   for (size_t i = 0; i < tpl.controlCount; ++i) {
     const resources::ControlTemplate& c = tpl.controls[i];

@@ -38,6 +38,26 @@ class ConsoleUi : public platform::IUserInterface {
     return kNoClass;
   }
   platform::WinError RegisterClass(const platform::WindowClassInfo&) override { return kNoClass; }
+  bool IsWindow(platform::WindowHandle) override { return false; }
+  platform::WindowHandle GetParent(platform::WindowHandle) override { return {}; }
+  bool DestroyWindow(platform::WindowHandle) override { return false; }
+  bool MoveWindow(platform::WindowHandle, int, int, int, int, bool) override { return false; }
+  platform::WinError GetClientRect(platform::WindowHandle, platform::Rect*) override { return kNoWindow; }
+  bool ScreenToClient(platform::WindowHandle, platform::Point*) override { return false; }
+  bool EnableWindow(platform::WindowHandle, bool) override { return false; }
+  bool IsWindowEnabled(platform::WindowHandle) override { return false; }
+  platform::WindowHandle SetFocus(platform::WindowHandle) override { return {}; }
+  platform::WindowHandle GetFocus() override { return {}; }
+  uint32_t GetWindowLong(platform::WindowHandle, int) override { return 0; }
+  uint32_t SetWindowLong(platform::WindowHandle, int, uint32_t) override { return 0; }
+  platform::Point GetMessagePos() override { return {}; }
+  bool CheckRadioButton(platform::WindowHandle, int, int, int) override { return false; }
+  bool CheckDlgButton(platform::WindowHandle, int, uint32_t) override { return false; }
+  uint32_t IsDlgButtonChecked(platform::WindowHandle, int) override { return platform::kBstUnchecked; }
+  platform::WindowHandle CreateDialogParam(platform::ModuleHandle, platform::ResourceName, platform::WindowHandle,
+                                           platform::DialogProc, platform::LParam) override {
+    return {};
+  }
   intptr_t DialogBoxParam(platform::ModuleHandle, platform::ResourceName, platform::WindowHandle,
                           platform::DialogProc, platform::LParam) override {
     return -1;
@@ -70,6 +90,19 @@ class ConsoleUi : public platform::IUserInterface {
   std::string ListViewGetItemText(platform::WindowHandle, int, int) override { return {}; }
   int ListViewGetItemCount(platform::WindowHandle) override { return 0; }
   bool ListViewSetColumnWidth(platform::WindowHandle, int, int) override { return false; }
+  bool ListViewDeleteColumn(platform::WindowHandle, int) override { return false; }
+  int ListViewGetColumnCount(platform::WindowHandle) override { return 0; }
+  bool ListViewDeleteAllItems(platform::WindowHandle) override { return false; }
+  int ListViewInsertItemWithImage(platform::WindowHandle, int, const char*, int, platform::LParam) override {
+    return -1;
+  }
+  int ListViewGetItemImage(platform::WindowHandle, int) override { return -1; }
+  platform::LParam ListViewGetItemParam(platform::WindowHandle, int) override { return 0; }
+  bool ListViewSetItemState(platform::WindowHandle, int, uint32_t, uint32_t) override { return false; }
+  uint32_t ListViewGetItemState(platform::WindowHandle, int, uint32_t) override { return 0; }
+  int ListViewGetSelectedCount(platform::WindowHandle) override { return 0; }
+  int ListViewGetNextItem(platform::WindowHandle, int, uint32_t) override { return -1; }
+  uintptr_t ListViewSetImageList(platform::WindowHandle, int, uintptr_t) override { return 0; }
 
  private:
   static constexpr platform::WinError kNoWindow = platform::kErrInvalidWindowHandle;
