@@ -1,0 +1,90 @@
+// The printer selection page: the first page of the wizard. It lists the
+// printers the loading found and may remove, lets the user select some of
+// them and turns the selection into the records' keepInstalled flags. Its
+// context menu switches the list's view, selects every printer, starts the
+// removal and, where the user's settings offer it, opens the uninstall
+// preview. What it shows and decides comes from app/printer_rows.h.
+#pragma once
+
+#include <cstdint>
+
+#include "app/dlg_base.h"
+#include "foundation/string_loader.h"
+#include "platform/machine.h"
+#include "script/profile_database.h"
+
+namespace prunex {
+
+class CSelectPage : public CDlgBase {
+ public:
+  explicit CSelectPage(platform::Machine& machine);
+  // Destroys the image lists and the context menu the page loaded.
+  ~CSelectPage() override;
+  CSelectPage(const CSelectPage&) = delete;
+  CSelectPage& operator=(const CSelectPage&) = delete;
+
+  // Lent by the main window; not owned.
+  void SetDatabase(CProfileDatabase* database) { database_ = database; }
+  // Shows or hides the page's window.
+  void ShowPage(bool show);
+  // Whether the last WM_SHOWWINDOW showed the page.
+  bool IsPageVisible() const { return visible_; }
+  // Lists the printers the database offers; does nothing without a database
+  // or before the page's window exists.
+  void FillPrinterList();
+  // Writes the list's selection into the records' keepInstalled flags and
+  // counts the selected rows.
+  void ApplySelection();
+  int32_t SelectedCount() const { return selectedCount_; }
+
+  platform::LResult DlgProc(platform::IUserInterface& ui, platform::WindowHandle window,
+                            platform::MessageId message, platform::WParam wParam,
+                            platform::LParam lParam) override;
+
+ private:
+  // An image list the page owns: destroyed when replaced and with the page.
+  class OwnedImageList {
+   public:
+    explicit OwnedImageList(platform::IGraphics& graphics) : graphics_(graphics) {}
+    ~OwnedImageList() { Reset(); }
+    OwnedImageList(const OwnedImageList&) = delete;
+    OwnedImageList& operator=(const OwnedImageList&) = delete;
+    void Reset(platform::ImageListHandle list = {});
+    platform::ImageListHandle get() const { return list_; }
+
+   private:
+    platform::IGraphics& graphics_;
+    platform::ImageListHandle list_;
+  };
+
+  void OnInitDialog();
+  void OnNotify(const platform::ListViewNotify* notify);
+  void OnCommand(uint32_t command);
+  void ShowContextMenu();
+  // Loads the menu on first use and sets its items' states; false when
+  // there is no menu to show.
+  bool PrepareContextMenu();
+  void SetView(uint32_t view);
+  void SelectAll();
+  void StartRemoval();
+  void OpenPreview();
+  // Takes the image lists off the list view so that only the page destroys
+  // them.
+  void DetachImageLists();
+  void NotifyParent(uint32_t message, platform::WParam wParam);
+  platform::ModuleHandle Module();
+
+  platform::Machine& machine_;
+  CProfileDatabase* database_ = nullptr;
+  platform::WindowHandle list_;
+  OwnedImageList smallImages_;
+  OwnedImageList largeImages_;
+  platform::MenuHandle menu_;
+  platform::MenuHandle popup_;
+  bool previewOffered_ = false;
+  bool visible_ = false;
+  int32_t selectedCount_ = 0;
+  CStringLoader strings_;
+};
+
+}  // namespace prunex
