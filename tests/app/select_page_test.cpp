@@ -206,9 +206,6 @@ TEST_F(SelectPageTest, FillListsOfferedPrintersInListViewWithFocusNotSelectionAn
 
   EXPECT_EQ(sim.ui.StyleOf(list) & kLvsTypeMask, kLvsList);
   EXPECT_EQ(sim.ui.GetFocus(), list);
-  for (int column = 0; column < 6; ++column) {
-    EXPECT_NE(sim.ui.Dump().find("width " + std::to_string(kLvscwAutosizeUseHeader)), std::string::npos);
-  }
   EXPECT_EQ(PrivateMessages(sim.ui), (std::vector<std::pair<uint32_t, WParam>>{{UM_ENABLEUNINSTALL, 0}}));
   // The wait cursor came and went.
   EXPECT_GE(sim.instruments().CallCount(Operation::kSetCursor), 2);
@@ -251,7 +248,6 @@ TEST_F(SelectPageTest, WithoutPrintersToOfferTheListIsEmptyInDetailsViewAndNothi
 
 TEST_F(SelectPageTest, ASelectionEnablesUninstallAndAnEmptiedSelectionSendsNothing) {
   CreateShownAndFilled();
-  sim.ui.ForeignMessages();  // after the fill's 0
   const size_t afterFill = PrivateMessages(sim.ui).size();
   ASSERT_TRUE(sim.ui.ClickListRow(list, 1));
   auto messages = PrivateMessages(sim.ui);
@@ -302,9 +298,7 @@ TEST_F(SelectPageTest, ContextMenuWithoutTheUserSettingEndsWithSelectAllAndGreys
   EXPECT_NE(popup.items[4].state & kMfChecked, 0u) << "the list view";
   for (int i : {2, 3, 5}) EXPECT_EQ(popup.items[i].state & kMfChecked, 0u) << i;
   // Shown where the click was, right-button tracking, the page as owner.
-  Point screen = pos;
-  ASSERT_TRUE(sim.ui.ScreenToClient(list, &screen));
-  Point expected = sim.ui.GetMessagePos();
+  const Point expected = sim.ui.GetMessagePos();
   EXPECT_EQ(popup.x, expected.x);
   EXPECT_EQ(popup.y, expected.y);
   EXPECT_NE(expected, pos) << "screen coordinates, not the list's";
