@@ -444,7 +444,7 @@ TEST_F(SelectPageTest, WithoutADatabaseFillAndApplyDoNothing) {
   page->ApplySelection();
   EXPECT_EQ(page->SelectedCount(), 0);
   sim.ui.SendMessage(window, kWmCommand, ID_OTHER_DETAILS, 0);
-  EXPECT_EQ(sim.ui.MessageBoxes().size(), 0u);
+  EXPECT_EQ(sim.instruments().CallCount(Operation::kDialogBoxParam), 0) << "no preview without a database";
 }
 
 // The page's whole life with the N-th fallible call failing, once and from
