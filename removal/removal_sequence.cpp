@@ -117,13 +117,13 @@ void RemovalSequence::StartRemoval() {
 void RemovalSequence::ResetProgress() {
   rowIndex_ = 0;
   progressShown_ = 0;
-  machine_.ui.RedrawWindow(page_, kRdwInvalidate | kRdwUpdateNow);
+  machine_.ui.RedrawWindow(page_, kRdwInvalidate | kRdwUpdateNow | kRdwAllChildren);
   if (progressShown_ && rowIndex_ < kRemovalRowCount) ++rowIndex_;
 }
 
 void RemovalSequence::RepaintAndAdvance() {
   progressShown_ = 1;
-  machine_.ui.RedrawWindow(page_, kRdwInvalidate | kRdwUpdateNow);
+  machine_.ui.RedrawWindow(page_, kRdwInvalidate | kRdwUpdateNow | kRdwAllChildren);
   // The painting may have reset the rows (the page shown again); then the
   // next repaint starts from the top.
   if (progressShown_ && rowIndex_ < kRemovalRowCount) ++rowIndex_;
