@@ -180,6 +180,7 @@ enum : uint32_t {
 };
 
 enum : int {
+  kDwlpMsgResult = 0,  // what a sent message answers when the dialog procedure handled it
   kDwlpUser = 16,  // the dialog's user slot on 64-bit Windows
   kGwlpHInstance = -6,
 };

@@ -566,15 +566,28 @@ LResult SimUi::SendMessage(WindowHandle window, MessageId message, WParam wParam
   if (w->proc) {
     DialogProc proc = w->proc;
     LResult handled = proc(*this, window, message, wParam, lParam);
-    // The dialog manager's default for an unhandled close is the Cancel command.
+    // The dialog manager's default for an unhandled close is the Cancel
+    // command, posted: what was posted before it is handled first.
     if (!handled && message == kWmClose && Get(window)) {
-      return proc(*this, window, kWmCommand, MakeWParam(kIdCancel, 0), 0);
+      PostMessage(window, kWmCommand, MakeWParam(kIdCancel, 0), 0);
+      return 0;
     }
     // Fonts and icons the procedure leaves alone the dialog manager keeps.
     if (!handled && (message == kWmGetFont || message == kWmSetFont || message == kWmSetIcon)) {
       if (Window* again = Get(window)) {
         bool known = false;
         return DefaultMessage(window, *again, message, wParam, lParam, &known);
+      }
+    }
+    // A handled message answers what the procedure put in the message
+    // result slot, except for the few whose answer is the return value
+    // itself (colours, the focus choice at WM_INITDIALOG, and the like).
+    const bool answersDirectly = message == kWmInitDialog || (message >= 0x0132 && message <= 0x0138) ||
+                                 message == 0x0037 || message == 0x0039 || message == 0x002E || message == 0x002F;
+    if (handled && !answersDirectly) {
+      if (const Window* again = Get(window)) {
+        auto slot = again->longs.find(kDwlpMsgResult);
+        return slot == again->longs.end() ? 0 : slot->second;
       }
     }
     return handled;
@@ -703,6 +716,22 @@ WindowHandle SimUi::GetParent(WindowHandle window) {
   if (w->parent) return WindowHandle{w->parent};
   // A pop-up's "parent" is its owner; other top-level windows have none.
   return (w->style & kWsPopup) ? WindowHandle{w->owner} : WindowHandle{};
+}
+
+WindowHandle SimUi::FindDescendant(WindowHandle root, int controlId) const {
+  // Windows are numbered as they are made, so a breadth of ids in order
+  // finds a page's control before a control of a dialog the page opened.
+  std::vector<uintptr_t> level{root.value};
+  while (!level.empty()) {
+    std::vector<uintptr_t> next;
+    for (const auto& [id, window] : windows_) {
+      if (std::find(level.begin(), level.end(), window.parent) == level.end()) continue;
+      if (window.controlId == controlId) return WindowHandle{id};
+      next.push_back(id);
+    }
+    level = std::move(next);
+  }
+  return WindowHandle{};
 }
 
 WindowHandle SimUi::ParentOf(WindowHandle w) const {

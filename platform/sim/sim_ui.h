@@ -183,6 +183,9 @@ class SimUi : public IUserInterface {
   uintptr_t IconOf(WindowHandle w, WParam which) const;
   uintptr_t FontOf(WindowHandle w) const;
   WindowHandle ParentOf(WindowHandle w) const;
+  // The first window below `root` (children, their children ...) with the
+  // control id, as a person finds a control inside a page; null if none.
+  WindowHandle FindDescendant(WindowHandle root, int controlId) const;
   // A child's rectangle in its parent's client coordinates; a top-level
   // window's on the screen.
   Rect ChildRect(WindowHandle w) const;

@@ -346,7 +346,8 @@ TEST(InteractiveMode, FaultLoop) {
   loop.work = [](Machine& machine) { return WinMain(machine, ModuleHandle{1}, "/PRN:a"); };
   // The stop question is the one message box; the check below holds every
   // box to it.
-  loop.allowedChanges = {std::string("+ window class ") + kMainWindowClass, "+ message box "};
+  loop.allowedChanges = {std::string("+ window class ") + kMainWindowClass, "+ message box ", "+ font ",
+                         "+ device context "};
   loop.check = [](const FaultRun& run) {
     const bool classRegistered = !run.Failed(Operation::kGetClassInfo) && !run.Failed(Operation::kRegisterClass);
     const bool windowMade = classRegistered && !run.FailedOn(Operation::kDialogBoxParam, "IDD_MAIN_NOBMP");
@@ -354,6 +355,16 @@ TEST(InteractiveMode, FaultLoop) {
     EXPECT_EQ(run.Changed(std::string("+ window class ") + kMainWindowClass), classRegistered);
     EXPECT_EQ(run.instruments->Logged(Operation::kDialogBoxParam, "IDD_MAIN_NOBMP"), windowMade);
     for (const auto& box : run.sim->ui.MessageBoxes()) EXPECT_EQ(box.flags, kMbYesNo | kMbDefButton2);
+    // The progress page's bold font and the device contexts it paints with
+    // stay only when giving them back was what failed.
+    for (const std::string& c : run.changes) {
+      if (c.rfind("+ font ", 0) == 0) {
+        EXPECT_TRUE(run.Failed(Operation::kDeleteObject)) << c;
+      }
+      if (c.rfind("+ device context ", 0) == 0) {
+        EXPECT_TRUE(run.Failed(Operation::kReleaseDC)) << c;
+      }
+    }
   };
   // A dialog that can never be ended stays open, as it would on screen; the
   // simulated dialog manager says so by throwing.

@@ -311,6 +311,10 @@ LResult PageProc(IUserInterface& ui, WindowHandle window, MessageId message, WPa
     case kWmCtlColorStatic:
       log->ctlColorStatics.push_back(lParam);
       return 0;
+    case kWmUser + 7:
+      // Answered through the message result slot, as a handled message is.
+      ui.SetWindowLongPtr(window, kDwlpMsgResult, 42 + static_cast<intptr_t>(wParam));
+      return 1;
     default:
       return 0;
   }
@@ -360,6 +364,11 @@ class ModelessDialogs : public ::testing::Test {
   WindowHandle page_;
   WindowHandle list_;
 };
+
+TEST_F(ModelessDialogs, AHandledMessageAnswersItsResultSlotAndAnUnhandledOneZero) {
+  EXPECT_EQ(ui().SendMessage(page_, kWmUser + 7, 1, 0), 43);
+  EXPECT_EQ(ui().SendMessage(page_, kWmUser + 8, 1, 0), 0);
+}
 
 TEST_F(ModelessDialogs, AChildPageLivesInItsParentAndGoesWithIt) {
   EXPECT_TRUE(log_.sawInit);
