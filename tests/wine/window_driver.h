@@ -83,11 +83,14 @@ inline std::string TextOf(HWND window) {
 
 inline std::string ControlText(HWND dialog, int id) { return TextOf(::GetDlgItem(dialog, id)); }
 
-// Presses a button as a click does. Posted, so that a modal loop the click
-// opens in the program does not hold this thread.
+// Presses a button: its dialog gets the command a click sends (BN_CLICKED
+// from the button). Posted, so that a modal loop the click opens in the
+// program does not hold this thread. (BM_CLICK would need the window to be
+// active, which a test cannot count on under Wine.)
 inline bool ClickButton(HWND dialog, int id) {
   HWND button = ::GetDlgItem(dialog, id);
-  return button && ::PostMessageA(button, BM_CLICK, 0, 0);
+  return button && ::IsWindowEnabled(button) &&
+         ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
 // The text of a message box of process `pid` (its static with id 0xFFFF),
