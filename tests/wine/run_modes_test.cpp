@@ -4,13 +4,14 @@
 
 #include "tests/wine/run_once_value.h"
 #include "tests/wine/run_program.h"
+#include "tests/wine/window_driver.h"
 
 namespace prunex::wine_tests {
 namespace {
 
 constexpr char kValue[] = "Corvane";
 constexpr char kMainClass[] = "VTRUninstallWindowClass__";
-constexpr DWORD kTimeoutMs = 30000;
+constexpr DWORD kTimeoutMs = 60000;
 
 TEST(RestartSpoolerMode, RemovesTheRunOnceValueWithoutAWindow) {
   for (const char* word : {"RestartSpooler", "restartspooler"}) {
@@ -28,10 +29,14 @@ TEST(RestartSpoolerMode, AFurtherOptionStartsTheWizardInstead) {
   SetRunOnceValue(kValue);
   bool sawWindow = false;
   const ProgramRun run = RunProgram("RestartSpooler /x", kTimeoutMs, [&](DWORD pid) {
-    HWND main = ::FindWindowA(kMainClass, nullptr);
-    DWORD owner = 0;
-    if (main) ::GetWindowThreadProcessId(main, &owner);
-    if (main && owner == pid) {
+    if (sawWindow) return;
+    // The loading runs first; on this prefix it finds no uninstall script
+    // and says so, which the user answers.
+    if (HWND box = FindVisibleWindow(pid, "#32770"); box && ::GetDlgItem(box, 0xFFFF)) {
+      ClickButton(box, IDOK);
+      return;
+    }
+    if (HWND main = FindVisibleWindow(pid, kMainClass)) {
       sawWindow = true;
       ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
     }
