@@ -1,38 +1,12 @@
 #include "app/preview_dlg.h"
 
 #include "app/preview_table.h"
+#include "app/wait_cursor.h"
 #include "resources/resource_ids.h"
 
 namespace prunex {
 
 using namespace platform;
-
-namespace {
-
-// The wait cursor while the table is rebuilt; the previous one comes back
-// at the end. Nothing changes when the wait cursor cannot be loaded.
-class WaitCursor {
- public:
-  explicit WaitCursor(IUserInterface& ui) : ui_(ui) {
-    const CursorHandle wait = ui_.LoadCursor(kIdcWait);
-    if (wait) {
-      previous_ = ui_.SetCursor(wait);
-      set_ = true;
-    }
-  }
-  ~WaitCursor() {
-    if (set_) ui_.SetCursor(previous_);
-  }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  IUserInterface& ui_;
-  CursorHandle previous_;
-  bool set_ = false;
-};
-
-}  // namespace
 
 CPreviewDlg::CPreviewDlg(Machine& machine, CProfileDatabase& database, int32_t selectedCount)
     : machine_(machine), database_(database), selectedCount_(selectedCount) {}

@@ -20,11 +20,6 @@ constexpr uint32_t kRepaintNow = kRdwInvalidate | kRdwUpdateNow | kRdwAllChildre
 
 }  // namespace
 
-void OwnedImageList::Reset(ImageListHandle list) {
-  if (list_ && list_ != list) graphics_.DestroyImageList(list_);
-  list_ = list;
-}
-
 void BoldFont::MakeFrom(FontHandle normal) {
   Reset();
   normal_ = normal;

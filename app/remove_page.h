@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/dlg_base.h"
+#include "app/owned_image_list.h"
 #include "app/remove_rows.h"
 #include "foundation/string_loader.h"
 #include "platform/machine.h"
@@ -16,21 +17,6 @@
 #include "script/profile_database.h"
 
 namespace prunex {
-
-// The state images of the rows: an image list held for the page's life.
-class OwnedImageList {
- public:
-  explicit OwnedImageList(platform::IGraphics& graphics) : graphics_(graphics) {}
-  ~OwnedImageList() { Reset(); }
-  OwnedImageList(const OwnedImageList&) = delete;
-  OwnedImageList& operator=(const OwnedImageList&) = delete;
-  void Reset(platform::ImageListHandle list = {});
-  platform::ImageListHandle Get() const { return list_; }
-
- private:
-  platform::IGraphics& graphics_;
-  platform::ImageListHandle list_;
-};
 
 // The bold variant of a dialog's font. The dialog's own font is lent, never
 // deleted; a bold font made from it is deleted with its holder.

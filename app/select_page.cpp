@@ -5,6 +5,7 @@
 
 #include "app/preview_dlg.h"
 #include "app/printer_rows.h"
+#include "app/wait_cursor.h"
 #include "platform/graphics.h"
 #include "platform/menus.h"
 #include "resources/resource_ids.h"
@@ -25,35 +26,7 @@ constexpr int kImageGrowth = 10;
 // The list keeps its image lists when it is destroyed: the page owns them.
 constexpr uint32_t kLvsShareImageLists = 0x40;
 
-// The wait cursor while an operation runs; the previous one comes back at
-// the end. Nothing changes when the wait cursor cannot be loaded.
-class WaitCursor {
- public:
-  explicit WaitCursor(IUserInterface& ui) : ui_(ui) {
-    const CursorHandle wait = ui_.LoadCursor(kIdcWait);
-    if (wait) {
-      previous_ = ui_.SetCursor(wait);
-      set_ = true;
-    }
-  }
-  ~WaitCursor() {
-    if (set_) ui_.SetCursor(previous_);
-  }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  IUserInterface& ui_;
-  CursorHandle previous_;
-  bool set_ = false;
-};
-
 }  // namespace
-
-void CSelectPage::OwnedImageList::Reset(ImageListHandle list) {
-  if (list_) graphics_.DestroyImageList(list_);
-  list_ = list;
-}
 
 CSelectPage::CSelectPage(Machine& machine)
     : machine_(machine), smallImages_(machine.graphics), largeImages_(machine.graphics), strings_(machine) {}
@@ -97,11 +70,11 @@ void CSelectPage::OnInitDialog() {
   smallImages_.Reset();
   smallImages_.Reset(machine_.graphics.LoadImageList(module, ResourceName::Number(IDB_PRINTERS_SMALL), kSmallCell,
                                                      kImageGrowth, kMagenta));
-  ui.ListViewSetImageList(list_, kLvsilSmall, smallImages_.get().value);
+  ui.ListViewSetImageList(list_, kLvsilSmall, smallImages_.Get().value);
   largeImages_.Reset();
   largeImages_.Reset(machine_.graphics.LoadImageList(module, ResourceName::Number(IDB_PRINTERS_LARGE), kLargeCell,
                                                      kImageGrowth, kMagenta));
-  ui.ListViewSetImageList(list_, kLvsilNormal, largeImages_.get().value);
+  ui.ListViewSetImageList(list_, kLvsilNormal, largeImages_.Get().value);
 
   if (list_) {
     const uint32_t style = ui.GetWindowLong(list_, kGwlStyle);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/dlg_base.h"
+#include "app/owned_image_list.h"
 #include "foundation/string_loader.h"
 #include "platform/machine.h"
 #include "script/profile_database.h"
@@ -42,21 +43,6 @@ class CSelectPage : public CDlgBase {
                             platform::LParam lParam) override;
 
  private:
-  // An image list the page owns: destroyed when replaced and with the page.
-  class OwnedImageList {
-   public:
-    explicit OwnedImageList(platform::IGraphics& graphics) : graphics_(graphics) {}
-    ~OwnedImageList() { Reset(); }
-    OwnedImageList(const OwnedImageList&) = delete;
-    OwnedImageList& operator=(const OwnedImageList&) = delete;
-    void Reset(platform::ImageListHandle list = {});
-    platform::ImageListHandle get() const { return list_; }
-
-   private:
-    platform::IGraphics& graphics_;
-    platform::ImageListHandle list_;
-  };
-
   void OnInitDialog();
   void OnNotify(const platform::ListViewNotify* notify);
   void OnCommand(uint32_t command);
