@@ -20,6 +20,7 @@
 #include "tests/support/fault_loop.h"
 #include "tests/support/instrumented_sim.h"
 #include "tests/support/resource_templates.h"
+#include "tests/support/test_data.h"
 #include "tools/machine_description/sim_description.h"
 
 namespace prunex {
@@ -35,12 +36,7 @@ constexpr char kDriverScript[] = "C:\\windows\\system32\\spool\\drivers\\x64\\3\
 constexpr char kScript[] =
     "[UnPrinterDrivers]\r\n\"VANTORIS Corvane PCL6\",VTR7KPCL,1\r\n\r\n[VTR7KPCL.Files]\r\nVTR7KPCL.DLL\r\n";
 
-std::string ReadTestFile(const std::string& relative) {
-  std::ifstream in(std::string(PRUNEX_TEST_DATA) + "/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::ReadTestFile;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -15,6 +15,7 @@
 #include "resources/string_ids.h"
 #include "resources/window_messages.h"
 #include "tests/support/resource_templates.h"
+#include "tests/support/test_data.h"
 #include "tools/machine_description/sim_description.h"
 
 namespace prunex {
@@ -32,12 +33,7 @@ constexpr char kScanUninstaller[] = "C:\\Program Files\\Corvane Scan\\unscan.exe
 const char* const kFamily[] = {"Corvane PCL6 Office", "Corvane PCL6 Lab", "Corvane PS Front Desk"};
 constexpr char kOther[] = "Osterby Mono";
 
-std::string ReadTestFile(const std::string& relative) {
-  std::ifstream in(std::string(PRUNEX_TEST_DATA) + "/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::ReadTestFile;
 
 // What the main window showed when the user first saw it.
 struct Seen {

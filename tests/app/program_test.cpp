@@ -9,6 +9,7 @@
 #include "tests/support/fault_loop.h"
 #include "tests/support/instrumented_sim.h"
 #include "tests/support/resource_templates.h"
+#include "tests/support/test_data.h"
 #include "tools/machine_description/sim_description.h"
 
 #include <fstream>
@@ -23,12 +24,7 @@ using platform::sim::SimMachine;
 using platform::sim::SimUi;
 using testing::InstrumentedSim;
 
-std::string ReadTestFile(const std::string& relative) {
-  std::ifstream in(std::string(PRUNEX_TEST_DATA) + "/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::ReadTestFile;
 
 constexpr const char* kRunOnce = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 

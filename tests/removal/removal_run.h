@@ -23,6 +23,7 @@
 #include "script/script_parser.h"
 #include "tests/support/fault_loop.h"
 #include "tests/support/instrumented_sim.h"
+#include "tests/support/test_data.h"
 #include "tests/support/resource_templates.h"
 #include "tools/machine_description/sim_description.h"
 
@@ -84,12 +85,7 @@ struct SequenceRun {
   std::unique_ptr<RemovalSequence> sequence;
 };
 
-inline std::string ReadTestFile(const std::string& relative) {
-  std::ifstream in(std::string(PRUNEX_TEST_DATA) + "/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::ReadTestFile;
 
 // The family machine of tests/data/machines/family_removal.json: the
 // scripts in the driver folder, three printers of the family (the PS one
