@@ -127,7 +127,11 @@ void CSelectPage::ApplySelection() {
 
 void CSelectPage::SetView(uint32_t view) {
   const uint32_t style = machine_.ui.GetWindowLong(list_, kGwlStyle);
-  if ((style & kListViewStyleMask) != view) machine_.ui.SetWindowLong(list_, kGwlStyle, WithViewStyle(style, view));
+  if ((style & kListViewStyleMask) == view) return;
+  machine_.ui.SetWindowLong(list_, kGwlStyle, WithViewStyle(style, view));
+  // Some list views (Wine's) lay the items out anew but do not repaint
+  // them, leaving the old view's picture under the new header.
+  machine_.ui.RedrawWindow(list_, kRdwInvalidate | kRdwAllChildren | kRdwUpdateNow);
 }
 
 bool CSelectPage::PrepareContextMenu() {

@@ -78,8 +78,20 @@ prunex_wine_template() {
       exit 1
     fi
     prunex_wine_stop "$dir"
+    prunex_wine_fonts "$dir"
     touch "$dir/.prunex-booted"
   ) 9>"$dir.lock"
+}
+
+# Wine started as /usr/lib/wine/wine64 looks for its own fonts beside that
+# path, where Debian does not keep them: without Marlett the caption buttons
+# show the letters "0 1 r". A prefix's Fonts folder is always searched.
+prunex_wine_fonts() {
+  local fonts="$1/drive_c/windows/Fonts" own
+  for own in /usr/share/wine/fonts/marlett.ttf; do
+    [ -f "$own" ] && mkdir -p "$fonts" && cp -n "$own" "$fonts/" 2>/dev/null
+  done
+  return 0
 }
 
 prunex_wine_copy() {
@@ -88,6 +100,7 @@ prunex_wine_copy() {
   prunex_wine_stop "$dest"
   rm -rf "$dest"
   cp -a "$template" "$dest"
+  prunex_wine_fonts "$dest"
 }
 
 prunex_wine() {

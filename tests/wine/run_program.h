@@ -92,6 +92,65 @@ inline ProgramRun RunProgram(const std::string& arguments, DWORD timeoutMs,
   return result;
 }
 
+// The program started and left running while a test plays it step by step;
+// ended (exit code 259) if it is still running when the test lets go.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const std::string& arguments) {
+    std::string commandLine(1, '"');
+    commandLine += ProgramPath();
+    commandLine += '"';
+    if (!arguments.empty()) {
+      commandLine += ' ';
+      commandLine += arguments;
+    }
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process_)) {
+      process_ = {};
+    }
+  }
+  ~RunningProgram() {
+    if (!process_.hProcess) return;
+    if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      ::TerminateProcess(process_.hProcess, STILL_ACTIVE);
+      ::WaitForSingleObject(process_.hProcess, 5000);
+    }
+    ::CloseHandle(process_.hThread);
+    ::CloseHandle(process_.hProcess);
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  bool started() const { return process_.hProcess != nullptr; }
+  DWORD pid() const { return process_.dwProcessId; }
+  bool Running() const { return started() && ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+
+  // Waits for the end, keeping this thread's windows answering; the exit
+  // code, or 259 when the program outlasted `timeoutMs`.
+  DWORD WaitForExit(DWORD timeoutMs) {
+    if (!started()) return 0xFFFFFFFFu;
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+      const DWORD wait = ::MsgWaitForMultipleObjects(1, &process_.hProcess, FALSE, 20, QS_ALLINPUT);
+      MSG msg;
+      while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
+      if (wait == WAIT_OBJECT_0) break;
+      if (::GetTickCount() - start > timeoutMs) return STILL_ACTIVE;
+    }
+    DWORD code = STILL_ACTIVE;
+    ::GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+};
+
 // Wine gives every thread that touches the window system a hidden input
 // method window; those are not the program's own.
 inline std::set<std::string> OwnWindowClasses(const ProgramRun& run) {

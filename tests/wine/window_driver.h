@@ -83,6 +83,71 @@ inline std::string TextOf(HWND window) {
 
 inline std::string ControlText(HWND dialog, int id) { return TextOf(::GetDlgItem(dialog, id)); }
 
+// The first control with `id` anywhere below `root` (pages are dialogs of
+// their own inside the main window), or null.
+inline HWND FindDescendant(HWND root, int id) {
+  struct Search {
+    int id;
+    HWND found;
+  } search{id, nullptr};
+  ::EnumChildWindows(
+      root,
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (::GetDlgCtrlID(w) != s->id) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Waits up to `timeoutMs` for `done` to answer true, pumping this thread's
+// messages; whether it did.
+template <typename Condition>
+bool WaitUntil(DWORD timeoutMs, Condition done) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (::GetTickCount() - start > timeoutMs) return false;
+    PumpOwnMessages();
+    ::Sleep(20);
+  }
+}
+
+// A visible top-level window of process `pid` with the class that holds a
+// control `id`: a way to tell dialogs of the same class apart.
+inline HWND FindVisibleDialogWith(DWORD pid, int id) {
+  struct Search {
+    DWORD pid;
+    int id;
+    HWND found;
+  } search{pid, id, nullptr};
+  ::EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(w, &owner);
+        if (owner != s->pid || !::IsWindowVisible(w) || !::GetDlgItem(w, s->id)) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Clicks the right mouse button at a point of the screen as the mouse
+// would: the cursor moves there, then the button goes down and up.
+inline bool RightClickAt(POINT where) {
+  if (!::SetCursorPos(where.x, where.y)) return false;
+  INPUT clicks[2] = {};
+  clicks[0].type = INPUT_MOUSE;
+  clicks[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+  clicks[1].type = INPUT_MOUSE;
+  clicks[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  return ::SendInput(2, clicks, sizeof(INPUT)) == 2;
+}
+
 // Presses a button: its dialog gets the command a click sends (BN_CLICKED
 // from the button). Posted, so that a modal loop the click opens in the
 // program does not hold this thread. (BM_CLICK would need the window to be
@@ -192,6 +257,15 @@ class RemoteListView {
     record.iItem = item;
     return GetItem(&record) ? record.iImage : -1;
   }
+  // The item's whole rectangle in the list's client coordinates.
+  bool ItemRect(int item, RECT* rect) const {
+    RemoteBuffer buffer(list_, sizeof(RECT));
+    RECT request{};
+    request.left = LVIR_BOUNDS;
+    return buffer.ok() && buffer.Write(0, &request, sizeof(request)) &&
+           ::SendMessageA(list_, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(buffer.address())) &&
+           buffer.Read(0, rect, sizeof(*rect));
+  }
   UINT State(int item, UINT mask) const {
     return static_cast<UINT>(::SendMessageA(list_, LVM_GETITEMSTATE, item, mask));
   }
@@ -217,9 +291,38 @@ class RemoteListView {
   HWND list_;
 };
 
-// Saves what the screen shows inside `area` (screen coordinates) as a
-// 24-bit BMP file. False when nothing could be read or written.
-inline bool SaveScreenArea(const RECT& area, const std::string& path) {
+// What the screen shows inside an area, as 24-bit rows bottom-up (the BMP
+// layout): blue, green, red for each pixel.
+struct ScreenPixels {
+  int width = 0;
+  int height = 0;
+  DWORD stride = 0;
+  std::vector<unsigned char> bgr;
+
+  // The pixel at (x, y) from the area's top left.
+  void At(int x, int y, int* red, int* green, int* blue) const {
+    const unsigned char* p = bgr.data() + static_cast<size_t>(height - 1 - y) * stride + static_cast<size_t>(x) * 3;
+    *blue = p[0];
+    *green = p[1];
+    *red = p[2];
+  }
+  // How many pixels `test(red, green, blue)` picks.
+  template <typename Test>
+  int Count(Test test) const {
+    int count = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        int r, g, b;
+        At(x, y, &r, &g, &b);
+        if (test(r, g, b)) ++count;
+      }
+    }
+    return count;
+  }
+};
+
+// Reads what the screen shows inside `area` (screen coordinates).
+inline bool ReadScreenArea(const RECT& area, ScreenPixels* out) {
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   if (width <= 0 || height <= 0) return false;
@@ -228,7 +331,6 @@ inline bool SaveScreenArea(const RECT& area, const std::string& path) {
   HDC memory = ::CreateCompatibleDC(screen);
   HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
   bool ok = memory && bitmap;
-  std::vector<unsigned char> pixels;
   BITMAPINFOHEADER info{};
   info.biSize = sizeof(info);
   info.biWidth = width;
@@ -236,29 +338,44 @@ inline bool SaveScreenArea(const RECT& area, const std::string& path) {
   info.biPlanes = 1;
   info.biBitCount = 24;
   info.biCompression = BI_RGB;
-  const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+  out->width = width;
+  out->height = height;
+  out->stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
   if (ok) {
     HGDIOBJ old = ::SelectObject(memory, bitmap);
     ok = ::BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY) != 0;
     ::SelectObject(memory, old);
-    pixels.resize(static_cast<size_t>(stride) * static_cast<size_t>(height));
-    ok = ok && ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+    out->bgr.assign(static_cast<size_t>(out->stride) * static_cast<size_t>(height), 0);
+    ok = ok && ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), out->bgr.data(),
                            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) == height;
   }
   if (bitmap) ::DeleteObject(bitmap);
   if (memory) ::DeleteDC(memory);
   ::ReleaseDC(nullptr, screen);
-  if (!ok) return false;
+  return ok;
+}
 
+// Saves what the screen shows inside `area` (screen coordinates) as a
+// 24-bit BMP file. False when nothing could be read or written.
+inline bool SaveScreenArea(const RECT& area, const std::string& path) {
+  ScreenPixels pixels;
+  if (!ReadScreenArea(area, &pixels)) return false;
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof(info);
+  info.biWidth = pixels.width;
+  info.biHeight = pixels.height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  info.biSizeImage = static_cast<DWORD>(pixels.bgr.size());
   BITMAPFILEHEADER file{};
   file.bfType = 0x4D42;  // "BM"
   file.bfOffBits = sizeof(file) + sizeof(info);
-  file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
-  info.biSizeImage = static_cast<DWORD>(pixels.size());
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.bgr.size());
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return false;
-  ok = std::fwrite(&file, sizeof(file), 1, out) == 1 && std::fwrite(&info, sizeof(info), 1, out) == 1 &&
-       std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
+  const bool ok = std::fwrite(&file, sizeof(file), 1, out) == 1 && std::fwrite(&info, sizeof(info), 1, out) == 1 &&
+                  std::fwrite(pixels.bgr.data(), 1, pixels.bgr.size(), out) == pixels.bgr.size();
   return std::fclose(out) == 0 && ok;
 }
 
