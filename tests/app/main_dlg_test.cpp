@@ -14,6 +14,7 @@
 #include "resources/resource_ids.h"
 #include "resources/string_ids.h"
 #include "resources/window_messages.h"
+#include "tests/support/machine_compare.h"
 #include "tests/support/resource_templates.h"
 #include "tests/support/test_data.h"
 #include "tools/machine_description/sim_description.h"
@@ -96,8 +97,11 @@ class WizardTest : public ::testing::Test {
   SimMachine sim;
 };
 
-// The plain run: the user selects two of the four printers offered and
-// removes them; the other two and the other maker's printer stay.
+// The plain run: the user selects two of the three family printers offered
+// and removes them; the third and the other maker's printer stay. The whole
+// machine afterwards is the one written down beside the starting one: what
+// the plan names for the PCL6 driver is gone, nothing else changed, and the
+// kept PS printer still has its driver, file and key.
 TEST_F(WizardTest, TheUserRemovesTwoSelectedPrintersAndTheRestStays) {
   Seen first;
   std::string caption, uninstallText, exitTextAfter;
@@ -134,6 +138,18 @@ TEST_F(WizardTest, TheUserRemovesTwoSelectedPrintersAndTheRestStays) {
   EXPECT_TRUE(HasPrinter(kFamily[2])) << "not selected: kept";
   EXPECT_TRUE(HasPrinter(kOther));
   EXPECT_EQ(sim.ui.WindowCount(), 0);
+
+  const std::string expected = testing::ExpectedText(ReadTestFile("machines/family_removal.two_pcl6_removed.json"));
+  const std::string actual = testing::DescribedText(sim);
+  EXPECT_TRUE(actual == expected) << "the machine afterwards differs from the expected one (- expected only, + "
+                                     "found only):\n"
+                                  << testing::MachineDifferences(expected, actual) << "the machine:\n"
+                                  << actual;
+  // Not part of a description: every file the plan names could go at once,
+  // so nothing waits for the restart.
+  for (const auto& [from, to] : sim.files.PendingRenames()) {
+    ADD_FAILURE() << "left for the restart: " << from << " -> " << (to.empty() ? "(delete)" : to);
+  }
 }
 
 // A script that asks for no choice starts the removal as soon as the
