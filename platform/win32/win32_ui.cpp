@@ -430,9 +430,44 @@ int Win32Ui::ListViewGetItemCount(WindowHandle list) {
   return static_cast<int>(::SendMessageA(Native(list), LVM_GETITEMCOUNT, 0, 0));
 }
 
+namespace {
+
+// Widens a column that was sized to its header but came out narrower than
+// the header needs to show its text whole (Wine 8 leaves out the header's
+// margins). The last column is left alone: it fills what is left of the
+// list. Where the list sized it right this changes nothing.
+void KeepHeadingWhole(HWND list, int column) {
+  HWND header = reinterpret_cast<HWND>(::SendMessageA(list, LVM_GETHEADER, 0, 0));
+  if (!header || column + 1 >= static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0))) return;
+  char text[256] = {};
+  LVCOLUMNA heading{};
+  heading.mask = LVCF_TEXT;
+  heading.pszText = text;
+  heading.cchTextMax = sizeof text;
+  if (!::SendMessageA(list, LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&heading))) return;
+  HDC dc = ::GetDC(header);
+  if (!dc) return;
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(header, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  const BOOL measured = ::GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(header, dc);
+  // A header item keeps three edges' width free on either side of its text.
+  const int needed = extent.cx + 6 * ::GetSystemMetrics(SM_CXEDGE);
+  const int now = static_cast<int>(::SendMessageA(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+  if (measured && now < needed) {
+    ::SendMessageA(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(needed, 0));
+  }
+}
+
+}  // namespace
+
 bool Win32Ui::ListViewSetColumnWidth(WindowHandle list, int column, int width) {
-  return ::SendMessageA(Native(list), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
-                        MAKELPARAM(width, 0)) != FALSE;
+  if (!::SendMessageA(Native(list), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(width, 0))) {
+    return false;
+  }
+  if (width == LVSCW_AUTOSIZE_USEHEADER) KeepHeadingWhole(Native(list), column);
+  return true;
 }
 
 bool Win32Ui::IsWindow(WindowHandle window) { return ::IsWindow(Native(window)) != FALSE; }
