@@ -1,48 +1,134 @@
 #!/bin/bash
-# Sets the machine up, builds prunex.exe and runs it under Wine on a demo
-# machine (a fresh Wine prefix), then prints what it changed.
+# The demo: a printer family installed on a fresh Wine prefix, then removed
+# by the real prunex.exe, played through its wizard by a driver that keeps
+# one printer and removes the others; then what went, what stayed and why,
+# what waits for the next restart, and the other maker's software intact.
+#
+#   scripts/demo.sh [--show]
+#
+# --show: on a machine with a display, the wizard comes up on it for you to
+# click through instead of the driver.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+show=0
+[ "${1:-}" = "--show" ] && show=1
+
+family="$root/demo/corvane-family.json"
+keep="Corvane PS Front Desk"
+out="$root/build/demo"
+shots="$root/build/screenshots/demo"
+build="$root/build/windows"
 
 bash scripts/setup.sh
-echo "== building prunex.exe"
+echo "== building prunex.exe and its tools"
 bash scripts/build.sh windows >/dev/null
 
 . scripts/wine-env.sh
-demo="$root/build/demo/prefix"
-prunex_wine_copy "$root/build/demo/template" "$demo"
+prefix="$out/prefix"
+mkdir -p "$out" "$shots"
+prunex_wine_copy "$out/template" "$prefix"
+if [ "$show" = 1 ] && [ -z "${DISPLAY:-}" ]; then
+  echo "demo: --show needs a display; playing the wizard here instead" >&2
+  show=0
+fi
 prunex_wine_display_start
-trap 'prunex_wine_stop "$demo"; prunex_wine_display_stop' EXIT
+trap 'prunex_wine_stop "$prefix"; prunex_wine_display_stop' EXIT
 
-exe="$root/build/windows/app/prunex.exe"
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\RunOnce'
-reg() { prunex_wine "$demo" reg "$@" 2>/dev/null | tr -d '\r' | grep -v '^$' || true; }
-spooler() { prunex_wine "$demo" sc query Spooler 2>/dev/null | tr -d '\r' | awk '/STATE/{print $4}'; }
+winpath() { local p="$1"; echo "Z:${p//\//\\}"; }
+w() { prunex_wine "$prefix" "$@"; }
+# Texts of the program come in its code page.
+from936() { iconv -f GBK -t UTF-8 2>/dev/null || cat; }
+stage="$build/tools/stager/prunex_stage.exe"
+ctl="$build/tools/prunexctl/prunexctl.exe"
+player="$build/tests/wine/prunex_wizard_player.exe"
 
-echo "== demo machine: one-time start value \"Corvane\" and the spooler started"
-prunex_wine "$demo" reg add "$key" /v Corvane /d 'C:\Program Files\Prunex\prunex.exe RestartSpooler' /f >/dev/null 2>&1
-prunex_wine "$demo" net start Spooler >/dev/null 2>&1 || true
-echo "-- before: $key"
-reg query "$key"
-echo "-- before: Spooler $(spooler)"
+echo
+echo "== installing the demo family on a fresh prefix (demo/corvane-family.json)"
+w "$stage" stage "$(winpath "$family")" >"$out/staged.txt" 2>&1 || {
+  cat "$out/staged.txt"
+  echo "demo: staging failed" >&2
+  exit 1
+}
+tr -d '\r' <"$out/staged.txt" | sed -n 's/^staged: \([a-z ]*[a-z]\) .*/\1/p' | sort | uniq -c |
+  awk '{n=$1; $1=""; printf "  %3d %s\n", n, substr($0, 2)}'
+tr -d '\r' <"$out/staged.txt" | grep '^not on this machine:' | sed 's/^/  /' || true
+# The program where its installer would put it, beside its scripts.
+program_dir="$prefix/drive_c/Program Files/Prunex"
+mkdir -p "$program_dir"
+cp "$build/app/prunex.exe" "$program_dir/"
+w "$stage" describe "$(winpath "$family")" "$(winpath "$out/before.json")" >/dev/null
 
-echo "== prunex.exe RestartSpooler"
+echo
+echo "== prunex.exe: keep \"$keep\", remove the other printers of the family"
+rm -f "$shots"/*.bmp
 set +e
-prunex_wine "$demo" "$exe" RestartSpooler
-code=$?
+if [ "$show" = 1 ]; then
+  w 'C:\Program Files\Prunex\prunex.exe'
+  code=$?
+else
+  w "$player" 'C:\Program Files\Prunex\prunex.exe' --keep "$keep" --shots "$(winpath "$shots")" \
+    >"$out/played.txt" 2>&1
+  code=$?
+  tr -d '\r' <"$out/played.txt" | from936 | sed 's/^/  /'
+fi
 set -e
-echo "exit code $code"
-if [ "$code" -ne 0 ]; then
-  echo "demo: the spooler-restart mode ends with exit code 0, not $code" >&2
-  exit 1
+w "$stage" describe "$(winpath "$family")" "$(winpath "$out/after.json")" >/dev/null
+w "$ctl" simulate --machine "$(winpath "$family")" --keep "$keep" --json >"$out/simulated.json" 2>/dev/null || true
+
+echo
+echo "== what the program changed (the prefix before and after)"
+w "$ctl" compare --scope "$(winpath "$family")" "$(winpath "$out/before.json")" "$(winpath "$out/after.json")" \
+  >"$out/changes.txt" 2>&1 || true
+tr -d '\r' <"$out/changes.txt" | sed -e 's/^- /  gone:  /' -e 's/^+ /  now:   /'
+
+echo
+echo "== what it kept, and why"
+echo "  kept:  the printer \"$keep\" (you chose to keep it), and with it its driver"
+echo "         \"VANTORIS Corvane PS\", the files, keys and port monitor its profile names"
+echo "         (VTR7KPS.DLL, VTR7KPS.PPD, VTR7KUI.DLL, SOFTWARE\\VANTORIS\\Corvane PS, Corvane Port Monitor)"
+for item in 'VTR7KPS.DLL' 'VTR7KUI.DLL' 'corvane ps' 'Corvane Port Monitor' "$keep"; do
+  if grep -qi "$item" "$out/changes.txt"; then
+    echo "  but:   something of \"$item\" changed (see above)"
+  fi
+done
+
+echo
+echo "== waiting for the next restart"
+pending=$(w reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null |
+  tr -d '\r' | sed -n 's/.*REG_MULTI_SZ *//p' | sed 's/\\0/\n/g' | grep -v '^$' | sed 's/^\\??\\//' || true)
+if [ -n "$pending" ]; then
+  echo "$pending" | sed 's/^/  delete at the restart: /'
+else
+  echo "  nothing"
 fi
 
-echo "-- after: $key"
-reg query "$key"
-echo "-- after: Spooler $(spooler)"
-if reg query "$key" | grep -q Corvane; then
-  echo "demo: the value is still there" >&2
-  exit 1
+echo
+echo "== the other maker's software, and the prefix against the simulation"
+if grep -qi 'osterby' "$out/changes.txt"; then
+  echo "  changed: the other maker's software was touched:"
+  grep -i 'osterby' "$out/changes.txt" | sed 's/^/    /'
+else
+  echo "  intact:  Osterby Mono, its driver, monitor, processor, service, keys, files and INI lines"
 fi
-echo "== changed: the RunOnce value \"Corvane\" is gone; the spooler was stopped, started again and runs"
+status=0
+if w "$ctl" compare --scope "$(winpath "$family")" "$(winpath "$out/simulated.json")" "$(winpath "$out/after.json")" \
+    >"$out/against-simulation.txt" 2>&1; then
+  echo "  the prefix afterwards is what the simulation of the same removal gives:"
+  echo "  nothing outside the removal plan changed"
+else
+  echo "  the prefix afterwards differs from the simulation of the same removal:"
+  tr -d '\r' <"$out/against-simulation.txt" | sed 's/^/    /'
+  status=1
+fi
+
+echo
+echo "== exit code of prunex.exe: $code"
+for bmp in "$shots"/*.bmp; do
+  [ -f "$bmp" ] || continue
+  convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+done
+echo "== screenshots"
+ls "$shots"/*.png 2>/dev/null | sed 's/^/  /' || echo "  none"
+echo "== files of this run (descriptions before and after, the simulation's report): $out"
+exit $status

@@ -19,8 +19,10 @@ inline std::string WinePath(const std::string& buildPath) {
   return path;
 }
 
+#ifdef PRUNEX_EXE
 // The program as a Windows path.
 inline std::string ProgramPath() { return WinePath(PRUNEX_EXE); }
+#endif
 
 struct ProgramRun {
   DWORD exitCode = STILL_ACTIVE;
@@ -28,6 +30,7 @@ struct ProgramRun {
   std::set<std::string> windowClasses;  // classes of the top-level windows seen
 };
 
+#ifdef PRUNEX_EXE
 // Runs the program with `arguments`, keeping this thread's windows answering
 // (the program may show or activate them) and noting the program's own
 // top-level windows. `whileRunning` is called every few milliseconds with the
@@ -92,13 +95,15 @@ inline ProgramRun RunProgram(const std::string& arguments, DWORD timeoutMs,
   return result;
 }
 
+#endif
+
 // The program started and left running while a test plays it step by step;
 // ended (exit code 259) if it is still running when the test lets go.
 class RunningProgram {
  public:
-  explicit RunningProgram(const std::string& arguments) {
+  RunningProgram(const std::string& program, const std::string& arguments) {
     std::string commandLine(1, '"');
-    commandLine += ProgramPath();
+    commandLine += program;
     commandLine += '"';
     if (!arguments.empty()) {
       commandLine += ' ';

@@ -152,7 +152,7 @@ class WizardFamilyOnWine : public ::testing::Test {
 };
 
 TEST_F(WizardFamilyOnWine, SelectPreviewRemoveTwoOfThreeOfferedPrinters) {
-  RunningProgram program("");
+  RunningProgram program(ProgramPath(), "");
   ASSERT_TRUE(program.started());
   const DWORD pid = program.pid();
 

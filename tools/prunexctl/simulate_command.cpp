@@ -160,6 +160,16 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
 
   std::vector<ReportedChange> changes = ReportChanges(log);
   std::vector<LeftEntry> left = ReportLeftEntries(db.removalPlan, log, sim.machine());
+  // What the removed printers' profiles name but a printer that stays (or a
+  // profile that is never removed) names too, and so stays.
+  std::vector<std::pair<const char*, std::string>> kept;
+  for (const ProfileListField& f : kProfileLists) {
+    for (const FixedText& entry : db.completePlan.*f.list) {
+      if ((db.keepSet.*f.list).Contains(entry.c_str()) && !(db.removalPlan.*f.list).Contains(entry.c_str())) {
+        kept.emplace_back(f.name, encoding.AnsiToUtf8(entry.str()));
+      }
+    }
+  }
   std::vector<std::string> messages;
   for (size_t i = loadingBoxes; i < sim.ui.MessageBoxes().size(); ++i) {
     messages.push_back(encoding.AnsiToUtf8(sim.ui.MessageBoxes()[i].text));
@@ -188,6 +198,9 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
       plan[f.name] = std::move(list);
     }
     result["removalPlan"] = std::move(plan);
+    Json keptLists = Json::object();
+    for (const auto& [list, entry] : kept) keptLists[list].push_back(entry);
+    result["keptForStayingPrinters"] = std::move(keptLists);
     Json changeList = Json::array();
     for (const ReportedChange& c : changes) {
       changeList.push_back(Json{{"what", c.what}, {"where", encoding.AnsiToUtf8(c.where)},
@@ -218,6 +231,9 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
     out << "  " << (c.atRestart ? "restart  " : "now      ") << c.what << ": " << encoding.AnsiToUtf8(c.where)
         << "\n";
   }
+  out << "Kept because a printer that stays needs it:\n";
+  if (kept.empty()) out << "  nothing\n";
+  for (const auto& [list, entry] : kept) out << "  " << list << ": " << entry << "\n";
   out << "Left though the plan names it:\n";
   if (left.empty()) out << "  nothing\n";
   for (const LeftEntry& l : left) {

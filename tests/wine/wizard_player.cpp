@@ -1,0 +1,175 @@
+// Plays the real prunex.exe through its wizard as an administrator would,
+// for the demo and the end-to-end runs: it answers the component question
+// with OK, chooses every offered printer except those to keep, starts the
+// removal, answers the default-printer and finish messages with OK and a
+// restart question with No, and prints what it saw, one line each:
+//
+//   question: TEXT       the component question
+//   offered: NAME        a printer the selection page offered ("(kept)" or
+//                        "(removed)" after it)
+//   message: TEXT        a message box (line breaks as " / ")
+//   exit code: N
+//
+//   prunex_wizard_player PROGRAM [--keep NAME]... [--shots FOLDER] [ARGUMENT]...
+//
+// Arguments after the options go to the program. With --shots a picture of
+// the selection page and of the end of the removal is saved there as BMP.
+// Exits with the program's exit code, or 255 when the program could not be
+// started or outlasted five minutes.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "resources/resource_ids.h"
+#include "tests/wine/run_program.h"
+#include "tests/wine/window_driver.h"
+
+namespace prunex::wine_tests {
+namespace {
+
+constexpr DWORD kPlayLimitMs = 300000;
+
+struct Options {
+  std::string program;
+  std::set<std::string> keep;
+  std::string shots;
+  std::string arguments;
+};
+
+bool ReadOptions(int argc, char** argv, Options* options) {
+  if (argc < 2) return false;
+  options->program = argv[1];
+  int i = 2;
+  for (; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--keep" && i + 1 < argc) {
+      options->keep.insert(argv[++i]);
+    } else if (option == "--shots" && i + 1 < argc) {
+      options->shots = argv[++i];
+    } else {
+      break;
+    }
+  }
+  for (; i < argc; ++i) {
+    if (!options->arguments.empty()) options->arguments += ' ';
+    options->arguments += argv[i];
+  }
+  return true;
+}
+
+std::string OneLine(std::string text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      line += " / ";
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
+class Player {
+ public:
+  explicit Player(const Options& options) : options_(options) {}
+
+  int Play() {
+    RunningProgram program(options_.program, options_.arguments);
+    if (!program.started()) {
+      std::fprintf(stderr, "wizard player: cannot start %s\n", options_.program.c_str());
+      return 255;
+    }
+    pid_ = program.pid();
+    const DWORD start = ::GetTickCount();
+    while (program.Running()) {
+      if (::GetTickCount() - start > kPlayLimitMs) {
+        std::fprintf(stderr, "wizard player: the program is still running after five minutes\n");
+        return 255;
+      }
+      Step();
+      PumpOwnMessages();
+      ::Sleep(50);
+    }
+    const DWORD code = program.WaitForExit(10000);
+    std::printf("exit code: %lu\n", static_cast<unsigned long>(code));
+    std::fflush(stdout);
+    return static_cast<int>(code);
+  }
+
+ private:
+  void Shot(HWND window, const char* name) {
+    if (options_.shots.empty() || !window) return;
+    SaveWindowPicture(window, options_.shots + "\\" + name + ".bmp");
+  }
+
+  // One look at the program's windows, answering what asks for an answer.
+  void Step() {
+    if (HWND box = WaitForMessageBox(pid_, 0)) {
+      if (answered_.count(box) && ::IsWindowVisible(box)) return;
+      ::Sleep(300);  // let it paint before the picture and the answer
+      std::printf("message: %s\n", OneLine(ControlText(box, 0xFFFF)).c_str());
+      std::fflush(stdout);
+      Shot(main_ ? main_ : box, "removal-end");
+      // A Yes/No box is the restart question: not now.
+      if (!ClickButton(box, IDNO)) ClickButton(box, IDOK);
+      answered_.insert(box);
+      return;
+    }
+    if (HWND component = FindVisibleDialogWith(pid_, IDC_STATIC_UINSTALL)) {
+      if (answered_.count(component)) return;
+      ::Sleep(300);
+      std::printf("question: %s\n", OneLine(ControlText(component, IDC_STATIC_UINSTALL)).c_str());
+      std::fflush(stdout);
+      ClickButton(component, IDOK);
+      answered_.insert(component);
+      return;
+    }
+    if (!main_) main_ = FindVisibleWindow(pid_, "VTRUninstallWindowClass__");
+    if (!main_ || chosen_) return;
+    HWND listWindow = FindDescendant(main_, IDC_LIST);
+    if (!listWindow || !::IsWindowVisible(listWindow)) return;
+    RemoteListView list(listWindow);
+    if (list.Count() <= 0) return;
+    ::Sleep(500);  // the rows are filled in one go; let them paint
+    list.Select(-1, false);
+    int removed = 0;
+    for (int row = 0; row < list.Count(); ++row) {
+      const std::string name = list.Text(row, 0);
+      const bool keep = options_.keep.count(name) != 0;
+      if (!keep && list.Select(row, true)) ++removed;
+      std::printf("offered: %s (%s)\n", name.c_str(), keep ? "kept" : "removed");
+    }
+    std::fflush(stdout);
+    Shot(main_, "selection");
+    chosen_ = true;
+    if (removed == 0) {
+      ClickButton(main_, IDC_BTN_EXIT);
+      return;
+    }
+    WaitUntil(5000, [&] { return ::IsWindowEnabled(::GetDlgItem(main_, IDC_BTN_UNINSTALL)) != FALSE; });
+    ClickButton(main_, IDC_BTN_UNINSTALL);
+  }
+
+  const Options& options_;
+  DWORD pid_ = 0;
+  HWND main_ = nullptr;
+  bool chosen_ = false;
+  std::set<HWND> answered_;
+};
+
+}  // namespace
+}  // namespace prunex::wine_tests
+
+int main(int argc, char** argv) {
+  prunex::wine_tests::Options options;
+  if (!prunex::wine_tests::ReadOptions(argc, argv, &options)) {
+    std::fprintf(stderr, "usage: prunex_wizard_player PROGRAM [--keep NAME]... [--shots FOLDER] [ARGUMENT]...\n");
+    return 255;
+  }
+  return prunex::wine_tests::Player(options).Play();
+}

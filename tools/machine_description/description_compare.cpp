@@ -1,0 +1,292 @@
+#include "tools/machine_description/description_compare.h"
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <vector>
+
+namespace prunex::machine {
+namespace {
+
+bool Same(const std::string& a, const std::string& b) { return SameNameAscii(a, b); }
+
+// `path` is `top` or lies below it ("top\...").
+bool AtOrBelow(const std::string& path, const std::string& top) {
+  if (path.size() < top.size() || !Same(path.substr(0, top.size()), top)) return false;
+  return path.size() == top.size() || path[top.size()] == '\\' || (!top.empty() && top.back() == '\\');
+}
+
+template <typename Item, typename Key>
+bool Named(const std::vector<Item>& items, const Key& matches) {
+  return std::any_of(items.begin(), items.end(), matches);
+}
+
+// The INI file a path names, as the profile functions find it: a bare name
+// lives in the Windows folder.
+std::string IniFileName(const std::string& path) {
+  const size_t slash = path.rfind('\\');
+  return FoldAscii(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+bool SameIniFile(const std::string& a, const std::string& b) {
+  const bool aBare = a.find('\\') == std::string::npos, bBare = b.find('\\') == std::string::npos;
+  if (aBare || bBare) return IniFileName(a) == IniFileName(b);
+  return Same(a, b);
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\0') {
+      out += "\\0";
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Hex(const std::string& bytes, size_t limit) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < bytes.size() && i < limit; ++i) {
+    if (i) out += ' ';
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 15];
+  }
+  if (bytes.size() > limit) out += " ...";
+  return out;
+}
+
+std::string Shown(const DataValue& value) {
+  switch (value.kind) {
+    case DataValue::Kind::kText: return Quoted(value.text);
+    case DataValue::Kind::kExpand: return "expand " + Quoted(value.text);
+    case DataValue::Kind::kDword: return "dword " + std::to_string(value.dword);
+    case DataValue::Kind::kMulti: {
+      std::string out = "multi";
+      for (const std::string& text : value.multi) out += " " + Quoted(text);
+      return out;
+    }
+    case DataValue::Kind::kBinary:
+      return "type " + std::to_string(value.type) + " bytes " + Hex(value.bytes, 64);
+  }
+  return "?";
+}
+
+std::string ShownContent(const std::string& bytes) {
+  const bool text = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 || c == '\r' || c == '\n' || c == '\t';
+  });
+  std::string size = " (" + std::to_string(bytes.size()) + " bytes)";
+  if (text) return Quoted(bytes.size() > 160 ? bytes.substr(0, 160) + "..." : bytes) + size;
+  return Hex(bytes, 32) + size;
+}
+
+std::string IniLine(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value) {
+  return "ini " + Quoted(IniFileName(file)) + " [" + FoldAscii(section) + "] " + FoldAscii(key) + " = " + Quoted(value);
+}
+
+// An INI file given by its text reads as the entries it holds, as the same
+// file given by its entries does: one machine may describe it one way and
+// the other the other way. False when the name or text is not of an INI
+// file (a line that is neither a section, an entry, a comment nor blank).
+bool IniLines(const FileDescription& file, std::vector<std::string>* lines) {
+  const std::string name = FoldAscii(file.path);
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ini") != 0) return false;
+  std::vector<std::string> found;
+  std::string section;
+  size_t start = 0;
+  while (start < file.bytes.size()) {
+    size_t end = file.bytes.find('\n', start);
+    if (end == std::string::npos) end = file.bytes.size();
+    std::string line = file.bytes.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      const size_t close = line.find(']');
+      if (close == std::string::npos) return false;
+      section = line.substr(1, close - 1);
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || section.empty()) return false;
+    found.push_back(IniLine(file.path, section, line.substr(0, equals), line.substr(equals + 1)));
+  }
+  lines->insert(lines->end(), found.begin(), found.end());
+  return true;
+}
+
+std::vector<std::string> Lines(const MachineDescription& d) {
+  std::vector<std::string> lines;
+  for (const PrinterDescription& p : d.printers) {
+    const std::string place = "printer " + Quoted(p.server.empty() ? p.name : "\\\\" + p.server + "\\" + p.name);
+    lines.push_back(place + " driver = " + Quoted(p.driver));
+    lines.push_back(place + " port = " + Quoted(p.port));
+    if (p.isDefault) lines.push_back(place + " is the default printer");
+    if (!p.comment.empty()) lines.push_back(place + " comment = " + Quoted(p.comment));
+    if (!p.location.empty()) lines.push_back(place + " location = " + Quoted(p.location));
+    for (const NamedValue& v : p.data) {
+      if (v.value) lines.push_back(place + " data " + Quoted(FoldAscii(v.name)) + " = " + Shown(*v.value));
+    }
+  }
+  for (const DriverDescription& x : d.drivers) {
+    lines.push_back("driver " + Quoted(CanonicalEnvironment(x.environment)) + " " + Quoted(x.name));
+  }
+  for (const SpoolerModule& m : d.monitors) {
+    lines.push_back("monitor " + Quoted(CanonicalEnvironment(m.environment)) + " " + Quoted(m.name));
+  }
+  for (const SpoolerModule& m : d.printProcessors) {
+    lines.push_back("print processor " + Quoted(CanonicalEnvironment(m.environment)) + " " + Quoted(m.name));
+  }
+  for (const ServiceDescription& s : d.services) {
+    if (!s.present) continue;
+    lines.push_back("service " + Quoted(FoldAscii(s.name)) + " " + s.state +
+                    (s.markedForDelete ? ", marked for delete" : ""));
+  }
+  for (const RegistryKeyDescription& k : d.registry) {
+    if (!k.present) continue;
+    const std::string place = "key " + Quoted(FoldAscii(k.path));
+    lines.push_back(place);
+    for (const NamedValue& v : k.values) {
+      if (v.value) lines.push_back(place + " value " + Quoted(FoldAscii(v.name)) + " = " + Shown(*v.value));
+    }
+  }
+  for (const FileDescription& f : d.files) {
+    if (!f.present) continue;
+    if (!f.folder && IniLines(f, &lines)) continue;
+    const std::string place = (f.folder ? "folder " : "file ") + Quoted(FoldAscii(f.path));
+    lines.push_back(f.folder ? place : place + " = " + ShownContent(f.bytes));
+    if (f.attributes) lines.push_back(place + " attributes = " + std::to_string(*f.attributes));
+  }
+  for (const IniFileDescription& i : d.ini) {
+    for (const IniSection& s : i.sections) {
+      for (const IniEntry& e : s.entries) {
+        lines.push_back(IniLine(i.path, s.name, e.key, e.value));
+      }
+    }
+  }
+  for (const DeviceDescription& x : d.devices) {
+    const std::string place = "device " + Quoted(FoldAscii(x.instanceId));
+    lines.push_back(place);
+    for (const std::string& id : x.hardwareIds) lines.push_back(place + " hardware id " + Quoted(FoldAscii(id)));
+  }
+  return lines;
+}
+
+}  // namespace
+
+MachineDescription WithinScope(const MachineDescription& d, const MachineDescription& scope) {
+  MachineDescription out;
+  for (const PrinterDescription& p : d.printers) {
+    if (!Named(scope.printers, [&](const PrinterDescription& s) { return Same(s.name, p.name) && Same(s.server, p.server); })) {
+      continue;
+    }
+    PrinterDescription kept;
+    kept.name = p.name;
+    kept.server = p.server;
+    kept.driver = p.driver;
+    kept.port = p.port;
+    kept.comment = p.comment;
+    kept.location = p.location;
+    kept.isDefault = p.isDefault;
+    kept.data = p.data;
+    out.printers.push_back(kept);
+  }
+  for (const DriverDescription& x : d.drivers) {
+    if (!Named(scope.drivers, [&](const DriverDescription& s) {
+          return Same(CanonicalEnvironment(s.environment), CanonicalEnvironment(x.environment)) && Same(s.name, x.name);
+        })) {
+      continue;
+    }
+    DriverDescription kept;
+    kept.environment = CanonicalEnvironment(x.environment);
+    kept.name = x.name;
+    out.drivers.push_back(kept);
+  }
+  auto modules = [](const std::vector<SpoolerModule>& from, const std::vector<SpoolerModule>& named,
+                    std::vector<SpoolerModule>* to) {
+    for (const SpoolerModule& m : from) {
+      if (!Named(named, [&](const SpoolerModule& s) {
+            return Same(CanonicalEnvironment(s.environment), CanonicalEnvironment(m.environment)) && Same(s.name, m.name);
+          })) {
+        continue;
+      }
+      to->push_back(SpoolerModule{CanonicalEnvironment(m.environment), m.name, ""});
+    }
+  };
+  modules(d.monitors, scope.monitors, &out.monitors);
+  modules(d.printProcessors, scope.printProcessors, &out.printProcessors);
+  for (const ServiceDescription& s : d.services) {
+    if (s.present && Named(scope.services, [&](const ServiceDescription& n) { return Same(n.name, s.name); })) {
+      ServiceDescription kept = s;
+      kept.stopDelay = 0;
+      out.services.push_back(kept);
+    }
+  }
+  for (const RegistryKeyDescription& k : d.registry) {
+    if (k.present && Named(scope.registry, [&](const RegistryKeyDescription& s) { return AtOrBelow(k.path, s.path); })) {
+      out.registry.push_back(k);
+    }
+  }
+  for (const FileDescription& f : d.files) {
+    if (!f.present) continue;
+    const bool named = Named(scope.files, [&](const FileDescription& s) {
+      return Same(s.path, f.path) || ((s.folder || f.folder) && AtOrBelow(f.path, s.path));
+    });
+    if (!named) continue;
+    FileDescription kept = f;
+    kept.heldOpenSharing.reset();
+    out.files.push_back(kept);
+  }
+  for (const IniFileDescription& i : d.ini) {
+    IniFileDescription kept;
+    kept.path = i.path;
+    for (const IniSection& section : i.sections) {
+      IniSection keptSection;
+      keptSection.name = section.name;
+      for (const IniEntry& e : section.entries) {
+        const bool wholeFile = Named(scope.files, [&](const FileDescription& f) { return Same(f.path, i.path); });
+        const bool named = wholeFile || Named(scope.ini, [&](const IniFileDescription& s) {
+          return SameIniFile(s.path, i.path) && Named(s.sections, [&](const IniSection& ss) {
+                   return Same(ss.name, section.name) &&
+                          Named(ss.entries, [&](const IniEntry& se) { return Same(se.key, e.key); });
+                 });
+        });
+        if (named) keptSection.entries.push_back(e);
+      }
+      if (!keptSection.entries.empty()) kept.sections.push_back(keptSection);
+    }
+    if (!kept.sections.empty()) out.ini.push_back(kept);
+  }
+  for (const DeviceDescription& x : d.devices) {
+    if (Named(scope.devices, [&](const DeviceDescription& s) { return Same(s.instanceId, x.instanceId); })) {
+      out.devices.push_back(x);
+    }
+  }
+  return out;
+}
+
+std::string DescriptionDifferences(const MachineDescription& expected, const MachineDescription& actual) {
+  std::vector<std::string> e = Lines(expected), a = Lines(actual);
+  std::sort(e.begin(), e.end());
+  std::sort(a.begin(), a.end());
+  std::vector<std::string> missing, extra;
+  std::set_difference(e.begin(), e.end(), a.begin(), a.end(), std::back_inserter(missing));
+  std::set_difference(a.begin(), a.end(), e.begin(), e.end(), std::back_inserter(extra));
+  std::string out;
+  for (const std::string& line : missing) out += "- " + line + "\n";
+  for (const std::string& line : extra) out += "+ " + line + "\n";
+  return out;
+}
+
+}  // namespace prunex::machine
