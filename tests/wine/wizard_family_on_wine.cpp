@@ -161,6 +161,8 @@ TEST_F(WizardFamilyOnWine, SelectPreviewRemoveTwoOfThreeOfferedPrinters) {
   // printer drivers are named.
   HWND loading = WaitForVisibleWindow(pid, "#32770", Entry(IDS_LOADING_TITLE).c_str(), kWindowWaitMs);
   ASSERT_NE(loading, nullptr) << "no loading dialog";
+  ::Sleep(1000);  // let it paint its text and bar
+  EXPECT_EQ(ControlText(loading, IDC_LOADING_MSG), Entry(IDS_LOADING_MSG));
   EXPECT_TRUE(SaveWindowPicture(loading, Shot("loading")));
 
   HWND component = nullptr;

@@ -10,9 +10,10 @@
 //   message: TEXT        a message box (line breaks as " / ")
 //   exit code: N
 //
-//   prunex_wizard_player PROGRAM [--keep NAME]... [--shots FOLDER] [ARGUMENT]...
+//   prunex_wizard_player PROGRAM [--keep NAME]... [--shots FOLDER] [--cmdline TEXT]
 //
-// Arguments after the options go to the program. With --shots a picture of
+// TEXT is the program's command line after its name, as it is given (a
+// value with blanks in its quotes: /PRN:"Office PCL"). With --shots a picture of
 // the selection page and of the end of the removal is saved there as BMP.
 // Exits with the program's exit code, or 255 when the program could not be
 // started or outlasted five minutes.
@@ -43,20 +44,17 @@ struct Options {
 bool ReadOptions(int argc, char** argv, Options* options) {
   if (argc < 2) return false;
   options->program = argv[1];
-  int i = 2;
-  for (; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--keep" && i + 1 < argc) {
       options->keep.insert(argv[++i]);
     } else if (option == "--shots" && i + 1 < argc) {
       options->shots = argv[++i];
+    } else if (option == "--cmdline" && i + 1 < argc) {
+      options->arguments = argv[++i];
     } else {
-      break;
+      return false;
     }
-  }
-  for (; i < argc; ++i) {
-    if (!options->arguments.empty()) options->arguments += ' ';
-    options->arguments += argv[i];
   }
   return true;
 }
@@ -168,7 +166,7 @@ class Player {
 int main(int argc, char** argv) {
   prunex::wine_tests::Options options;
   if (!prunex::wine_tests::ReadOptions(argc, argv, &options)) {
-    std::fprintf(stderr, "usage: prunex_wizard_player PROGRAM [--keep NAME]... [--shots FOLDER] [ARGUMENT]...\n");
+    std::fprintf(stderr, "usage: prunex_wizard_player PROGRAM [--keep NAME]... [--shots FOLDER] [--cmdline TEXT]\n");
     return 255;
   }
   return prunex::wine_tests::Player(options).Play();

@@ -1,0 +1,104 @@
+#!/bin/bash
+# One end-to-end removal on a real machine: the demo family staged on a
+# fresh Wine prefix, the real prunex.exe run through its wizard (played by
+# prunex_wizard_player), and the prefix afterwards compared with what the
+# simulation of the same removal leaves, over everything the description
+# names (the family and the other maker's software beside it).
+#
+#   scripts/e2e-wine.sh SCENARIO [WINDOWS_BUILD_DIR]
+#
+#   all          every printer of the family removed
+#   keep         "Corvane PS Front Desk" kept: its driver, files, keys and
+#                port monitor stay
+#   undisg       /UNDISG: only the printers the aliasing utility made
+#   prn-nopick   /PRN:"VANTORIS Corvane PCL6" /NOPICK: the printers of that driver, no choice
+#
+# Every scenario also checks the held-open driver file: scheduled for the
+# restart, there until the Wine session ends, gone after the next one
+# starts. The prefix is removed after a run that passed.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+scenario="${1:-}"
+build=$(readlink -f "${2:-$root/build/windows}")
+family="$root/demo/corvane-family.json"
+held='C:\windows\system32\spool\drivers\x64\3\VTR7KPCL.DLL'
+
+keep=()
+cmdline=""
+case "$scenario" in
+  all) ;;
+  keep) keep=(--keep "Corvane PS Front Desk") ;;
+  undisg) cmdline="/UNDISG" ;;
+  prn-nopick) cmdline='/PRN:"VANTORIS Corvane PCL6" /NOPICK' ;;
+  *)
+    echo "usage: e2e-wine.sh all|keep|undisg|prn-nopick [WINDOWS_BUILD_DIR]" >&2
+    exit 2
+    ;;
+esac
+
+. "$root/scripts/wine-env.sh"
+prefix="$build/wine/e2e-$scenario"
+work="$build/e2e/$scenario"
+rm -rf "$work"
+mkdir -p "$work"
+prunex_wine_copy "$build/wine/template" "$prefix" || exit 1
+prunex_wine_display_start || exit 1
+passed=0
+cleanup() {
+  prunex_wine_stop "$prefix"
+  prunex_wine_display_stop
+  [ "$passed" = 1 ] && rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+winpath() { local p="$1"; echo "Z:${p//\//\\}"; }
+w() { WINEPREFIX="$prefix" "$PRUNEX_WINE" "$@"; }
+fail() {
+  echo "e2e $scenario: $*" >&2
+  exit 1
+}
+stage="$build/tools/stager/prunex_stage.exe"
+ctl="$build/tools/prunexctl/prunexctl.exe"
+player="$build/tests/wine/prunex_wizard_player.exe"
+
+echo "== staging demo/corvane-family.json"
+w "$stage" stage "$(winpath "$family")" >"$work/staged.txt" 2>&1 || { cat "$work/staged.txt"; fail "staging failed"; }
+grep -a '^not on this machine' "$work/staged.txt" || true
+mkdir -p "$prefix/drive_c/Program Files/Prunex"
+cp "$build/app/prunex.exe" "$prefix/drive_c/Program Files/Prunex/"
+
+echo "== prunex.exe $cmdline ${keep[*]}"
+w "$player" 'C:\Program Files\Prunex\prunex.exe' "${keep[@]}" --cmdline "$cmdline" >"$work/played.txt" 2>&1
+code=$?
+tr -d '\r' <"$work/played.txt" | iconv -f GBK -t UTF-8 2>/dev/null
+[ "$code" = 1 ] || fail "prunex.exe ended with $code, not 1"
+
+w "$stage" describe "$(winpath "$family")" "$(winpath "$work/after.json")" >/dev/null 2>&1 ||
+  fail "cannot describe the prefix afterwards"
+simulate=(simulate --machine "$(winpath "$family")" --json)
+[ -n "$cmdline" ] && simulate+=(--cmdline "$cmdline")
+[ ${#keep[@]} -gt 0 ] && simulate+=("${keep[@]}")
+w "$ctl" "${simulate[@]}" >"$work/simulated.json" 2>"$work/simulate.err" || { cat "$work/simulate.err"; fail "the simulation failed"; }
+
+echo "== the prefix against the simulation"
+if ! w "$ctl" compare --scope "$(winpath "$family")" "$(winpath "$work/simulated.json")" "$(winpath "$work/after.json")" \
+    >"$work/differences.txt" 2>&1; then
+  tr -d '\r' <"$work/differences.txt"
+  fail "the prefix afterwards is not what the simulation gives (\"-\" simulation only, \"+\" prefix only)"
+fi
+echo "the same over everything demo/corvane-family.json names"
+
+echo "== the held-open file"
+if grep -q '"when": "restart"' "$work/simulated.json"; then
+  [ -f "$prefix/drive_c/windows/system32/spool/drivers/x64/3/VTR7KPCL.DLL" ] || fail "$held went before the restart"
+  w reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null |
+    tr -d '\r' | grep -qi 'VTR7KPCL.DLL' || fail "$held is not scheduled for the restart"
+  prunex_wine_stop "$prefix"
+  w cmd /c exit >/dev/null 2>&1
+  [ ! -f "$prefix/drive_c/windows/system32/spool/drivers/x64/3/VTR7KPCL.DLL" ] ||
+    fail "$held is still there after the next session start"
+  echo "scheduled, and gone after the next session start"
+else
+  echo "not to be removed in this scenario"
+fi
+passed=1
