@@ -15,15 +15,16 @@
 
 #include "tests/platform/world.h"
 #include "tests/wine/run_program.h"
+#include "tests/wine/staged_family.h"
 
 namespace prunex::wine_tests {
 namespace {
 
 using Json = nlohmann::json;
 
-constexpr char kPcl[] = "VANTORIS Corvane PCL6";
-constexpr char kPs[] = "VANTORIS Corvane PS";
-constexpr char kOther[] = "Lindqvist Mono Laser";
+constexpr const char* kPcl = kFamilyPcl;
+constexpr const char* kPs = kFamilyPs;
+constexpr const char* kOther = kOtherDriver;
 
 struct ToolRun {
   DWORD exitCode = STILL_ACTIVE;
@@ -69,40 +70,7 @@ ToolRun RunPrunexctl(const std::string& arguments) {
 
 class PlanLive : public ::testing::Test {
  protected:
-  void SetUp() override {
-    world_ = platform::conformance::MakeWorld();
-    world_->AddDriver(kPcl);
-    world_->AddDriver(kPs);
-    world_->AddDriver(kOther);
-    world_->AddPrinter("Prunex Office PCL", kPcl);
-    world_->SetPrinterData("Prunex Office PCL", "VantorDriver7K", "1");
-    world_->AddPrinter("Prunex Office PS", kPs);
-    world_->SetPrinterData("Prunex Office PS", "DisgPrinter", "Prunex Office PS");
-    world_->AddPrinter("Prunex Lindqvist", kOther);
-    world_->AddPrinter("Prunex Front Desk", kPcl);
-    world_->SetPrinterData("Prunex Front Desk", "VantorDriver7K", "1");
-    // The default as the inventory reads it: the WIN.INI device line.
-    char device[256] = {};
-    ::GetProfileStringA("windows", "device", "", device, sizeof device);
-    savedDevice_ = device;
-    ::WriteProfileStringA("windows", "device", "Prunex Front Desk,winspool,FILE:");
-
-    char drivers[MAX_PATH] = {};
-    DWORD needed = 0;
-    ASSERT_TRUE(::GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(drivers), sizeof drivers,
-                                             &needed));
-    script_ = std::string(drivers) + "\\Qunz__7K.unv";
-    std::ifstream in(WinePath(PRUNEX_TEST_DATA) + "\\script\\worked_example.unv", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    ASSERT_FALSE(text.str().empty());
-    std::ofstream(script_, std::ios::binary) << text.str();
-  }
-  void TearDown() override {
-    ::DeleteFileA(script_.c_str());
-    ::WriteProfileStringA("windows", "device", savedDevice_.empty() ? nullptr : savedDevice_.c_str());
-    world_.reset();
-  }
+  void SetUp() override { ASSERT_TRUE(family_.ready()); }
 
   // The records of the staged printers by name, from the tool's output.
   static std::map<std::string, Json> Staged(const Json& plan) {
@@ -114,9 +82,7 @@ class PlanLive : public ::testing::Test {
     return out;
   }
 
-  std::unique_ptr<platform::conformance::PlatformWorld> world_;
-  std::string script_;
-  std::string savedDevice_;
+  StagedFamily family_;
 };
 
 TEST_F(PlanLive, ListsTheStagedPrintersWithTheirFlags) {
@@ -197,7 +163,7 @@ TEST_F(PlanLive, ChangesNothing) {
   ToolRun run = RunPrunexctl("");
   ASSERT_EQ(run.exitCode, 0u) << run.out;
   EXPECT_EQ(listing(), before);
-  std::ifstream script(script_);
+  std::ifstream script(family_.script());
   EXPECT_TRUE(script.good()) << "the script must still be there";
 }
 

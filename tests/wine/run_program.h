@@ -30,6 +30,19 @@ struct ProgramRun {
   std::set<std::string> windowClasses;  // classes of the top-level windows seen
 };
 
+// The command line that starts `program` (its path quoted) with `arguments`.
+inline std::string CommandLineOf(const std::string& program, const std::string& arguments) {
+  // Appended piece by piece: GCC 12 warns falsely on "\"" + string at -O2.
+  std::string commandLine(1, '"');
+  commandLine += program;
+  commandLine += '"';
+  if (!arguments.empty()) {
+    commandLine += ' ';
+    commandLine += arguments;
+  }
+  return commandLine;
+}
+
 #ifdef PRUNEX_EXE
 // Runs the program with `arguments`, keeping this thread's windows answering
 // (the program may show or activate them) and noting the program's own
@@ -39,14 +52,7 @@ struct ProgramRun {
 inline ProgramRun RunProgram(const std::string& arguments, DWORD timeoutMs,
                              const std::function<void(DWORD pid)>& whileRunning = {}) {
   ProgramRun result;
-  // Appended piece by piece: GCC 12 warns falsely on "\"" + string at -O2.
-  std::string commandLine(1, '"');
-  commandLine += ProgramPath();
-  commandLine += '"';
-  if (!arguments.empty()) {
-    commandLine += ' ';
-    commandLine += arguments;
-  }
+  std::string commandLine = CommandLineOf(ProgramPath(), arguments);
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
@@ -102,13 +108,7 @@ inline ProgramRun RunProgram(const std::string& arguments, DWORD timeoutMs,
 class RunningProgram {
  public:
   RunningProgram(const std::string& program, const std::string& arguments) {
-    std::string commandLine(1, '"');
-    commandLine += program;
-    commandLine += '"';
-    if (!arguments.empty()) {
-      commandLine += ' ';
-      commandLine += arguments;
-    }
+    std::string commandLine = CommandLineOf(program, arguments);
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,

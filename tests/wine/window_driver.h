@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -137,9 +138,24 @@ inline HWND FindVisibleDialogWith(DWORD pid, int id) {
 }
 
 // Clicks the right mouse button at a point of the screen as the mouse
-// would: the cursor moves there, then the button goes down and up.
+// would: the cursor moves there, then the button goes down and up. The move
+// is part of the input itself and is waited for, so that the click cannot
+// land where the cursor was before.
 inline bool RightClickAt(POINT where) {
-  if (!::SetCursorPos(where.x, where.y)) return false;
+  const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+  if (width <= 1 || height <= 1) return false;
+  INPUT move{};
+  move.type = INPUT_MOUSE;
+  move.mi.dx = static_cast<LONG>(where.x * 65535LL / (width - 1));
+  move.mi.dy = static_cast<LONG>(where.y * 65535LL / (height - 1));
+  move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  if (::SendInput(1, &move, sizeof(INPUT)) != 1) return false;
+  const DWORD start = ::GetTickCount();
+  for (POINT now{}; ::GetCursorPos(&now) && (std::abs(now.x - where.x) > 1 || std::abs(now.y - where.y) > 1);) {
+    if (::GetTickCount() - start > 2000) return false;
+    ::Sleep(20);
+  }
+  ::Sleep(100);
   INPUT clicks[2] = {};
   clicks[0].type = INPUT_MOUSE;
   clicks[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;

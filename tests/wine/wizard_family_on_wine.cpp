@@ -25,6 +25,7 @@
 #include "resources/string_table.h"
 #include "tests/platform/world.h"
 #include "tests/wine/run_program.h"
+#include "tests/wine/staged_family.h"
 #include "tests/wine/window_driver.h"
 
 namespace prunex::wine_tests {
@@ -32,13 +33,9 @@ namespace {
 
 constexpr DWORD kWindowWaitMs = 30000;
 
-constexpr char kPcl[] = "VANTORIS Corvane PCL6";
-constexpr char kPs[] = "VANTORIS Corvane PS";
-constexpr char kOther[] = "Lindqvist Mono Laser";
-constexpr char kOfficePcl[] = "Prunex Office PCL";
-constexpr char kOfficePs[] = "Prunex Office PS";
-constexpr char kFrontDesk[] = "Prunex Front Desk";
-constexpr char kLindqvist[] = "Prunex Lindqvist";
+constexpr const char* kPcl = kFamilyPcl;
+constexpr const char* kPs = kFamilyPs;
+constexpr const char* kOther = kOtherDriver;
 // Where the user's settings offer the preview in the context menu.
 constexpr char kPreviewKey[] = "SOFTWARE\\VANTORIS\\PRUNEX7K";
 
@@ -105,33 +102,7 @@ RECT Around(HWND a, HWND b) {
 class WizardFamilyOnWine : public ::testing::Test {
  protected:
   void SetUp() override {
-    world_ = platform::conformance::MakeWorld();
-    world_->AddDriver(kPcl);
-    world_->AddDriver(kPs);
-    world_->AddDriver(kOther);
-    world_->AddPrinter(kOfficePcl, kPcl);
-    world_->SetPrinterData(kOfficePcl, "VantorDriver7K", "1");
-    world_->AddPrinter(kOfficePs, kPs);
-    world_->SetPrinterData(kOfficePs, "DisgPrinter", kOfficePs);
-    world_->AddPrinter(kLindqvist, kOther);
-    world_->AddPrinter(kFrontDesk, kPcl);
-    world_->SetPrinterData(kFrontDesk, "VantorDriver7K", "1");
-    char device[256] = {};
-    ::GetProfileStringA("windows", "device", "", device, sizeof device);
-    savedDevice_ = device;
-    ::WriteProfileStringA("windows", "device", (std::string(kFrontDesk) + ",winspool,FILE:").c_str());
-
-    char drivers[MAX_PATH] = {};
-    DWORD needed = 0;
-    ASSERT_TRUE(::GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(drivers), sizeof drivers,
-                                             &needed));
-    script_ = std::string(drivers) + "\\Qunz__7K.unv";
-    std::ifstream in(WinePath(PRUNEX_TEST_DATA) + "\\script\\worked_example.unv", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    ASSERT_FALSE(text.str().empty());
-    std::ofstream(script_, std::ios::binary) << text.str();
-
+    ASSERT_TRUE(family_.ready());
     HKEY key = nullptr;
     ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kPreviewKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
@@ -139,16 +110,11 @@ class WizardFamilyOnWine : public ::testing::Test {
     ::RegCloseKey(key);
   }
   void TearDown() override {
-    ::DeleteFileA(script_.c_str());
     ::RegDeleteKeyA(HKEY_CURRENT_USER, kPreviewKey);
     ::RegDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\VANTORIS");  // only when nothing else is left in it
-    ::WriteProfileStringA("windows", "device", savedDevice_.empty() ? nullptr : savedDevice_.c_str());
-    world_.reset();
   }
 
-  std::unique_ptr<platform::conformance::PlatformWorld> world_;
-  std::string script_;
-  std::string savedDevice_;
+  StagedFamily family_;
 };
 
 TEST_F(WizardFamilyOnWine, SelectPreviewRemoveTwoOfThreeOfferedPrinters) {
