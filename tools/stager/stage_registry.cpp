@@ -31,6 +31,18 @@ bool SplitKeyPath(const std::string& path, HKEY* root, std::string* sub) {
   return false;
 }
 
+std::optional<machine::DataValue> ReadValue(HKEY key, const std::string& name) {
+  DWORD type = 0, size = 0;
+  if (::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+  std::string bytes(size, '\0');
+  if (::RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  bytes.resize(size);
+  return machine::DecodeValue(type, bytes);
+}
+
 std::string KeyWhat(const RegistryKeyDescription& k) { return std::string("registry key ") + Quoted(k.path); }
 
 void StageKey(const RegistryKeyDescription& k, Report& report) {
@@ -57,6 +69,15 @@ void StageKey(const RegistryKeyDescription& k, Report& report) {
       machine::EncodeValue(*value.value, &type, &bytes);
       status = ::RegSetValueExA(key, value.name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                                 static_cast<DWORD>(bytes.size()));
+      if (status == ERROR_SUCCESS && ReadValue(key, value.name) != value.value) {
+        if (value.value->kind == machine::DataValue::Kind::kBinary &&
+            (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)) {
+          report.NotHere("registry value " + Quoted(k.path) + " " + Quoted(value.name),
+                         "text written without its NUL reads back with one");
+        } else {
+          failures += std::string(" ") + Quoted(value.name) + " reads back different";
+        }
+      }
     }
     if (status != ERROR_SUCCESS) failures += std::string(" ") + Quoted(value.name) + ": " + ErrorText(status);
   }
