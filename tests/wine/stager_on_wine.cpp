@@ -209,6 +209,21 @@ void Excuse(const std::vector<std::string>& w, const MachineDescription& got, Ma
     auto named = [&](const machine::NamedValue& v) { return Same(v.name, field(3)); };
     std::erase_if(mine->values, named);
     if (const auto* value = Find(theirs->values, named)) mine->values.push_back(*value);
+  } else if (kind == "ini") {
+    auto file = [&](const machine::IniFileDescription& f) { return Same(f.path, field(1)); };
+    auto section = [&](const machine::IniSection& s) { return Same(s.name, field(2)); };
+    auto entry = [&](const machine::IniEntry& e) { return Same(e.key, field(3)); };
+    auto* mine = Find(want->ini, file);
+    auto* mySection = mine ? Find(mine->sections, section) : nullptr;
+    if (!mySection) return;
+    std::erase_if(mySection->entries, entry);
+    const auto* theirs = Find(got.ini, file);
+    const auto* theirSection = theirs ? Find(theirs->sections, section) : nullptr;
+    if (const auto* value = theirSection ? Find(theirSection->entries, entry) : nullptr) {
+      mySection->entries.push_back(*value);
+    }
+    std::erase_if(mine->sections, [](const machine::IniSection& s) { return s.entries.empty(); });
+    std::erase_if(want->ini, [](const machine::IniFileDescription& f) { return f.sections.empty(); });
   } else {
     ADD_FAILURE() << "a report item this test does not know: " << kind;
   }

@@ -192,6 +192,10 @@ void StageIni(const MachineDescription& d, Report& report) {
     for (const auto& section : file.sections) {
       for (const auto& entry : section.entries) {
         const std::string what = std::string("ini ") + Quoted(file.path) + " " + Quoted(section.name) + " " + Quoted(entry.key);
+        if (const std::string loss = AnsiLoss(REG_SZ, entry.value); !loss.empty()) {
+          report.NotHere(what, loss);
+          continue;
+        }
         if (!WriteIni(real, section.name, entry.key, entry.value)) {
           report.Failed(what, ErrorText(::GetLastError()));
         } else if (ReadIni(real, section.name, entry.key) != entry.value) {

@@ -304,6 +304,10 @@ void StagePrinter(const PrinterDescription& d, Report& report) {
     uint32_t type = 0;
     std::string bytes;
     machine::EncodeValue(*value.value, &type, &bytes);
+    if (const std::string loss = AnsiLoss(type, bytes); !loss.empty()) {
+      report.NotHere(what + " data " + Quoted(value.name), loss);
+      continue;
+    }
     const DWORD status = ::SetPrinterDataA(h, Text(value.name), type, reinterpret_cast<LPBYTE>(bytes.data()),
                                            static_cast<DWORD>(bytes.size()));
     if (status != ERROR_SUCCESS) report.Failed(what + " data " + Quoted(value.name), ErrorText(status));
@@ -324,6 +328,12 @@ void StagePrinter(const PrinterDescription& d, Report& report) {
   // A text type given as bytes without the closing NUL gains one through
   // the ANSI functions.
   PrinterDescription want = d;
+  std::erase_if(want.data, [](const machine::NamedValue& value) {
+    uint32_t type = 0;
+    std::string bytes;
+    machine::EncodeValue(*value.value, &type, &bytes);
+    return !AnsiLoss(type, bytes).empty();
+  });
   for (auto& value : want.data) {
     if (value.value->kind != DataValue::Kind::kBinary || !IsTextType(value.value->type)) continue;
     for (const auto& had : got->data) {

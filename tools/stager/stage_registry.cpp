@@ -67,6 +67,10 @@ void StageKey(const RegistryKeyDescription& k, Report& report) {
       uint32_t type = 0;
       std::string bytes;
       machine::EncodeValue(*value.value, &type, &bytes);
+      if (const std::string loss = AnsiLoss(type, bytes); !loss.empty()) {
+        report.NotHere("registry value " + Quoted(k.path) + " " + Quoted(value.name), loss);
+        continue;
+      }
       status = ::RegSetValueExA(key, value.name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                                 static_cast<DWORD>(bytes.size()));
       if (status == ERROR_SUCCESS && ReadValue(key, value.name) != value.value) {

@@ -69,6 +69,20 @@ std::string ErrorText(DWORD error) {
 
 bool SameName(const std::string& a, const std::string& b) { return machine::SameNameAscii(a, b); }
 
+std::string AnsiLoss(uint32_t type, const std::string& bytes) {
+  if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ) return {};
+  if (bytes.empty()) return {};
+  const int n = static_cast<int>(bytes.size());
+  std::wstring wide(bytes.size(), L'\0');
+  const int w = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), n, wide.data(), n);
+  std::string back(bytes.size() * 2 + 8, '\0');
+  const int b = w > 0 ? ::WideCharToMultiByte(CP_ACP, 0, wide.data(), w, back.data(), static_cast<int>(back.size()),
+                                              nullptr, nullptr)
+                      : 0;
+  if (w > 0 && back.substr(0, static_cast<size_t>(b)) == bytes) return {};
+  return "its bytes are not text in this machine's ANSI code page " + std::to_string(::GetACP());
+}
+
 std::string SelfPath() {
   char path[MAX_PATH] = {};
   const DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);

@@ -34,6 +34,11 @@ std::string Quoted(const std::string& text);
 std::string ErrorText(DWORD error);
 bool SameName(const std::string& a, const std::string& b);
 
+// Whether bytes of a text type come back the same through the ANSI
+// functions, which carry them as text of this machine's ANSI code page;
+// "" when they do, else why not.
+std::string AnsiLoss(uint32_t type, const std::string& bytes);
+
 // This program's own path (the binary of staged services and holders).
 std::string SelfPath();
 // Starts this program detached with `arguments`; true when it started.
