@@ -305,6 +305,26 @@ TEST(StagerOnWine, RichMachineReadsBackAsStagedLessWhatWineCannotHold) {
   }
 }
 
+// Services the stager makes run the stager, which holds the state asked for;
+// holders keep files open with the sharing asked for.
+TEST(StagerOnWine, ServiceStatesAndHoldersReadBackAsStaged) {
+  const std::string path = TempFolder() + "prunex_stage_states.json";
+  WriteText(path, R"({
+  "services": {"StageStarting": "start pending", "StageStopping": "stop pending",
+               "StageRunning": "running", "StageStopped": "stopped"},
+  "files": {
+    "C:\\prunex-stage\\shared.txt": {"content": "s", "heldOpen": "read write"},
+    "C:\\prunex-stage\\delete.txt": {"content": "d", "heldOpen": "delete"},
+    "C:\\prunex-stage\\sub\\x.bin": {"bytes": "00 01", "attributes": "HA"},
+    "C:\\prunex-stage\\empty": {"folder": true}
+  },
+  "registry": {"HKLM\\Software\\PrunexStage\\A\\B": {"v": 1}, "HKLM\\Software\\PrunexStage": {}},
+  "ini": {"C:\\prunex-stage\\p.ini": {"S": {"k": "v"}}}
+})");
+  std::string report;
+  StageAndDescribe(path, &report);
+}
+
 // A description in the simulated machine's profile lands in this machine's
 // profile, and is described back in the simulated machine's terms.
 TEST(StagerOnWine, ProfileFolderMapsBothWays) {

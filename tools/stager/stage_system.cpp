@@ -133,6 +133,7 @@ void StageService(SC_HANDLE manager, const ServiceDescription& d, Report& report
     }
     return;
   }
+  const bool ours = !service;
   if (!service) {
     const std::string binary = QuoteArgument(SelfPath()) + " service " + QuoteArgument(d.name);
     service = ::CreateServiceA(manager, d.name.c_str(), d.name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
@@ -150,11 +151,15 @@ void StageService(SC_HANDLE manager, const ServiceDescription& d, Report& report
   if (!done && d.state == "stopped") {
     ::ControlService(service, SERVICE_CONTROL_STOP, &status);
     done = WaitForState(service, SERVICE_STOPPED);
+  } else if (!done && now == "stopped" && !ours && d.state != "running") {
+    report.NotHere(what, "a service of another program can be started, not left " + d.state);
+    ::CloseServiceHandle(service);
+    return;
   } else if (!done && now == "stopped") {
-    // The service binary is this program; it reports the state it is
-    // started for (a service of another binary can only be started).
+    // A service made here runs this program, which reports the state it is
+    // started for; another program's service is only started.
     const char* args[] = {d.name.c_str(), d.state.c_str()};
-    if (::StartServiceA(service, 2, args)) {
+    if (::StartServiceA(service, ours ? 2 : 0, ours ? args : nullptr)) {
       const DWORD want = d.state == "running" ? SERVICE_RUNNING
                          : d.state == "start pending" ? SERVICE_START_PENDING
                                                       : SERVICE_STOP_PENDING;

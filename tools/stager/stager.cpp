@@ -168,8 +168,14 @@ DWORD WINAPI ServiceControl(DWORD control, DWORD, void*, void*) {
 }
 
 void WINAPI ServiceMain(DWORD argc, char** argv) {
+  // The name comes first; the state the stager asks for is the last
+  // argument that names one (the service manager may repeat the name).
   const std::string name = argc > 0 ? argv[0] : "";
-  const std::string state = argc > 1 ? argv[1] : "running";
+  std::string state = "running";
+  for (DWORD i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "start pending" || arg == "stop pending" || arg == "running") state = arg;
+  }
   g_statusHandle = ::RegisterServiceCtrlHandlerExA(name.c_str(), ServiceControl, nullptr);
   if (!g_statusHandle) return;
   g_status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
@@ -177,7 +183,13 @@ void WINAPI ServiceMain(DWORD argc, char** argv) {
     g_status.dwCurrentState = SERVICE_START_PENDING;
     g_status.dwWaitHint = 0xFFFFFFFF;
   } else if (state == "stop pending") {
+    // Running first, then stopping without end: a service that reports a
+    // stop while it starts counts as stopped.
+    g_status.dwCurrentState = SERVICE_RUNNING;
+    ::SetServiceStatus(g_statusHandle, &g_status);
+    ::Sleep(200);
     g_status.dwCurrentState = SERVICE_STOP_PENDING;
+    g_status.dwCheckPoint = 1;
     g_status.dwWaitHint = 0xFFFFFFFF;
   } else {
     g_status.dwCurrentState = SERVICE_RUNNING;
