@@ -124,9 +124,10 @@ auto* Find(List& list, Match match) {
 bool Same(const std::string& a, const std::string& b) { return machine::SameNameAscii(a, b); }
 
 // What the stager reported it cannot hold is taken as this machine has it:
-// a whole item leaves the expectation, a field of one is taken from what was
-// described.
-void Excuse(const std::vector<std::string>& w, const MachineDescription& got, MachineDescription* want) {
+// a whole item leaves the comparison (what the machine has of it comes from
+// elsewhere), a field of one is taken from what was described.
+void Excuse(const std::vector<std::string>& w, MachineDescription* described, MachineDescription* want) {
+  const MachineDescription& got = *described;
   ASSERT_FALSE(w.empty());
   const std::string& kind = w[0];
   auto field = [&w](size_t i) { return w.size() > i ? w[i] : std::string(); };
@@ -145,7 +146,7 @@ void Excuse(const std::vector<std::string>& w, const MachineDescription& got, Ma
   } else if (kind == "folder" && w.size() == 2 && w[1] != "temp" && w[1] != "windows" && w[1] != "system" &&
              w[1] != "current") {
     // A folder named by path (see "file" below).
-    Excuse({"file", w[1], "attributes"}, got, want);
+    Excuse({"file", w[1], "attributes"}, described, want);
   } else if (kind == "folder") {
     if (field(1) == "windows") want->folders.windows = got.folders.windows;
     if (field(1) == "system") want->folders.system = got.folders.system;
@@ -158,20 +159,31 @@ void Excuse(const std::vector<std::string>& w, const MachineDescription& got, Ma
       auto match = [&](const machine::DriverDescription& d) { return Same(d.name, name) && d.environment == env; };
       auto* mine = Find(want->drivers, match);
       const auto* theirs = Find(got.drivers, match);
-      if (what.empty()) std::erase_if(want->drivers, match);
+      if (what.empty()) {
+        std::erase_if(want->drivers, match);
+        std::erase_if(described->drivers, match);
+        return;
+      }
       if (what == "version" && mine && theirs) mine->version = theirs->version;
     } else {
       auto& list = kind == "monitor" ? want->monitors : want->printProcessors;
       auto match = [&](const machine::SpoolerModule& m) { return Same(m.name, name) && m.environment == env; };
       const auto* theirs = Find(kind == "monitor" ? got.monitors : got.printProcessors, match);
-      if (what.empty()) std::erase_if(list, match);
+      if (what.empty()) {
+        std::erase_if(list, match);
+        std::erase_if(kind == "monitor" ? described->monitors : described->printProcessors, match);
+      }
       if (what == "dll" && theirs) Find(list, match)->dll = theirs->dll;
     }
   } else if (kind == "printer") {
     auto match = [&](const machine::PrinterDescription& p) { return Same(p.name, field(1)); };
     auto* mine = Find(want->printers, match);
     const auto* theirs = Find(got.printers, match);
-    if (w.size() == 2) std::erase_if(want->printers, match);
+    if (w.size() == 2) {
+      std::erase_if(want->printers, match);
+      std::erase_if(described->printers, match);
+      return;
+    }
     if (!mine || !theirs) return;
     if (field(2) == "status") mine->status = theirs->status;
     if (field(2) == "jobs") mine->jobs = theirs->jobs;
@@ -183,7 +195,11 @@ void Excuse(const std::vector<std::string>& w, const MachineDescription& got, Ma
   } else if (kind == "service") {
     auto match = [&](const machine::ServiceDescription& s) { return Same(s.name, field(1)); };
     auto* mine = Find(want->services, match);
-    if (w.size() == 2) std::erase_if(want->services, match);
+    if (w.size() == 2) {
+      std::erase_if(want->services, match);
+      std::erase_if(described->services, match);
+      return;
+    }
     if (mine && field(2) == "stopDelay") mine->stopDelay = 0;
     if (mine && field(2) == "markedForDelete") mine->markedForDelete = false;
   } else if (kind == "shell" && field(1) == "folder") {
@@ -200,7 +216,11 @@ void Excuse(const std::vector<std::string>& w, const MachineDescription& got, Ma
     auto match = [&](const machine::FileDescription& f) { return Same(f.path, field(1)); };
     auto* mine = Find(want->files, match);
     const auto* theirs = Find(got.files, match);
-    if (w.size() == 2) std::erase_if(want->files, match);
+    if (w.size() == 2) {
+      std::erase_if(want->files, match);
+      std::erase_if(described->files, match);
+      return;
+    }
     if (mine && theirs && field(2) == "attributes") mine->attributes = theirs->attributes;
   } else if (kind == "registry" && field(1) == "value") {
     auto* mine = Find(want->registry, [&](const machine::RegistryKeyDescription& k) { return Same(k.path, field(2)); });
@@ -276,9 +296,9 @@ void StageAndDescribe(const std::string& descriptionPath, std::string* report) {
   const StagerRun described = RunStager("describe \"" + descriptionPath + "\" \"" + outPath + "\"");
   ASSERT_EQ(described.exitCode, 0u) << described.out;
 
-  const MachineDescription got = Read(ReadText(outPath));
+  MachineDescription got = Read(ReadText(outPath));
   MachineDescription want = Read(ReadText(descriptionPath));
-  for (const auto& item : NotHeld(staged.out)) Excuse(item, got, &want);
+  for (const auto& item : NotHeld(staged.out)) Excuse(item, &got, &want);
   UnreadableHeldFiles(got, &want);
   EXPECT_EQ(Canonical(want), Canonical(got)) << "stager said:\n" << staged.out;
 }
@@ -288,9 +308,11 @@ std::string DataFile(const char* name) { return WinePath(std::string(PRUNEX_TEST
 TEST(StagerOnWine, FamilyRemovalReadsBackAsStaged) {
   std::string report;
   StageAndDescribe(DataFile("family_removal.json"), &report);
-  // Monitors need a DLL the spooler can load: reported, and not described.
+  // Monitors need a DLL the spooler can load: the stager's stand-in takes
+  // the names the description gives.
   for (const char* monitor : {"Corvane Port Monitor", "Osterby Monitor"}) {
-    EXPECT_NE(report.find(std::string("not on this machine: monitor \"") + monitor + "\""), std::string::npos)
+    EXPECT_NE(report.find(std::string("staged: monitor \"") + monitor + "\" in \"Windows x64\" (its DLL the stager's stand-in)"),
+              std::string::npos)
         << report;
   }
   EXPECT_NE(report.find("staged: printer \"Corvane PCL6 Office\""), std::string::npos) << report;

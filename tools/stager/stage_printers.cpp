@@ -237,17 +237,32 @@ void StageDriver(const DriverDescription& d, Report& report) {
   report.Failed(DriverWhat(d), "added but not listed");
 }
 
-void StageMonitor(const SpoolerModule& m, Report& report) {
+void StageMonitor(const SpoolerModule& m, const MachineDescription& d, Report& report) {
   const std::string what = ModuleWhat("monitor", m);
   if (m.dll.empty()) {
     report.NotHere(what, "a monitor needs a DLL the spooler can load, and none is named");
     return;
   }
+  // Without the DLL the spooler refuses the monitor: the stager's stand-in
+  // takes its name, unless the description brings the file itself.
+  char system[MAX_PATH] = {};
+  const UINT n = ::GetSystemDirectoryA(system, MAX_PATH);
+  const std::string installed = std::string(system, n < MAX_PATH ? n : 0) + "\\" + m.dll;
+  bool described = false;
+  for (const auto& file : d.files) described = described || SameName(file.path, installed);
+  bool standIn = false;
+  if (!described && m.dll.find('\\') == std::string::npos &&
+      ::GetFileAttributesA(installed.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const std::string self = SelfPath();
+    const std::string own = self.substr(0, self.find_last_of('\\') + 1) + "prunex_stage_monitor.dll";
+    standIn = ::CopyFileA(own.c_str(), installed.c_str(), TRUE);
+  }
   MONITOR_INFO_2A info{Text(m.name), Text(m.environment), Text(m.dll)};
   if (::AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&info))) {
-    report.Staged(what);
+    report.Staged(standIn ? what + " (its DLL the stager's stand-in)" : what);
     return;
   }
+  if (standIn) ::DeleteFileA(installed.c_str());
   report.NotHere(what, "the spooler adds only a monitor whose DLL loads and exports InitializePrintMonitor2: " +
                            ErrorText(::GetLastError()));
 }
@@ -355,7 +370,7 @@ void StagePrinter(const PrinterDescription& d, Report& report) {
 
 void StageSpoolerModules(const MachineDescription& d, Report& report) {
   for (const DriverDescription& driver : d.drivers) StageDriver(driver, report);
-  for (const SpoolerModule& monitor : d.monitors) StageMonitor(monitor, report);
+  for (const SpoolerModule& monitor : d.monitors) StageMonitor(monitor, d, report);
   for (const SpoolerModule& processor : d.printProcessors) StageProcessor(processor, report);
 }
 
@@ -383,9 +398,10 @@ void DescribeSpoolerModules(const MachineDescription& scope, MachineDescription*
   if (!scope.monitors.empty()) {
     const std::vector<SpoolerModule> present = Monitors();
     for (const SpoolerModule& want : scope.monitors) {
+      // Monitors are one list for the machine (their registry key names no
+      // environment, and Wine reports one environment for all): by name.
       for (const SpoolerModule& got : present) {
-        const std::string env = machine::CanonicalEnvironment(got.environment);
-        if (SameName(got.name, want.name) && (env.empty() || env == want.environment)) {
+        if (SameName(got.name, want.name)) {
           out->monitors.push_back(SpoolerModule{want.environment, got.name, got.dll});
         }
       }
