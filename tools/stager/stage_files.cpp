@@ -221,7 +221,12 @@ void StageFileAttributesAndHolders(const MachineDescription& d, Report& report) 
     }
     if (!f.heldOpenSharing) continue;
     const std::string mode = ShareWords(*f.heldOpenSharing);
+    if (*f.heldOpenSharing != 7 && ProbeSharing(real) == *f.heldOpenSharing) {
+      report.Staged(FileWhat(f) + " held open (" + mode + ", already)");
+      continue;
+    }
     HANDLE ready = ::CreateEventA(nullptr, TRUE, FALSE, HeldEventName(real).c_str());
+    if (ready) ::ResetEvent(ready);  // a holder of an earlier run may have set it
     const bool started = StartDetached(std::string("hold ") + QuoteArgument(real) + " " + mode);
     const bool held = started && ready && ::WaitForSingleObject(ready, 10000) == WAIT_OBJECT_0;
     if (ready) ::CloseHandle(ready);
