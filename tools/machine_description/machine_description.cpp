@@ -1,5 +1,9 @@
 #include "tools/machine_description/machine_description.h"
 
+#include <algorithm>
+
+#include "tools/machine_description/json_tree.h"
+
 namespace prunex::machine {
 
 const std::vector<VersionKind>& VersionKinds() {
@@ -89,5 +93,82 @@ std::string FoldAscii(std::string text) {
 }
 
 bool SameNameAscii(const std::string& a, const std::string& b) { return FoldAscii(a) == FoldAscii(b); }
+
+// Registry types: REG_SZ 1, REG_EXPAND_SZ 2, REG_DWORD 4, REG_MULTI_SZ 7.
+void EncodeValue(const DataValue& value, uint32_t* type, std::string* bytes) {
+  bytes->clear();
+  switch (value.kind) {
+    case DataValue::Kind::kText:
+    case DataValue::Kind::kExpand:
+      *type = value.kind == DataValue::Kind::kText ? 1 : 2;
+      *bytes = value.text;
+      *bytes += '\0';
+      return;
+    case DataValue::Kind::kMulti:
+      *type = 7;
+      for (const std::string& s : value.multi) {
+        *bytes += s;
+        *bytes += '\0';
+      }
+      *bytes += '\0';
+      return;
+    case DataValue::Kind::kDword: {
+      *type = 4;
+      char raw[4];
+      for (int i = 0; i < 4; ++i) raw[i] = static_cast<char>((value.dword >> (8 * i)) & 0xFF);
+      bytes->assign(raw, 4);
+      return;
+    }
+    case DataValue::Kind::kBinary:
+      *type = value.type;
+      *bytes = value.bytes;
+      return;
+  }
+}
+
+DataValue DecodeValue(uint32_t type, const std::string& bytes) {
+  DataValue value;
+  switch (type) {
+    case 1:
+    case 2:
+      value.kind = type == 1 ? DataValue::Kind::kText : DataValue::Kind::kExpand;
+      value.text = bytes.substr(0, bytes.empty() ? 0 : bytes.size() - 1);
+      break;
+    case 7:
+      value.kind = DataValue::Kind::kMulti;
+      for (size_t at = 0; at < bytes.size();) {
+        const size_t end = bytes.find('\0', at);
+        if (end == std::string::npos || end == at) break;
+        value.multi.push_back(bytes.substr(at, end - at));
+        at = end + 1;
+      }
+      break;
+    case 4:
+      value.kind = DataValue::Kind::kDword;
+      for (size_t i = 0; i < 4 && i < bytes.size(); ++i) {
+        value.dword |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+      }
+      break;
+    default:
+      value.kind = DataValue::Kind::kBinary;
+      break;
+  }
+  // What does not read back as the same bytes (a text without its NUL or
+  // with one inside, text that is not UTF-8, a number of another size)
+  // stays bytes.
+  uint32_t againType = 0;
+  std::string again;
+  EncodeValue(value, &againType, &again);
+  const auto readable = [](const std::string& s) { return IsUtf8(s) && s.find('\0') == std::string::npos; };
+  const bool exact = value.kind != DataValue::Kind::kBinary && againType == type && again == bytes &&
+                     readable(value.text) && std::all_of(value.multi.begin(), value.multi.end(), readable);
+  if (!exact) {
+    value = DataValue{};
+    value.kind = DataValue::Kind::kBinary;
+    value.type = type;
+    value.bytes = bytes;
+  }
+  return value;
+}
 
 }  // namespace prunex::machine

@@ -191,4 +191,9 @@ std::optional<int> ShellFolderId(const std::string& name);
 bool SameNameAscii(const std::string& a, const std::string& b);
 std::string FoldAscii(std::string text);
 
+// The bytes a value is stored as, with its registry type, and back: a value
+// that does not read back as the same bytes is described as binary.
+void EncodeValue(const DataValue& value, uint32_t* type, std::string* bytes);
+DataValue DecodeValue(uint32_t type, const std::string& bytes);
+
 }  // namespace prunex::machine

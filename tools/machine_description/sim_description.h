@@ -33,9 +33,5 @@ std::optional<DescriptionError> LoadDescriptionText(std::string_view text, platf
 // exactly its text, else by its text.
 MachineDescription DescribeSimMachine(platform::sim::SimMachine& sim);
 
-// The bytes a value is stored as, with its registry type, and back: a value
-// that does not read back as the same bytes is described as binary.
-void EncodeValue(const DataValue& value, uint32_t* type, std::string* bytes);
-DataValue DecodeValue(uint32_t type, const std::string& bytes);
 
 }  // namespace prunex::machine
