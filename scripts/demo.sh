@@ -12,6 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 show=0
+status=0
 [ "${1:-}" = "--show" ] && show=1
 
 family="$root/demo/corvane-family.json"
@@ -25,6 +26,8 @@ echo "== building prunex.exe and its tools"
 bash scripts/build.sh windows >/dev/null
 
 . scripts/wine-env.sh
+# The program's texts are in code page 936.
+export LC_ALL=zh_CN.UTF-8 2>/dev/null
 prefix="$out/prefix"
 mkdir -p "$out" "$shots"
 prunex_wine_copy "$out/template" "$prefix"
@@ -34,6 +37,7 @@ if [ "$show" = 1 ] && [ -z "${DISPLAY:-}" ]; then
 fi
 prunex_wine_display_start
 trap 'prunex_wine_stop "$prefix"; prunex_wine_display_stop' EXIT
+[ "$show" = 1 ] || prunex_wine_virtual_desktop "$prefix"
 
 winpath() { local p="$1"; echo "Z:${p//\//\\}"; }
 w() { prunex_wine "$prefix" "$@"; }
@@ -56,7 +60,7 @@ tr -d '\r' <"$out/staged.txt" | grep '^not on this machine:' | sed 's/^/  /' || 
 # The program where its installer would put it, beside its scripts.
 program_dir="$prefix/drive_c/Program Files/Prunex"
 mkdir -p "$program_dir"
-cp "$build/app/prunex.exe" "$program_dir/"
+cp "$build/programs/prunex.exe" "$program_dir/"
 w "$stage" describe "$(winpath "$family")" "$(winpath "$out/before.json")" >/dev/null
 
 echo
@@ -75,23 +79,23 @@ fi
 set -e
 w "$stage" describe "$(winpath "$family")" "$(winpath "$out/after.json")" >/dev/null
 w "$ctl" simulate --machine "$(winpath "$family")" --keep "$keep" --json >"$out/simulated.json" 2>/dev/null || true
+w "$ctl" simulate --machine "$(winpath "$family")" --keep "$keep" 2>/dev/null | tr -d '\r' >"$out/simulated.txt" || true
 
 echo
 echo "== what the program changed (the prefix before and after)"
 w "$ctl" compare --scope "$(winpath "$family")" "$(winpath "$out/before.json")" "$(winpath "$out/after.json")" \
-  >"$out/changes.txt" 2>&1 || true
-tr -d '\r' <"$out/changes.txt" | sed -e 's/^- /  gone:  /' -e 's/^+ /  now:   /'
+  2>/dev/null | tr -d '\r' >"$out/changes.txt" || true
+# One line an item: a printer by its driver line, a key by its path, the
+# rest as they are; every value is in changes.txt.
+grep -v -e ' data "' -e ' port = ' -e ' comment = ' -e ' location = ' -e '^- key .* value "' "$out/changes.txt" |
+  sed -e 's/^- /  gone:  /' -e 's/^+ /  now:   /' -e 's/ = \(.\{60\}\).*/ = \1.../'
+echo "  (every value that changed: $out/changes.txt)"
 
 echo
 echo "== what it kept, and why"
-echo "  kept:  the printer \"$keep\" (you chose to keep it), and with it its driver"
-echo "         \"VANTORIS Corvane PS\", the files, keys and port monitor its profile names"
-echo "         (VTR7KPS.DLL, VTR7KPS.PPD, VTR7KUI.DLL, SOFTWARE\\VANTORIS\\Corvane PS, Corvane Port Monitor)"
-for item in 'VTR7KPS.DLL' 'VTR7KUI.DLL' 'corvane ps' 'Corvane Port Monitor' "$keep"; do
-  if grep -qi "$item" "$out/changes.txt"; then
-    echo "  but:   something of \"$item\" changed (see above)"
-  fi
-done
+sed -n 's/^  kept: \(.*\)/  kept:  the printer \1: you chose to keep it/p' "$out/simulated.txt"
+echo "  and what the removed printers' profiles name but a printer that stays needs too:"
+sed -n '/^Kept because a printer that stays needs it:/,/^[A-Z]/{/^  /s/^  /    /p}' "$out/simulated.txt"
 
 echo
 echo "== waiting for the next restart"
@@ -104,26 +108,36 @@ else
 fi
 
 echo
-echo "== the other maker's software, and the prefix against the simulation"
-if grep -qi 'osterby' "$out/changes.txt"; then
-  echo "  changed: the other maker's software was touched:"
+echo "== the other maker's software"
+# The default printer moves to a printer that stays; the program picks the
+# last one in the list, which here is the other maker's.
+if grep -i 'osterby' "$out/changes.txt" | grep -qv 'is the default printer$'; then
+  echo "  touched:"
   grep -i 'osterby' "$out/changes.txt" | sed 's/^/    /'
-else
-  echo "  intact:  Osterby Mono, its driver, monitor, processor, service, keys, files and INI lines"
-fi
-status=0
-if w "$ctl" compare --scope "$(winpath "$family")" "$(winpath "$out/simulated.json")" "$(winpath "$out/after.json")" \
-    >"$out/against-simulation.txt" 2>&1; then
-  echo "  the prefix afterwards is what the simulation of the same removal gives:"
-  echo "  nothing outside the removal plan changed"
-else
-  echo "  the prefix afterwards differs from the simulation of the same removal:"
-  tr -d '\r' <"$out/against-simulation.txt" | sed 's/^/    /'
   status=1
+else
+  echo "  intact: Osterby Mono, its driver, monitor, processor, service, keys, files and INI lines"
+  grep -qi '+ printer "Osterby Mono" is the default printer' "$out/changes.txt" &&
+    echo "  (it is the default printer now: the program makes the last printer that stays the default)"
 fi
 
 echo
+echo "== the prefix against the simulation of the same removal"
+w "$ctl" compare --scope "$(winpath "$family")" "$(winpath "$out/simulated.json")" "$(winpath "$out/after.json")" \
+  >"$out/against-simulation.out" 2>/dev/null && compared=0 || compared=$?
+tr -d '\r' <"$out/against-simulation.out" >"$out/against-simulation.txt"
+if [ "$compared" -gt 1 ]; then
+  echo "  the comparison could not be made"
+  status=1
+elif prunex_known_differences "$out/against-simulation.txt" | sed 's/^/  /'; [ "${PIPESTATUS[0]}" = 0 ]; then
+  echo "  the same: nothing outside the removal plan changed"
+else
+  echo "  the prefix afterwards differs from the simulation (lines above without a known reason)"
+  status=1
+fi
+echo
 echo "== exit code of prunex.exe: $code"
+[ "$code" = 1 ] || status=1
 for bmp in "$shots"/*.bmp; do
   [ -f "$bmp" ] || continue
   convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"

@@ -37,6 +37,8 @@ case "$scenario" in
 esac
 
 . "$root/scripts/wine-env.sh"
+# The program's texts are in code page 936.
+export LC_ALL=zh_CN.UTF-8 2>/dev/null
 prefix="$build/wine/e2e-$scenario"
 work="$build/e2e/$scenario"
 rm -rf "$work"
@@ -65,7 +67,7 @@ echo "== staging demo/corvane-family.json"
 w "$stage" stage "$(winpath "$family")" >"$work/staged.txt" 2>&1 || { cat "$work/staged.txt"; fail "staging failed"; }
 grep -a '^not on this machine' "$work/staged.txt" || true
 mkdir -p "$prefix/drive_c/Program Files/Prunex"
-cp "$build/app/prunex.exe" "$prefix/drive_c/Program Files/Prunex/"
+cp "$build/programs/prunex.exe" "$prefix/drive_c/Program Files/Prunex/"
 
 echo "== prunex.exe $cmdline ${keep[*]}"
 w "$player" 'C:\Program Files\Prunex\prunex.exe' "${keep[@]}" --cmdline "$cmdline" >"$work/played.txt" 2>&1
@@ -81,12 +83,14 @@ simulate=(simulate --machine "$(winpath "$family")" --json)
 w "$ctl" "${simulate[@]}" >"$work/simulated.json" 2>"$work/simulate.err" || { cat "$work/simulate.err"; fail "the simulation failed"; }
 
 echo "== the prefix against the simulation"
-if ! w "$ctl" compare --scope "$(winpath "$family")" "$(winpath "$work/simulated.json")" "$(winpath "$work/after.json")" \
-    >"$work/differences.txt" 2>&1; then
-  tr -d '\r' <"$work/differences.txt"
+w "$ctl" compare --scope "$(winpath "$family")" "$(winpath "$work/simulated.json")" "$(winpath "$work/after.json")" \
+  >"$work/compare.out" 2>"$work/compare.err"
+compared=$?
+[ "$compared" -le 1 ] || { cat "$work/compare.err"; fail "the comparison could not be made"; }
+tr -d '\r' <"$work/compare.out" >"$work/differences.txt"
+prunex_known_differences "$work/differences.txt" ||
   fail "the prefix afterwards is not what the simulation gives (\"-\" simulation only, \"+\" prefix only)"
-fi
-echo "the same over everything demo/corvane-family.json names"
+echo "the same over everything demo/corvane-family.json names, but for the known Wine differences above"
 
 echo "== the held-open file"
 if grep -q '"when": "restart"' "$work/simulated.json"; then

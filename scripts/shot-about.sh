@@ -32,9 +32,7 @@ cleanup() {
 trap cleanup EXIT
 
 # A virtual desktop draws window captions, which bare Xvfb does not.
-prunex_wine "$prefix" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-prunex_wine "$prefix" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
-prunex_wine_stop "$prefix"
+prunex_wine_virtual_desktop "$prefix"
 
 # Wine takes its code page from LC_ALL (936 here); the locale itself need
 # not exist on the machine, so the shell's complaint about it is silenced.

@@ -31,9 +31,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-prunex_wine "$prefix" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-prunex_wine "$prefix" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
-prunex_wine_stop "$prefix"
+prunex_wine_virtual_desktop "$prefix"
 
 export LC_ALL=zh_CN.UTF-8 2>/dev/null
 PRUNEX_SHOTS="Z:${shots//\//\\}" WINEPREFIX="$prefix" "$PRUNEX_WINE" "$program"

@@ -103,8 +103,37 @@ prunex_wine_copy() {
   prunex_wine_fonts "$dest"
 }
 
+# Gives a prefix a Wine virtual desktop of 1024x768, so that windows get
+# their frames and captions on a display without a window manager (Xvfb),
+# and ends the session that set it.
+prunex_wine_virtual_desktop() {
+  prunex_wine "$1" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  prunex_wine "$1" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  prunex_wine_stop "$1"
+}
+
 prunex_wine() {
   local prefix="$1"
   shift
   WINEPREFIX="$prefix" "$PRUNEX_WINE" "$@"
+}
+
+# Reads the differences "prunexctl compare" found between the simulation and
+# a Wine prefix (file DIFFS) and accepts those that tests/wine/e2e-known-
+# differences.txt names as Wine's: each is printed, known ones with the
+# reason. Returns 1 when a difference is not known.
+prunex_known_differences() {
+  local diffs="$1" known line why status=0
+  known="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/wine/e2e-known-differences.txt"
+  while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    why=$(grep -v '^#' "$known" | awk -F'\t' -v l="$line" '$1 == l {print $2}')
+    if [ -n "$why" ]; then
+      echo "known Wine difference: $line ($why)"
+    else
+      echo "$line"
+      status=1
+    fi
+  done <"$diffs"
+  return $status
 }
