@@ -12,6 +12,10 @@
 #                port monitor stay
 #   undisg       /UNDISG: only the printers the aliasing utility made
 #   prn-nopick   /PRN:"VANTORIS Corvane PCL6" /NOPICK: the printers of that driver, no choice
+#   quiet        /QUIET /LOG: /REPORT: with nobody at the machine: no window at
+#                all, exit code 3010 (the held-open file waits for the
+#                restart), a second instance meanwhile refused with 1618, and
+#                the log and the report name what went
 #
 # Every scenario also checks the held-open driver file: scheduled for the
 # restart, there until the Wine session ends, gone after the next one
@@ -25,13 +29,20 @@ held='C:\windows\system32\spool\drivers\x64\3\VTR7KPCL.DLL'
 
 keep=()
 cmdline=""
+expected_code=1
+play=()
 case "$scenario" in
   all) ;;
   keep) keep=(--keep "Corvane PS Front Desk") ;;
   undisg) cmdline="/UNDISG" ;;
   prn-nopick) cmdline='/PRN:"VANTORIS Corvane PCL6" /NOPICK' ;;
+  quiet)
+    cmdline='/QUIET /LOG:C:\prunex\removal.log /REPORT:C:\prunex\report.json'
+    expected_code=3010
+    play=(--watch --second-after 1500)
+    ;;
   *)
-    echo "usage: e2e-wine.sh all|keep|undisg|prn-nopick [WINDOWS_BUILD_DIR]" >&2
+    echo "usage: e2e-wine.sh all|keep|undisg|prn-nopick|quiet [WINDOWS_BUILD_DIR]" >&2
     exit 2
     ;;
 esac
@@ -66,14 +77,30 @@ player="$build/tests/wine/prunex_wizard_player.exe"
 echo "== staging demo/corvane-family.json"
 w "$stage" stage "$(winpath "$family")" >"$work/staged.txt" 2>&1 || { cat "$work/staged.txt"; fail "staging failed"; }
 grep -a '^not on this machine' "$work/staged.txt" || true
-mkdir -p "$prefix/drive_c/Program Files/Prunex"
+mkdir -p "$prefix/drive_c/Program Files/Prunex" "$prefix/drive_c/prunex"
 cp "$build/programs/prunex.exe" "$prefix/drive_c/Program Files/Prunex/"
 
 echo "== prunex.exe $cmdline ${keep[*]}"
-w "$player" 'C:\Program Files\Prunex\prunex.exe' "${keep[@]}" --cmdline "$cmdline" >"$work/played.txt" 2>&1
+w "$player" 'C:\Program Files\Prunex\prunex.exe' "${keep[@]}" "${play[@]}" --cmdline "$cmdline" \
+  >"$work/played.txt" 2>&1
 code=$?
 tr -d '\r' <"$work/played.txt" | iconv -f GBK -t UTF-8 2>/dev/null
-[ "$code" = 1 ] || fail "prunex.exe ended with $code, not 1"
+[ "$code" = "$expected_code" ] || fail "prunex.exe ended with $code, not $expected_code"
+if [ "$scenario" = quiet ]; then
+  ! grep -q '^window:' "$work/played.txt" || fail "a window was made in quiet mode"
+  grep -q '^second instance exit code: 1618' "$work/played.txt" || fail "a second instance was not refused with 1618"
+  log="$prefix/drive_c/prunex/removal.log"
+  report="$prefix/drive_c/prunex/report.json"
+  [ -s "$log" ] && [ -s "$report" ] || fail "no log or no report"
+  for item in 'Corvane PCL6 Office' 'Corvane PS Studio' 'VANTORIS Corvane PCL6' 'VTR7KPCL.DLL' 'CorvaneSvc' \
+      'Corvane PCL6' 'Corvane Manual'; do
+    grep -qF "$item" "$log" || fail "the log does not name $item"
+    grep -qF "$item" "$report" || fail "the report does not name $item"
+  done
+  grep -q '"exitCode": 3010' "$report" || fail "the report does not give the exit code 3010"
+  # Quiet mode removes every offered printer, as the simulation does.
+  cmdline=""
+fi
 
 w "$stage" describe "$(winpath "$family")" "$(winpath "$work/after.json")" >/dev/null 2>&1 ||
   fail "cannot describe the prefix afterwards"

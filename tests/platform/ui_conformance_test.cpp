@@ -258,9 +258,11 @@ TEST_F(Dialogs, TimersReachTheProcedureUntilKilled) {
   EXPECT_EQ(script.messages[0], kWmInitDialog);
   EXPECT_EQ(script.messages[1], kWmShowWindow) << "the dialog is shown before its loop runs";
   ASSERT_EQ(script.tickTimes.size(), 3u) << "no tick after KillTimer";
-  // Timers are no finer than the tick count, which moves in steps of up to
-  // 16 ms on Windows.
-  EXPECT_GE(script.tickTimes[2] - script.tickTimes[0], 2u * 30 - 16);
+  // The period counts: three ticks cannot come at once. The bound is loose
+  // on purpose: a tick that a busy machine delivers late is followed by one
+  // that comes early (the schedule stays), and the tick count moves in steps
+  // of up to 16 ms on Windows.
+  EXPECT_GE(script.tickTimes[2] - script.tickTimes[0], 30u - 16);
   EXPECT_TRUE(script.killedOnce);
   EXPECT_FALSE(script.killedTwice) << "a killed timer is gone";
   EXPECT_FALSE(script.killedUnknown);

@@ -11,6 +11,13 @@
 //   exit code: N
 //
 //   prunex_wizard_player PROGRAM [--keep NAME]... [--shots FOLDER] [--cmdline TEXT]
+//                        [--watch] [--second-after MS]
+//
+// --watch: nothing is answered; every top-level window the program makes is
+// printed ("window: CLASS", Wine's input method windows left out), for a
+// run that must make none. --second-after MS: once the program has run that
+// long, a second instance with the same command line is started and its
+// exit code printed ("second instance exit code: N").
 //
 // TEXT is the program's command line after its name, as it is given (a
 // value with blanks in its quotes: /PRN:"Office PCL"). With --shots a picture of
@@ -21,6 +28,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +47,8 @@ struct Options {
   std::set<std::string> keep;
   std::string shots;
   std::string arguments;
+  bool watch = false;
+  DWORD secondAfterMs = 0;
 };
 
 bool ReadOptions(int argc, char** argv, Options* options) {
@@ -52,6 +62,10 @@ bool ReadOptions(int argc, char** argv, Options* options) {
       options->shots = argv[++i];
     } else if (option == "--cmdline" && i + 1 < argc) {
       options->arguments = argv[++i];
+    } else if (option == "--watch") {
+      options->watch = true;
+    } else if (option == "--second-after" && i + 1 < argc) {
+      options->secondAfterMs = static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 10));
     } else {
       return false;
     }
@@ -89,7 +103,17 @@ class Player {
         std::fprintf(stderr, "wizard player: the program is still running after five minutes\n");
         return 255;
       }
-      Step();
+      if (options_.watch) {
+        Watch();
+      } else {
+        Step();
+      }
+      if (options_.secondAfterMs && !secondStarted_ && ::GetTickCount() - start >= options_.secondAfterMs) {
+        secondStarted_ = true;
+        RunningProgram second(options_.program, options_.arguments);
+        std::printf("second instance exit code: %lu\n", static_cast<unsigned long>(second.WaitForExit(60000)));
+        std::fflush(stdout);
+      }
       PumpOwnMessages();
       ::Sleep(50);
     }
@@ -103,6 +127,29 @@ class Player {
   void Shot(HWND window, const char* name) {
     if (options_.shots.empty() || !window) return;
     SaveWindowPicture(window, options_.shots + "\\" + name + ".bmp");
+  }
+
+  // Notes every top-level window of the program not seen before.
+  void Watch() {
+    struct Seen {
+      DWORD pid;
+      std::set<HWND>* known;
+    } seen{pid_, &seenWindows_};
+    ::EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Seen*>(p);
+          DWORD owner = 0;
+          ::GetWindowThreadProcessId(w, &owner);
+          if (owner != s->pid || !s->known->insert(w).second) return TRUE;
+          char name[256] = {};
+          ::GetClassNameA(w, name, sizeof(name));
+          const std::string windowClass = name;
+          if (windowClass == "IME" || windowClass == "MSCTFIME UI") return TRUE;
+          std::printf("window: %s%s\n", name, ::IsWindowVisible(w) ? " (visible)" : "");
+          std::fflush(stdout);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
   }
 
   // One look at the program's windows, answering what asks for an answer.
@@ -157,7 +204,9 @@ class Player {
   DWORD pid_ = 0;
   HWND main_ = nullptr;
   bool chosen_ = false;
+  bool secondStarted_ = false;
   std::set<HWND> answered_;
+  std::set<HWND> seenWindows_;
 };
 
 }  // namespace
@@ -166,7 +215,8 @@ class Player {
 int main(int argc, char** argv) {
   prunex::wine_tests::Options options;
   if (!prunex::wine_tests::ReadOptions(argc, argv, &options)) {
-    std::fprintf(stderr, "usage: prunex_wizard_player PROGRAM [--keep NAME]... [--shots FOLDER] [--cmdline TEXT]\n");
+    std::fprintf(stderr, "usage: prunex_wizard_player PROGRAM [--keep NAME]... [--shots FOLDER] [--cmdline TEXT] [--watch]\n"
+                 "                            [--second-after MS]\n");
     return 255;
   }
   return prunex::wine_tests::Player(options).Play();
