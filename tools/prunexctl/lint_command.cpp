@@ -33,6 +33,7 @@ std::string Quoted(std::string_view text) {
 }
 
 std::string Lines(size_t count) { return count == 1 ? "1 line" : std::to_string(count) + " lines"; }
+std::string LinesAre(size_t count) { return Lines(count) + (count == 1 ? " is" : " are"); }
 
 // The text a section's key gives when it is gathered whole or as a key name.
 std::string GatheredText(const ScriptKey& k, bool wholeLines) {
@@ -93,14 +94,14 @@ class ScriptLinter {
       if (s.nameCut) {
         Add(s.line, "too-long",
             "the section name is longer than " + std::to_string(kMaxField) +
-                " characters: no lookup finds this section, and its " + Lines(s.keys.size()) + " are not read");
+                " characters: no lookup finds this section, and its " + LinesAre(s.keys.size()) + " not read");
         continue;
       }
       const ScriptSection* first = reader.FindSection(s.name.c_str());
       if (first != nullptr && first != &s) {
         Add(s.line, "duplicate-section",
             "[" + s.name.str() + "] is already defined at line " + std::to_string(first->line) +
-                "; only the first counts, the " + Lines(s.keys.size()) + " of this one are not read");
+                "; only the first counts, and its " + LinesAre(s.keys.size()) + " not read here");
       }
     }
   }
@@ -121,7 +122,7 @@ class ScriptLinter {
       const size_t after = keys.size() - taken.size() - 1;
       Add(stop.line, "empty-key",
           std::string(wholeLines ? "an empty line" : "a line with nothing before \"=\"") + " ends [" + sectionName +
-              "] here: the " + Lines(after) + " after it " + (after == 1 ? "is" : "are") + " not read");
+              "] here: the " + LinesAre(after) + " after it not read");
       return;
     }
     int64_t total = used;
@@ -229,7 +230,7 @@ class ScriptLinter {
           fileName = false;
         }
       }
-      if (!fileName) return skipped(Quoted(leaf) + " is not a file name (quotes are not removed here); the hook is not called");
+      if (!fileName) return skipped("the library is not a plain file name (quotes are not removed here); the hook is not called");
     } else if (keyword == "Shortcuts") {
       char* group = entry.data();
       SplitAt(group, ',');
