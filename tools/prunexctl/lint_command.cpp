@@ -181,69 +181,9 @@ class ScriptLinter {
     for (size_t i = 0; i < taken.size(); ++i) Entry(keys[i]->line, keyword, taken[i]);
   }
 
-  // Entries that the removal step of their category passes over.
   void Entry(uint32_t line, std::string_view keyword, std::string_view text) {
-    FixedText entry(text);
-    auto skipped = [&](const std::string& why) {
-      Add(line, "skipped-entry", std::string(keyword) + " entry " + Quoted(text) + ": " + why);
-    };
-    if (keyword == "RegistryKeys") {
-      char* base = entry.data();
-      char* subKey = SplitAt(base, ',');
-      char* valueName = SplitAt(subKey, ',');
-      if (valueName == nullptr) return skipped("it needs base key, sub-key and value name; the entry is passed over");
-      TrimChar(base, '"');
-      TrimChar(subKey, '"');
-      bool known = false;
-      for (const char* root : {"HKLM", "HKCR", "HKCU", "HKU"}) known = known || EqualsNoCase(base, root);
-      if (!known) return skipped("the base key " + Quoted(base) + " is not HKLM, HKCR, HKCU or HKU; the entry is passed over");
-      if (std::string_view(subKey).find_first_not_of('\\') == std::string_view::npos) {
-        return skipped("the sub-key is empty; the entry is passed over");
-      }
-    } else if (keyword == "DeleteIni") {
-      char* file = entry.data();
-      char* section = SplitAt(file, ',');
-      char* key = SplitAt(section, ',');
-      if (IsEmptyText(file) || IsEmptyText(section) || IsEmptyText(key)) {
-        return skipped("it needs an INI file, a section and an entry; the entry is passed over");
-      }
-      const PathParts parts = SplitPathParts(file);
-      if (parts.name.empty() && parts.ext.empty()) return skipped("it names no INI file; the entry is passed over");
-    } else if (keyword == "DeleteLoadRun") {
-      char* display = entry.data();
-      char* fileWord = SplitAt(display, ',');
-      if (IsEmptyText(display) || IsEmptyText(fileWord)) {
-        return skipped("it needs a value name and a file name; the entry is passed over");
-      }
-    } else if (keyword == "Hooks") {
-      char* library = entry.data();
-      char* exportName = SplitAt(library, ',');
-      if (exportName == nullptr || IsEmptyText(library) || IsEmptyText(exportName)) {
-        return skipped("it needs a library and an export; the entry is passed over");
-      }
-      const PathParts parts = SplitPathParts(library);
-      std::string leaf(parts.name);
-      leaf += parts.ext;
-      bool fileName = !leaf.empty() && leaf.find_first_not_of('.') != std::string::npos;
-      for (unsigned char c : leaf) {
-        if (c < 0x20 || std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos) {
-          fileName = false;
-        }
-      }
-      if (!fileName) return skipped("the library is not a plain file name (quotes are not removed here); the hook is not called");
-    } else if (keyword == "Shortcuts") {
-      char* group = entry.data();
-      SplitAt(group, ',');
-      if (IsEmptyText(group)) return skipped("the program group is empty; the entry is passed over");
-    } else if (keyword == "Files") {
-      SplitAt(entry.data(), '=');
-      if (entry.empty()) return skipped("there is no file name before \"=\"; the entry is passed over");
-      const PathParts parts = SplitPathParts(entry.view());
-      std::string leaf(parts.name);
-      leaf += parts.ext;
-      if (leaf.empty() || leaf == "." || leaf == "..") {
-        return skipped("it names a folder, not a file: it is not looked for in the system folders");
-      }
+    if (std::optional<std::string> why = SkippedEntryReason(keyword, text)) {
+      Add(line, "skipped-entry", std::string(keyword) + " entry " + Quoted(text) + ": " + *why);
     }
   }
 
@@ -338,6 +278,76 @@ class ScriptLinter {
   std::vector<LintFinding>& out_;
   std::vector<LintFinding> found_;
 };
+
+}  // namespace
+
+// Each rule is the condition on which the category's removal step goes on to
+// the next entry without acting.
+std::optional<std::string> SkippedEntryReason(std::string_view keyword, std::string_view text) {
+  FixedText entry(text);
+  auto skipped = [](const std::string& why) { return std::optional<std::string>(why); };
+  if (keyword == "RegistryKeys") {
+    char* base = entry.data();
+    char* subKey = SplitAt(base, ',');
+    char* valueName = SplitAt(subKey, ',');
+    if (valueName == nullptr) return skipped("it needs base key, sub-key and value name; the entry is passed over");
+    TrimChar(base, '"');
+    TrimChar(subKey, '"');
+    bool known = false;
+    for (const char* root : {"HKLM", "HKCR", "HKCU", "HKU"}) known = known || EqualsNoCase(base, root);
+    if (!known) return skipped("the base key " + Quoted(base) + " is not HKLM, HKCR, HKCU or HKU; the entry is passed over");
+    if (std::string_view(subKey).find_first_not_of('\\') == std::string_view::npos) {
+      return skipped("the sub-key is empty; the entry is passed over");
+    }
+  } else if (keyword == "DeleteIni") {
+    char* file = entry.data();
+    char* section = SplitAt(file, ',');
+    char* key = SplitAt(section, ',');
+    if (IsEmptyText(file) || IsEmptyText(section) || IsEmptyText(key)) {
+      return skipped("it needs an INI file, a section and an entry; the entry is passed over");
+    }
+    const PathParts parts = SplitPathParts(file);
+    if (parts.name.empty() && parts.ext.empty()) return skipped("it names no INI file; the entry is passed over");
+  } else if (keyword == "DeleteLoadRun") {
+    char* display = entry.data();
+    char* fileWord = SplitAt(display, ',');
+    if (IsEmptyText(display) || IsEmptyText(fileWord)) {
+      return skipped("it needs a value name and a file name; the entry is passed over");
+    }
+  } else if (keyword == "Hooks") {
+    char* library = entry.data();
+    char* exportName = SplitAt(library, ',');
+    if (exportName == nullptr || IsEmptyText(library) || IsEmptyText(exportName)) {
+      return skipped("it needs a library and an export; the entry is passed over");
+    }
+    const PathParts parts = SplitPathParts(library);
+    std::string leaf(parts.name);
+    leaf += parts.ext;
+    bool fileName = !leaf.empty() && leaf.find_first_not_of('.') != std::string::npos;
+    for (unsigned char c : leaf) {
+      if (c < 0x20 || std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos) {
+        fileName = false;
+      }
+    }
+    if (!fileName) return skipped("the library is not a plain file name (quotes are not removed here); the hook is not called");
+  } else if (keyword == "Shortcuts") {
+    char* group = entry.data();
+    SplitAt(group, ',');
+    if (IsEmptyText(group)) return skipped("the program group is empty; the entry is passed over");
+  } else if (keyword == "Files") {
+    SplitAt(entry.data(), '=');
+    if (entry.empty()) return skipped("there is no file name before \"=\"; the entry is passed over");
+    const PathParts parts = SplitPathParts(entry.view());
+    std::string leaf(parts.name);
+    leaf += parts.ext;
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+      return skipped("it names a folder, not a file: it is not looked for in the system folders");
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
 
 struct Declared {
   std::string file;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -21,6 +23,10 @@ struct LintFinding {
   std::string rule;
   std::string message;
 };
+
+// Why the removal step of the category `keyword` (as in a subsection name,
+// e.g. "RegistryKeys") passes over the entry, or nothing when it acts on it.
+std::optional<std::string> SkippedEntryReason(std::string_view keyword, std::string_view entry);
 
 // The findings for the scripts, taken in the program's loading order
 // (ascending full path without regard to case), each script once. A script
