@@ -222,9 +222,21 @@ class ScriptLinter {
     }
   }
 
+  // A settings line longer than a field is read cut to 259 characters.
+  void CutSettings(const ScriptSection& s) {
+    for (const ScriptKey& k : s.keys) {
+      if (k.cut) {
+        Add(k.line, "too-long",
+            "the key or its value is longer than " + std::to_string(kMaxField) +
+                " characters; only the first " + std::to_string(kMaxField) + " are read");
+      }
+    }
+  }
+
   void Settings(const CScriptFile& reader, const CProfileDatabase& db) {
     const ScriptSection* s = reader.FindSection(kSettingsSection);
     if (s == nullptr || s->keys.empty()) return;
+    CutSettings(*s);
     Number(*s, "NOPICK");
     Number(*s, "RemoveOEMInf");
     const ScriptKey* remove = FirstKey(*s, "RemoveOEMInf");
@@ -256,6 +268,7 @@ class ScriptLinter {
   void Scanner(const CScriptFile& reader, const CProfileDatabase& old, const CProfileDatabase& current) {
     const ScriptSection* s = reader.FindSection(kScannerSection);
     if (s == nullptr || s->keys.empty()) return;
+    CutSettings(*s);
     Number(*s, "UninstallScanner");
     if (reader.GetInt(kScannerSection, "UninstallScanner", 0) <= 0) return;
     const ScriptKey* flag = FirstKey(*s, "UninstallScanner");
