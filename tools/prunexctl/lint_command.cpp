@@ -436,6 +436,7 @@ std::vector<LintFinding> LintScripts(const std::vector<std::string>& scripts, pl
           lint.Add(p.line, "duplicate-profile",
                    "profile " + Quoted(profile.name.view()) + " is already declared at " + at->second.file + ":" +
                        std::to_string(at->second.line) + "; this one is dropped");
+          continue;  // nothing of its categories is used
         }
         std::vector<std::string> tooLong;
         for (const char* keyword : kCategoryKeywords) {
@@ -454,6 +455,16 @@ std::vector<LintFinding> LintScripts(const std::vector<std::string>& scripts, pl
                        std::to_string(kMaxField) + " characters; they are never read");
         }
       }
+    }
+
+    // Sections nothing reads: a typing error in a section base or keyword,
+    // or the categories of a profile that was dropped.
+    std::set<std::string> read = categoriesRead;
+    for (const StarterSection& starter : kStarterSections) read.insert(FoldedKey(starter.name));
+    for (const char* name : {kSettingsSection, kScannerSection, "Strings"}) read.insert(FoldedKey(name));
+    for (const ScriptSection& s : reader.sections()) {
+      if (s.nameCut || reader.FindSection(s.name.c_str()) != &s || read.count(FoldedKey(s.name.view()))) continue;
+      lint.Add(s.line, "unused-section", "no profile reads [" + s.name.str() + "]: nothing in it is acted on");
     }
 
     // The settings as the program takes them, on both sides of the scanner
