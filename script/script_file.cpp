@@ -12,11 +12,11 @@ namespace {
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
-// A line that can be acted on as one entry: nothing of it was cut, and
-// rebuilt as key "=" value it still fits a field.
-bool IsWholeEntry(const ScriptKey& k) {
-  size_t len = k.key.size() + (k.value.empty() ? 0 : 1 + k.value.size());
-  return !k.cut && len <= FixedText::kMaxLength;
+// The line number after the break at `pos`: LF, CR LF and a lone CR each
+// end one line, so blank lines count as an editor shows them.
+uint32_t AfterBreak(std::string_view text, size_t pos, uint32_t line) {
+  if (text[pos] == '\n' || pos + 1 >= text.size() || text[pos + 1] != '\n') return line + 1;
+  return line;
 }
 
 std::string_view TrimSpaces(std::string_view s) {
@@ -26,6 +26,11 @@ std::string_view TrimSpaces(std::string_view s) {
 }
 
 }  // namespace
+
+bool IsWholeEntry(const ScriptKey& k) {
+  size_t len = k.key.size() + (k.value.empty() ? 0 : 1 + k.value.size());
+  return !k.cut && len <= FixedText::kMaxLength;
+}
 
 bool CScriptFile::Load(const char* path) {
   if (!sections_.empty()) return false;
@@ -82,15 +87,22 @@ bool CScriptFile::NoCaseEqual::operator()(std::string_view a, std::string_view b
 bool CScriptFile::Parse(std::string_view text) {
   // A NUL ends the text, and the line it stands in goes with it.
   size_t nul = text.find('\0');
+  std::string_view atNul;
   if (nul != std::string_view::npos) {
     size_t lineStart = text.find_last_of("\r\n", nul);
+    atNul = text.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
+    atNul = atNul.substr(0, atNul.find('\0'));
     text = text.substr(0, lineStart == std::string_view::npos ? 0 : lineStart + 1);
   }
+  auto skip = [this](uint32_t number, SkippedLine why, std::string_view line) {
+    if (skipObserver_) skipObserver_(number, why, line);
+  };
   size_t lines = 0;
   size_t pos = 0;
+  uint32_t number = 1;
   const size_t end = text.size();
   while (pos < end) {
-    while (pos < end && IsLineBreak(text[pos])) ++pos;
+    while (pos < end && IsLineBreak(text[pos])) number = AfterBreak(text, pos++, number);
     if (pos >= end) break;
     size_t stop = pos;
     while (stop < end && !IsLineBreak(text[stop])) ++stop;
@@ -98,20 +110,32 @@ bool CScriptFile::Parse(std::string_view text) {
     pos = stop;
 
     char first = line.front();
-    if (first == ' ' || first == ';') continue;
+    if (first == ';') continue;
+    if (first == ' ') {
+      skip(number, SkippedLine::kIndented, line);
+      continue;
+    }
     if (first == '[') {
       size_t close = line.find(']');
-      if (close == std::string_view::npos) continue;
+      if (close == std::string_view::npos) {
+        skip(number, SkippedLine::kUnclosedHeader, line);
+        continue;
+      }
       if (++lines > kMaxLines) return false;
       ScriptSection& section = sections_.emplace_back();
       section.nameCut = !section.name.Assign(line.substr(1, close - 1));
+      section.line = number;
       continue;
     }
-    if (sections_.empty()) continue;
+    if (sections_.empty()) {
+      skip(number, SkippedLine::kBeforeFirstSection, line);
+      continue;
+    }
     if (++lines > kMaxLines) return false;
     line = line.substr(0, line.find(';'));
     size_t eq = line.find('=');
     ScriptKey& key = sections_.back().keys.emplace_back();
+    key.line = number;
     if (eq == std::string_view::npos) {
       key.cut = !key.key.Assign(TrimSpaces(line));
     } else {
@@ -119,6 +143,11 @@ bool CScriptFile::Parse(std::string_view text) {
       bool valueWhole = key.value.Assign(TrimSpaces(line.substr(eq + 1)));
       key.cut = !keyWhole || !valueWhole;
     }
+  }
+  if (nul != std::string_view::npos) {
+    // The text ends with the break before the NUL's line, which the loop
+    // has counted.
+    skip(number, SkippedLine::kAtNul, atNul);
   }
   return true;
 }

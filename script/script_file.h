@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/fixed_text.h"
@@ -18,6 +20,7 @@ struct ScriptKey {
   FixedText key;
   FixedText value;  // empty when the line has no "="
   bool cut = false;  // the key or the value was longer than its field
+  uint32_t line = 0;  // where it stands in the file, counting from 1
 };
 
 struct ScriptSection {
@@ -27,6 +30,19 @@ struct ScriptSection {
   // do not fall into the section before, but no lookup finds it: the cut
   // name could be that of another section.
   bool nameCut = false;
+  uint32_t line = 0;  // the header's line in the file, counting from 1
+};
+
+// A line that can be acted on as one entry: nothing of it was cut, and
+// rebuilt as key "=" value it still fits a field.
+bool IsWholeEntry(const ScriptKey& key);
+
+// Lines the reader passes over without keeping anything of them.
+enum class SkippedLine {
+  kIndented,            // begins with a space
+  kBeforeFirstSection,  // a key line before any header
+  kUnclosedHeader,      // begins with "[" and has no "]"
+  kAtNul,               // holds a NUL byte, which ends the text
 };
 
 class CScriptFile {
@@ -47,6 +63,11 @@ class CScriptFile {
   virtual bool Load(const char* path);
   // The parse step of Load on bytes already read; the same rules and limits.
   bool LoadBytes(const char* path, std::string_view bytes);
+
+  // Told of every line the parse passes over (with its line number and
+  // text), for tools that explain a script; reading is the same without it.
+  using SkipObserver = std::function<void(uint32_t line, SkippedLine why, std::string_view text)>;
+  void SetSkipObserver(SkipObserver observer) { skipObserver_ = std::move(observer); }
 
   int32_t GetKeyCount(const char* section) const;
   // Multi-string of the first matching section's key texts. Returns the
@@ -96,6 +117,7 @@ class CScriptFile {
   // does not change once loaded.
   std::unordered_map<std::string_view, size_t, NoCaseHash, NoCaseEqual> firstSection_;
   FixedText filePath_;
+  SkipObserver skipObserver_;
 };
 
 }  // namespace prunex

@@ -19,35 +19,27 @@ struct Category {
 
 // In the order the subsections are read.
 constexpr std::array<Category, 10> kCategories = {{
-    {"DeleteIni", &CUninstallProfile::deleteIni},
-    {"DeleteLoadRun", &CUninstallProfile::deleteLoadRun},
-    {"UnSelfRegister", &CUninstallProfile::unSelfRegister},
-    {"PrintProcessors", &CUninstallProfile::printProcessors},
-    {"Monitors", &CUninstallProfile::monitors},
-    {"Services", &CUninstallProfile::services},
-    {"Hooks", &CUninstallProfile::hooks},
-    {"Files", &CUninstallProfile::files},
-    {"Shortcuts", &CUninstallProfile::shortcuts},
-    {"RegistryKeys", &CUninstallProfile::registryKeys},
+    {kCategoryKeywords[0], &CUninstallProfile::deleteIni},
+    {kCategoryKeywords[1], &CUninstallProfile::deleteLoadRun},
+    {kCategoryKeywords[2], &CUninstallProfile::unSelfRegister},
+    {kCategoryKeywords[3], &CUninstallProfile::printProcessors},
+    {kCategoryKeywords[4], &CUninstallProfile::monitors},
+    {kCategoryKeywords[5], &CUninstallProfile::services},
+    {kCategoryKeywords[6], &CUninstallProfile::hooks},
+    {kCategoryKeywords[7], &CUninstallProfile::files},
+    {kCategoryKeywords[8], &CUninstallProfile::shortcuts},
+    {kCategoryKeywords[9], &CUninstallProfile::registryKeys},
 }};
 
-constexpr char kMfgSection[] = "UnPrinterMfgs";
-constexpr char kDriverSection[] = "UnPrinterDrivers";
-constexpr char kCatchAllSection[] = "Unz_CatchAll";
-constexpr char kIgnoreSection[] = "Unx_Ignore";
-constexpr char kSettingsSection[] = "CommandlineParam";
-constexpr char kScannerSection[] = "UnScannerDriver";
-
+// In the order of kStarterSections.
 enum class StarterKind { kManufacturer, kDriver, kCatchAll, kIgnore };
 
+const StarterSection& StarterOf(StarterKind kind) { return kStarterSections[static_cast<size_t>(kind)]; }
+
 void AddStarterProfiles(CProfileDatabase& database, const CScriptFile& reader, const char* scriptPath,
-                        const char* section, StarterKind kind) {
+                        StarterKind kind) {
   char buffer[kStarterBufferSize] = {};
-  if (kind == StarterKind::kManufacturer) {
-    reader.GetSectionLines(section, buffer, sizeof buffer);
-  } else {
-    reader.GetKeyNames(section, buffer, sizeof buffer);
-  }
+  GatherStarterSection(reader, StarterOf(kind), buffer);
   for (const char* line = buffer; line != nullptr && *line != '\0'; line = NextString(line)) {
     CUninstallProfile profile;
     CopyText(profile.scriptPath, scriptPath);
@@ -70,6 +62,24 @@ void ReadProfileText(platform::IProfile& profileReader, const char* section, con
 
 }  // namespace
 
+int32_t GatherStarterSection(const CScriptFile& reader, const StarterSection& section,
+                             char (&buffer)[kStarterBufferSize]) {
+  if (section.wholeLines) return reader.GetSectionLines(section.name, buffer, sizeof buffer);
+  return reader.GetKeyNames(section.name, buffer, sizeof buffer);
+}
+
+bool CategorySectionName(std::string& name, const char* sectionBase, const char* keyword) {
+  name = sectionBase ? sectionBase : "";
+  name += '.';
+  name += keyword ? keyword : "";
+  return name.size() <= FixedText::kMaxLength;
+}
+
+int32_t GatherCategorySection(const CScriptFile& reader, const char* sectionName,
+                              char (&buffer)[kCategoryBufferSize]) {
+  return reader.GetSectionEntries(sectionName, buffer, sizeof buffer);
+}
+
 bool LoadUninstallScript(CProfileDatabase& database, const char* scriptPath,
                          platform::IFileSystem& files, platform::IProfile& profileReader,
                          std::string* failure) {
@@ -80,16 +90,16 @@ bool LoadUninstallScript(CProfileDatabase& database, const char* scriptPath,
   CScriptFile reader(files);
   if (!reader.Load(scriptPath)) return fail(kFailedToOpenFile);
 
-  const int32_t mfgs = reader.GetKeyCount(kMfgSection);
-  const int32_t drivers = reader.GetKeyCount(kDriverSection);
+  const int32_t mfgs = reader.GetKeyCount(StarterOf(StarterKind::kManufacturer).name);
+  const int32_t drivers = reader.GetKeyCount(StarterOf(StarterKind::kDriver).name);
   const int32_t settings = reader.GetKeyCount(kSettingsSection);
   const int32_t scanner = reader.GetKeyCount(kScannerSection);
-  const int32_t ignores = reader.GetKeyCount(kIgnoreSection);
-  const int32_t catchAlls = reader.GetKeyCount(kCatchAllSection);
+  const int32_t ignores = reader.GetKeyCount(StarterOf(StarterKind::kIgnore).name);
+  const int32_t catchAlls = reader.GetKeyCount(StarterOf(StarterKind::kCatchAll).name);
   if (mfgs + drivers + ignores + catchAlls == 0) return fail(kNoStarterSections);
 
-  if (mfgs > 0) AddStarterProfiles(database, reader, scriptPath, kMfgSection, StarterKind::kManufacturer);
-  if (drivers > 0) AddStarterProfiles(database, reader, scriptPath, kDriverSection, StarterKind::kDriver);
+  if (mfgs > 0) AddStarterProfiles(database, reader, scriptPath, StarterKind::kManufacturer);
+  if (drivers > 0) AddStarterProfiles(database, reader, scriptPath, StarterKind::kDriver);
 
   if (settings > 0) {
     if (reader.GetInt(kSettingsSection, "NOPICK", 0) >= 1) database.pickPrinters = 0;
@@ -121,8 +131,8 @@ bool LoadUninstallScript(CProfileDatabase& database, const char* scriptPath,
     }
   }
 
-  if (catchAlls > 0) AddStarterProfiles(database, reader, scriptPath, kCatchAllSection, StarterKind::kCatchAll);
-  if (ignores > 0) AddStarterProfiles(database, reader, scriptPath, kIgnoreSection, StarterKind::kIgnore);
+  if (catchAlls > 0) AddStarterProfiles(database, reader, scriptPath, StarterKind::kCatchAll);
+  if (ignores > 0) AddStarterProfiles(database, reader, scriptPath, StarterKind::kIgnore);
 
   database.SortProfiles();
   if (failure) failure->clear();
@@ -151,13 +161,11 @@ void ParseProfileLine(CUninstallProfile& profile, const CScriptFile& reader, con
 bool ReadCategorySection(EntryList& list, const CScriptFile& reader, const char* sectionBase,
                          const char* keyword) {
   list.Clear();
-  std::string name = sectionBase ? sectionBase : "";
-  name += '.';
-  name += keyword ? keyword : "";
-  if (name.size() > FixedText::kMaxLength) return false;
+  std::string name;
+  if (!CategorySectionName(name, sectionBase, keyword)) return false;
 
   char buffer[kCategoryBufferSize] = {};
-  if (reader.GetSectionEntries(name.c_str(), buffer, sizeof buffer) != 0) {
+  if (GatherCategorySection(reader, name.c_str(), buffer) != 0) {
     for (const char* line = buffer; line != nullptr && *line != '\0'; line = NextString(line)) {
       list.Append(line);
     }

@@ -3,6 +3,7 @@
 // script files in a folder.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,42 @@ inline constexpr const char kNoStarterSections[] = "no starter sections";
 // subsection. Lines past them are dropped with the rest of their section.
 inline constexpr int32_t kStarterBufferSize = 260;
 inline constexpr int32_t kCategoryBufferSize = 4096;
+
+// The starter sections in the order their profiles arrive. The manufacturers'
+// section is gathered as whole lines, the others as the text before the
+// first "=" of each line.
+struct StarterSection {
+  const char* name;
+  bool wholeLines;
+};
+inline constexpr std::array<StarterSection, 4> kStarterSections = {{
+    {"UnPrinterMfgs", true},
+    {"UnPrinterDrivers", false},
+    {"Unz_CatchAll", false},
+    {"Unx_Ignore", false},
+}};
+inline constexpr const char kSettingsSection[] = "CommandlineParam";
+inline constexpr const char kScannerSection[] = "UnScannerDriver";
+
+// The category keywords in the order their subsections are read.
+inline constexpr std::array<const char*, 10> kCategoryKeywords = {
+    "DeleteIni", "DeleteLoadRun", "UnSelfRegister", "PrintProcessors", "Monitors",
+    "Services",  "Hooks",         "Files",          "Shortcuts",       "RegistryKeys",
+};
+
+// Gathers a starter section into the parser's buffer as LoadUninstallScript
+// does; the lines that make profiles are the buffer's multi-string.
+int32_t GatherStarterSection(const CScriptFile& reader, const StarterSection& section,
+                             char (&buffer)[kStarterBufferSize]);
+
+// The name of the subsection "<base>.<keyword>"; false when it would not fit
+// a field, and such a subsection is never looked up.
+bool CategorySectionName(std::string& name, const char* sectionBase, const char* keyword);
+
+// Gathers a category subsection into the parser's buffer as
+// ReadCategorySection does.
+int32_t GatherCategorySection(const CScriptFile& reader, const char* sectionName,
+                              char (&buffer)[kCategoryBufferSize]);
 
 // Parses one script into the database: its profiles (sorted by name, the
 // first arrival of a name staying) and its settings. False, with the reason

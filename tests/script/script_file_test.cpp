@@ -2,8 +2,10 @@
 // buffer arithmetic of its collecting lookups.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/script_file.h"
@@ -252,6 +254,56 @@ TEST_F(ScriptFileTest, FirstSectionOfANameWinsAmongMany) {
   EXPECT_EQ(reader.GetKeyCount("Sec2000"), 0);
   EXPECT_EQ(reader.FindSection("\xC4X")->keys[0].value.str(), "upper");
   EXPECT_EQ(reader.FindSection("\xE4x")->keys[0].value.str(), "lower");
+}
+
+TEST_F(ScriptFileTest, LineNumbersAndPassedOverLinesAsAnEditorCountsThem) {
+  // Every kind of break ends one line; blank lines count.
+  struct Skip {
+    uint32_t line;
+    SkippedLine why;
+    std::string text;
+    bool operator==(const Skip&) const = default;
+  };
+  std::vector<Skip> skipped;
+  reader.SetSkipObserver([&](uint32_t line, SkippedLine why, std::string_view text) {
+    skipped.push_back(Skip{line, why, std::string(text)});
+  });
+  static const char kText[] =
+      "Orphan=1\r\n"          // 1
+      "[A]\n"                 // 2
+      "k1=v\r"                // 3
+      "\r\n"                  // 4
+      " indented\n"           // 5
+      "\n"                    // 6
+      "[Open\r\n"             // 7
+      "; comment\r\n"         // 8
+      "k2\r\n"                // 9
+      "[B]\r\n"               // 10
+      "k3=x\r\n"              // 11
+      "bad\0line\r\n"         // 12
+      "never=1\r\n";
+  ASSERT_TRUE(LoadText(std::string(kText, sizeof kText - 1)));
+  const std::vector<ScriptSection>& sections = reader.sections();
+  ASSERT_EQ(sections.size(), 2u);
+  EXPECT_EQ(sections[0].line, 2u);
+  EXPECT_EQ(sections[1].line, 10u);
+  ASSERT_EQ(sections[0].keys.size(), 2u);
+  EXPECT_EQ(sections[0].keys[0].line, 3u);
+  EXPECT_EQ(sections[0].keys[1].line, 9u);
+  ASSERT_EQ(sections[1].keys.size(), 1u);
+  EXPECT_EQ(sections[1].keys[0].line, 11u);
+  EXPECT_EQ(skipped, (std::vector<Skip>{{1, SkippedLine::kBeforeFirstSection, "Orphan=1"},
+                                        {5, SkippedLine::kIndented, " indented"},
+                                        {7, SkippedLine::kUnclosedHeader, "[Open"},
+                                        {12, SkippedLine::kAtNul, "bad"}}));
+}
+
+TEST_F(ScriptFileTest, NulOnTheFirstLineIsLineOne) {
+  std::vector<uint32_t> lines;
+  reader.SetSkipObserver([&](uint32_t line, SkippedLine, std::string_view) { lines.push_back(line); });
+  EXPECT_TRUE(LoadText(std::string("[A]\0\r\nk=1\r\n", 11)));
+  EXPECT_TRUE(reader.sections().empty());
+  EXPECT_EQ(lines, (std::vector<uint32_t>{1}));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
-# Runs prunexctl with ARGS and checks its exit code. On success its output
-# must equal the file EXPECT when that is a .json or .txt file (with "%DATA%"
-# standing for the fixture folder), else contain the text EXPECT; on failure
-# its messages must contain the text EXPECT.
+# Runs prunexctl with ARGS and checks its exit code. Its output must equal the
+# file EXPECT when that is a .json or .txt file (with "%DATA%" standing for the
+# fixture folder), whatever the exit code; otherwise, on success its output
+# and on failure its messages must contain the text EXPECT.
 #
 # "%EMPTY%" in ARGS stands for an empty argument, which a CMake list cannot
 # carry. FIFO names a FIFO made before the run (and removed after); OUTFILE
@@ -36,7 +36,7 @@ endif()
 if(NOT code EQUAL EXIT)
   message(FATAL_ERROR "exit code ${code}, expected ${EXIT}\nstdout:\n${out}\nstderr:\n${err}")
 endif()
-if(EXIT EQUAL 0 AND EXPECT MATCHES "\\.(json|txt)$")
+if(EXPECT MATCHES "\\.(json|txt)$")
   file(READ ${EXPECT} expected)
   string(REPLACE "%DATA%" "${DATA}" expected "${expected}")
   if(NOT out STREQUAL expected)

@@ -18,6 +18,7 @@
 #include "tools/prunexctl/console_ui.h"
 #include "tools/prunexctl/machine_loading.h"
 #include "tools/prunexctl/compare_command.h"
+#include "tools/prunexctl/lint_command.h"
 #include "tools/prunexctl/simulate_command.h"
 #include "common/text.h"
 #include "script/profile_database.h"
@@ -399,10 +400,11 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
                platform::IProfile& profileReader, const TextEncoding& encoding, platform::Machine* live,
                std::ostream& out, std::ostream& err) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    (args.empty() ? err : out) << kUsage << kSimulateUsage << kCompareUsage;
+    (args.empty() ? err : out) << kUsage << kSimulateUsage << kCompareUsage << kLintUsage;
     return args.empty() ? kExitUsage : kExitOk;
   }
   if (args[0] == "compare") return CompareCommand(args, files, out, err);
+  if (args[0] == "lint") return LintCommand(args, files, profileReader, out, err);
   if (args[0] == "simulate") {
     if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
       out << kUsage << kSimulateUsage;
@@ -411,7 +413,7 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
     return SimulateCommand(args, files, encoding, out, err);
   }
   if (args[0] != "plan") {
-    err << "prunexctl: unknown command " << args[0] << "\n" << kUsage << kSimulateUsage << kCompareUsage;
+    err << "prunexctl: unknown command " << args[0] << "\n" << kUsage << kSimulateUsage << kCompareUsage << kLintUsage;
     return kExitUsage;
   }
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
