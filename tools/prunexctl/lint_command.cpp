@@ -93,14 +93,14 @@ class ScriptLinter {
     for (const ScriptSection& s : reader.sections()) {
       if (s.nameCut) {
         Add(s.line, "too-long",
-            "the section name is longer than " + std::to_string(kMaxField) +
+            std::string("the section name is longer than ") + std::to_string(kMaxField) +
                 " characters: no lookup finds this section, and its " + LinesAre(s.keys.size()) + " not read");
         continue;
       }
       const ScriptSection* first = reader.FindSection(s.name.c_str());
       if (first != nullptr && first != &s) {
         Add(s.line, "duplicate-section",
-            "[" + s.name.str() + "] is already defined at line " + std::to_string(first->line) +
+            std::string("[") + s.name.str() + "] is already defined at line " + std::to_string(first->line) +
                 "; only the first counts, and its " + LinesAre(s.keys.size()) + " not read here");
       }
     }
@@ -174,7 +174,7 @@ class ScriptLinter {
         keys.push_back(&k);
       } else {
         Add(k.line, "too-long",
-            "the entry is longer than " + std::to_string(kMaxField) + " characters and is not read");
+            std::string("the entry is longer than ") + std::to_string(kMaxField) + " characters and is not read");
       }
     }
     Gathered(keys, taken, true, kCategoryBufferSize, name, "category-overflow", "the entry");
@@ -227,7 +227,7 @@ class ScriptLinter {
     for (const ScriptKey& k : s.keys) {
       if (k.cut) {
         Add(k.line, "too-long",
-            "the key or its value is longer than " + std::to_string(kMaxField) +
+            std::string("the key or its value is longer than ") + std::to_string(kMaxField) +
                 " characters; only the first " + std::to_string(kMaxField) + " are read");
       }
     }
@@ -255,12 +255,12 @@ class ScriptLinter {
     const ScriptKey* text = FirstKey(*s, "OEMInfMatchLineString");
     if (db.oemInfMatchLineNumber <= 0) {
       Add(number ? number->line : remove->line, "oem-line-number",
-          "OEMInfMatchLineNumber is " + std::string(number ? "0 or less" : "missing") +
+          std::string("OEMInfMatchLineNumber is ") + std::string(number ? "0 or less" : "missing") +
               ": no OEM INF file matches, none is removed");
     }
     if (db.oemInfMatchLineString.empty()) {
       Add(text ? text->line : remove->line, "oem-match-empty",
-          "OEMInfMatchLineString is " + std::string(text ? "empty" : "missing") +
+          std::string("OEMInfMatchLineString is ") + std::string(text ? "empty" : "missing") +
               " while RemoveOEMInf is set: it matches nothing, no OEM INF file is removed");
     }
   }
@@ -308,7 +308,7 @@ std::optional<std::string> SkippedEntryReason(std::string_view keyword, std::str
     TrimChar(subKey, '"');
     bool known = false;
     for (const char* root : {"HKLM", "HKCR", "HKCU", "HKU"}) known = known || EqualsNoCase(base, root);
-    if (!known) return skipped("the base key " + Quoted(base) + " is not HKLM, HKCR, HKCU or HKU; the entry is passed over");
+    if (!known) return skipped(std::string("the base key ") + Quoted(base) + " is not HKLM, HKCR, HKCU or HKU; the entry is passed over");
     if (std::string_view(subKey).find_first_not_of('\\') == std::string_view::npos) {
       return skipped("the sub-key is empty; the entry is passed over");
     }
@@ -420,7 +420,7 @@ std::vector<LintFinding> LintScripts(const std::vector<std::string>& scripts, pl
         names += names.empty() ? "" : ", ";
         names += starter.name;
       }
-      lint.Add(1, "no-profiles", "no line in " + names + ": the program reads nothing of this script");
+      lint.Add(1, "no-profiles", std::string("no line in ") + names + ": the program reads nothing of this script");
       lint.Flush();
       continue;
     }
@@ -434,7 +434,7 @@ std::vector<LintFinding> LintScripts(const std::vector<std::string>& scripts, pl
         auto [at, first] = profiles.try_emplace(FoldedKey(profile.name.view()), Declared{script.given, p.line});
         if (!first) {
           lint.Add(p.line, "duplicate-profile",
-                   "profile " + Quoted(profile.name.view()) + " is already declared at " + at->second.file + ":" +
+                   std::string("profile ") + Quoted(profile.name.view()) + " is already declared at " + at->second.file + ":" +
                        std::to_string(at->second.line) + "; this one is dropped");
           continue;  // nothing of its categories is used
         }
@@ -451,7 +451,7 @@ std::vector<LintFinding> LintScripts(const std::vector<std::string>& scripts, pl
           std::string list;
           for (const std::string& k : tooLong) list += (list.empty() ? "" : ", ") + k;
           lint.Add(p.line, "too-long",
-                   "the section base is so long that its sections for " + list + " would have names over " +
+                   std::string("the section base is so long that its sections for ") + list + " would have names over " +
                        std::to_string(kMaxField) + " characters; they are never read");
         }
       }
@@ -464,7 +464,7 @@ std::vector<LintFinding> LintScripts(const std::vector<std::string>& scripts, pl
     for (const char* name : {kSettingsSection, kScannerSection, "Strings"}) read.insert(FoldedKey(name));
     for (const ScriptSection& s : reader.sections()) {
       if (s.nameCut || reader.FindSection(s.name.c_str()) != &s || read.count(FoldedKey(s.name.view()))) continue;
-      lint.Add(s.line, "unused-section", "no profile reads [" + s.name.str() + "]: nothing in it is acted on");
+      lint.Add(s.line, "unused-section", std::string("no profile reads [") + s.name.str() + "]: nothing in it is acted on");
     }
 
     // The settings as the program takes them, on both sides of the scanner
