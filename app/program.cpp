@@ -1,9 +1,16 @@
 #include "app/program.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "foundation/cmd_line_options.h"
 #include "app/dlg_base.h"
 #include "app/main_dlg.h"
+#include "app/quiet_run.h"
+#include "app/run_record.h"
 #include "common/text.h"
+#include "platform/instrumented/instrumented_machine.h"
 
 namespace prunex {
 
@@ -45,7 +52,10 @@ void RestartSpooler(Machine& machine) {
   machine.services.CloseServiceHandle(manager);
 }
 
-int RunWizard(Machine& machine, ModuleHandle instance) {
+// Called with the main window's object once the wizard has ended.
+using WizardEnd = std::function<void(const CMainDlg& mainDlg, int exitCode)>;
+
+int RunWizard(Machine& machine, ModuleHandle instance, const WizardEnd& onEnd = {}) {
   IUserInterface& ui = machine.ui;
   ui.InitCommonControls();
 
@@ -70,7 +80,50 @@ int RunWizard(Machine& machine, ModuleHandle instance) {
 
   intptr_t result = ui.DialogBoxParam(instance, ResourceName::Named("IDD_MAIN_NOBMP"), WindowHandle{},
                                       StaticDlgProc, reinterpret_cast<LParam>(static_cast<CDlgBase*>(&mainDlg)));
-  return result == -1 ? -1 : static_cast<int>(result);
+  const int exitCode = result == -1 ? -1 : static_cast<int>(result);
+  if (onEnd) onEnd(mainDlg, exitCode);
+  return exitCode;
+}
+
+// The wizard with a log or a report: it runs on the instrumented machine,
+// and what its change log shows is written when it ends.
+int RunRecordedWizard(Machine& machine, ModuleHandle instance, const char* argumentText, const RunOutputFiles& files,
+                      ICodePages* codePages) {
+  platform::instrumented::InstrumentedMachine instrumented(machine);
+  const std::vector<platform::instrumented::CallRecord>& log = instrumented.instruments().Log();
+  RunRecorder recorder(machine, files, argumentText, codePages);
+  recorder.Line("start", argumentText, "wizard");
+  auto messages = [&log] {
+    std::vector<std::string> texts;
+    for (const auto& record : log) {
+      if (record.operation == platform::instrumented::Operation::kMessageBox) texts.push_back(record.subject);
+    }
+    return texts;
+  };
+  try {
+    return RunWizard(instrumented.machine(), instance, [&](const CMainDlg& mainDlg, int exitCode) {
+      recorder.Actions(log, 0);
+      recorder.Outcomes(mainDlg.database(), log, machine);
+      recorder.Line("end", "exit code " + std::to_string(exitCode), "wizard ended");
+      RunReport report;
+      report.database = &mainDlg.database();
+      report.scripts = &mainDlg.loading().ScriptResults();
+      report.log = &log;
+      report.after = &machine;
+      report.messages = messages();
+      report.exitCode = exitCode;
+      recorder.WriteReport(report);
+    });
+  } catch (int exitCode) {
+    recorder.Actions(log, 0);
+    recorder.Line("end", "exit code " + std::to_string(exitCode), "wizard ended");
+    RunReport report;
+    report.log = &log;
+    report.messages = messages();
+    report.exitCode = exitCode;
+    recorder.WriteReport(report);
+    throw;
+  }
 }
 
 }  // namespace
@@ -88,19 +141,24 @@ int RestartSpoolerMode(Machine& machine) {
   return 0;
 }
 
-int WinMain(Machine& machine, ModuleHandle instance, const char* argumentText) {
+int WinMain(Machine& machine, ModuleHandle instance, const char* argumentText, ICodePages* codePages) {
   if (EqualsNoCase(argumentText ? argumentText : "", "RestartSpooler")) return RestartSpoolerMode(machine);
+  CCmdLineOptions options;
+  options.ParseCommandLine(argumentText);
+  if (options.HasOption("QUIET")) return RunQuiet(machine, instance, argumentText, codePages);
   try {
+    const RunOutputFiles files = ReadRunOutputFiles(options);
+    if (files.Any()) return RunRecordedWizard(machine, instance, argumentText ? argumentText : "", files, codePages);
     return RunWizard(machine, instance);
   } catch (int exitCode) {
     return exitCode;
   }
 }
 
-int RunProgram(Machine& machine) {
+int RunProgram(Machine& machine, ICodePages* codePages) {
   // A command line that cannot be had reads as an empty one: the wizard.
   const char* commandLine = machine.process.GetCommandLine();
-  return WinMain(machine, machine.process.GetModuleHandle(), ArgumentText(commandLine));
+  return WinMain(machine, machine.process.GetModuleHandle(), ArgumentText(commandLine), codePages);
 }
 
 }  // namespace prunex
