@@ -8,6 +8,7 @@
 #include "app/dlg_base.h"
 #include "app/main_dlg.h"
 #include "app/quiet_run.h"
+#include "app/quiet_ui.h"
 #include "app/run_record.h"
 #include "common/text.h"
 #include "platform/instrumented/instrumented_machine.h"
@@ -86,42 +87,40 @@ int RunWizard(Machine& machine, ModuleHandle instance, const WizardEnd& onEnd = 
 }
 
 // The wizard with a log or a report: it runs on the instrumented machine,
-// and what its change log shows is written when it ends.
+// and what its change log shows is written when it ends. Its user interface
+// goes to the machine's own, past the instruments (whose dialog trampolines
+// do not stack on a machine that is instrumented already), through a
+// recorder of the message boxes raised through the machine.
 int RunRecordedWizard(Machine& machine, ModuleHandle instance, const char* argumentText, const RunOutputFiles& files,
                       ICodePages* codePages) {
   platform::instrumented::InstrumentedMachine instrumented(machine);
+  QuietUi ui(machine.ui, /*askUser=*/true);
+  Machine& i = instrumented.machine();
+  Machine recorded{i.system,  i.process, i.resources, i.text,    i.libraries, i.files,    i.registry,
+                   i.services, i.shell,  i.spooler,   i.printers, i.drivers,  i.devices, i.profile,
+                   ui,         i.setup,  i.monitors,  i.dde,      i.menus,    i.graphics};
   const std::vector<platform::instrumented::CallRecord>& log = instrumented.instruments().Log();
   RunRecorder recorder(machine, files, argumentText, codePages);
   recorder.Line("start", argumentText, "wizard");
-  auto messages = [&log] {
-    std::vector<std::string> texts;
-    for (const auto& record : log) {
-      if (record.operation == platform::instrumented::Operation::kMessageBox) texts.push_back(record.subject);
-    }
-    return texts;
-  };
-  try {
-    return RunWizard(instrumented.machine(), instance, [&](const CMainDlg& mainDlg, int exitCode) {
-      recorder.Actions(log, 0);
-      recorder.Outcomes(mainDlg.database(), log, machine);
-      recorder.Line("end", "exit code " + std::to_string(exitCode), "wizard ended");
-      RunReport report;
-      report.database = &mainDlg.database();
-      report.scripts = &mainDlg.loading().ScriptResults();
-      report.log = &log;
-      report.after = &machine;
-      report.messages = messages();
-      report.exitCode = exitCode;
-      recorder.WriteReport(report);
-    });
-  } catch (int exitCode) {
+  auto finish = [&](const CMainDlg* mainDlg, int exitCode) {
     recorder.Actions(log, 0);
+    if (mainDlg != nullptr) recorder.Outcomes(mainDlg->database(), log, machine);
     recorder.Line("end", "exit code " + std::to_string(exitCode), "wizard ended");
     RunReport report;
+    if (mainDlg != nullptr) {
+      report.database = &mainDlg->database();
+      report.scripts = &mainDlg->loading().ScriptResults();
+    }
     report.log = &log;
-    report.messages = messages();
+    report.after = &machine;
+    for (const QuietMessage& message : ui.Messages()) report.messages.push_back(message.text);
     report.exitCode = exitCode;
     recorder.WriteReport(report);
+  };
+  try {
+    return RunWizard(recorded, instance, [&](const CMainDlg& mainDlg, int exitCode) { finish(&mainDlg, exitCode); });
+  } catch (int exitCode) {
+    finish(nullptr, exitCode);
     throw;
   }
 }

@@ -7,6 +7,17 @@
 // DialogBoxParam -1) and counted, so a run that tried to make one shows it.
 // An end asked of no dialog at all, with 0, is how the loading's printer
 // inventory stops a run when the spooler does not answer: it is recorded.
+//
+// The sequences run here without windows of their own. What they ask of
+// their (null) window is not passed on where the system would take null
+// for something else: a repaint of no window repaints the whole desktop,
+// and a timer of no window is a thread timer that a later KillTimer of the
+// same id does not find. Those calls answer false.
+//
+// Made with `askUser`, it only records: message boxes are shown and answered
+// by the user, dialogs are made, every call goes on to the machine. The
+// wizard with a log or a report uses it to gather the texts of the message
+// boxes raised through the machine.
 #pragma once
 
 #include <functional>
@@ -26,7 +37,7 @@ struct QuietMessage {
 
 class QuietUi : public platform::IUserInterface {
  public:
-  explicit QuietUi(platform::IUserInterface& inner) : inner_(inner) {}
+  explicit QuietUi(platform::IUserInterface& inner, bool askUser = false) : inner_(inner), askUser_(askUser) {}
 
   // Called for every message box, with the answer it got.
   std::function<void(const QuietMessage&)> onMessage;
@@ -42,6 +53,9 @@ class QuietUi : public platform::IUserInterface {
   intptr_t DialogBoxParam(platform::ModuleHandle instance, platform::ResourceName dialogTemplate,
                           platform::WindowHandle owner, platform::DialogProc proc, platform::LParam param) override;
   bool EndDialog(platform::WindowHandle dialog, intptr_t result) override;
+  bool RedrawWindow(platform::WindowHandle window, uint32_t flags) override;
+  bool SetTimer(platform::WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
+  bool KillTimer(platform::WindowHandle window, uintptr_t id) override;
 
   // --- everything else as the machine does it ---
   void InitCommonControls() override { inner_.InitCommonControls(); }
@@ -52,7 +66,6 @@ class QuietUi : public platform::IUserInterface {
   platform::WindowHandle GetDesktopWindow() override { return inner_.GetDesktopWindow(); }
   platform::WinError GetWindowRect(platform::WindowHandle window, platform::Rect* rect) override { return inner_.GetWindowRect(window, rect); }
   platform::WinError SetWindowPos(platform::WindowHandle window, platform::WindowHandle insertAfter, int x, int y, int cx, int cy, uint32_t flags) override { return inner_.SetWindowPos(window, insertAfter, x, y, cx, cy, flags); }
-  bool RedrawWindow(platform::WindowHandle window, uint32_t flags) override { return inner_.RedrawWindow(window, flags); }
   platform::CursorHandle LoadCursor(uint32_t systemCursor) override { return inner_.LoadCursor(systemCursor); }
   platform::CursorHandle SetCursor(platform::CursorHandle cursor) override { return inner_.SetCursor(cursor); }
   platform::WinError GetClassInfo(platform::ModuleHandle instance, const char* className, platform::WindowClassInfo* info) override { return inner_.GetClassInfo(instance, className, info); }
@@ -82,8 +95,6 @@ class QuietUi : public platform::IUserInterface {
   bool PostMessage(platform::WindowHandle window, platform::MessageId message, platform::WParam wParam, platform::LParam lParam) override { return inner_.PostMessage(window, message, wParam, lParam); }
   platform::MessageId RegisterWindowMessage(const char* name) override { return inner_.RegisterWindowMessage(name); }
   platform::WinError SendMessageTimeout(platform::WindowHandle window, platform::MessageId message, platform::WParam wParam, platform::LParam lParam, uint32_t flags, uint32_t timeoutMs, uintptr_t* result) override { return inner_.SendMessageTimeout(window, message, wParam, lParam, flags, timeoutMs, result); }
-  bool SetTimer(platform::WindowHandle window, uintptr_t id, uint32_t elapseMs) override { return inner_.SetTimer(window, id, elapseMs); }
-  bool KillTimer(platform::WindowHandle window, uintptr_t id) override { return inner_.KillTimer(window, id); }
   int ListViewInsertColumn(platform::WindowHandle list, int index, const char* heading, int width, int format) override { return inner_.ListViewInsertColumn(list, index, heading, width, format); }
   int ListViewInsertItem(platform::WindowHandle list, int index, const char* text) override { return inner_.ListViewInsertItem(list, index, text); }
   bool ListViewSetItemText(platform::WindowHandle list, int item, int subItem, const char* text) override { return inner_.ListViewSetItemText(list, item, subItem, text); }
@@ -104,6 +115,7 @@ class QuietUi : public platform::IUserInterface {
 
  private:
   platform::IUserInterface& inner_;
+  bool askUser_ = false;
   std::vector<QuietMessage> messages_;
   int dialogsRefused_ = 0;
   bool stopRequested_ = false;

@@ -14,6 +14,7 @@
 
 #include "app/program.h"
 #include "app/quiet_run.h"
+#include "resources/resource_ids.h"
 #include "platform/sim/sim_machine.h"
 #include "tests/support/fault_loop.h"
 #include "tests/support/instrumented_sim.h"
@@ -89,6 +90,10 @@ void ExpectNothingShown(InstrumentedSim& sim, int windowsBefore, const std::stri
   EXPECT_TRUE(sim.ui.MessageBoxes().empty()) << name;
   EXPECT_EQ(sim.instruments().CallCount(Operation::kDialogBoxParam), 0) << name;
   EXPECT_EQ(sim.instruments().CallCount(Operation::kCreateDialogParam), 0) << name;
+  // Without a window of its own nothing is repainted (a null window would
+  // be the desktop) and no timer is set (it would be the thread's).
+  EXPECT_EQ(sim.instruments().CallCount(Operation::kRedrawWindow), 0) << name;
+  EXPECT_EQ(sim.instruments().CallCount(Operation::kSetTimer), 0) << name;
 }
 
 struct ExitCase {
@@ -288,6 +293,72 @@ TEST(QuietRun, AliasWaitHasALimit) {
         << ReadSimFile(sim, kLogFile);
     EXPECT_EQ(sim.process.OpenProcessHandleCount(), 0) << c.wait;
   }
+}
+
+// The scanner driver stays unless /SCANNER is given; then its uninstaller
+// is started after the removal, as the wizard's first choice does.
+TEST(QuietRun, ScannerOnlyWithItsOption) {
+  constexpr char kProduct[] = "{5C4A1E22-CORVANE-SCAN}";
+  constexpr char kUninstallKey[] =
+      "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{5C4A1E22-CORVANE-SCAN}";
+  constexpr char kScanUninstaller[] = "C:\\Program Files\\Corvane Scan\\unscan.exe";
+  for (const bool scanner : {false, true}) {
+    InstrumentedSim sim;
+    const std::string arguments = std::string("/QUIET /LOG:") + kLogFile + (scanner ? " /SCANNER" : "");
+    Load(sim, ReadTestFile(kFamily), arguments);
+    std::string script;
+    ASSERT_EQ(sim.files.ReadWholeFile(kScript, 0, &script), kErrSuccess);
+    script += std::string("\r\n[UnScannerDriver]\r\nUninstallScanner=1\r\nProductGUID_VISTA=") + kProduct + "\r\n";
+    ASSERT_EQ(sim.files.WriteWholeFile(kScript, script), kErrSuccess);
+    sim.registry.SetString(kUninstallKey, "UninstallString", std::string("\"") + kScanUninstaller + "\" /remove");
+    sim.process.DeclareProgram(kScanUninstaller, sim::SimProgram{0, 0, 0, true, {}});
+
+    EXPECT_EQ(WinMain(sim.machine(), kInstance, arguments.c_str()), kQuietRestartNeeded) << scanner;
+    EXPECT_EQ(sim.process.StartCount(kScanUninstaller), scanner ? 1 : 0);
+    EXPECT_TRUE(HasLine(LogLines(sim), "scanner", "scanner driver", scanner ? "removed too" : "kept"))
+        << ReadSimFile(sim, kLogFile);
+    ExpectNothingShown(sim, 0, scanner ? "with /SCANNER" : "without");
+  }
+}
+
+// The wizard itself writes the log and the report when asked, and its exit
+// code stays the wizard's.
+TEST(RecordedWizard, WritesTheLogAndTheReportWhenItEnds) {
+  InstrumentedSim sim;
+  const std::string arguments = std::string("/LOG:") + kLogFile + " /REPORT:" + kReportFile;
+  Load(sim, ReadTestFile(kFamily), arguments);
+  sim.ui.OnDialog(ResourceName::Number(IDD_LOADING), [](sim::SimUi& ui, WindowHandle) { ui.AdvanceTime(120000); });
+  sim.ui.OnDialog(ResourceName::Named("IDD_MAIN_NOBMP"), [](sim::SimUi& ui, WindowHandle main) {
+    // The user selects "Corvane PCL6 Lab" and removes it, then closes.
+    const WindowHandle list = ui.FindDescendant(main, IDC_LIST);
+    const auto rows = ui.RowsOf(list);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!rows[i].cells.empty() && rows[i].cells[0] == "Corvane PCL6 Lab") ui.ClickListRow(list, static_cast<int>(i), true);
+    }
+    ui.ClickDlgItem(main, IDC_BTN_UNINSTALL);
+    ui.AdvanceTime(60000);
+    ui.SendMessage(main, kWmClose, 0, 0);
+  });
+  EXPECT_EQ(WinMain(sim.machine(), kInstance, arguments.c_str()), 1);
+  const auto lines = LogLines(sim);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(HasLine(lines, "start", arguments, "wizard")) << ReadSimFile(sim, kLogFile);
+  EXPECT_TRUE(HasLine(lines, "printers", "printer deleted: Corvane PCL6 Lab", "removed")) << ReadSimFile(sim, kLogFile);
+  EXPECT_TRUE(HasLine(lines, "printers", "Corvane PCL6 Office", "kept")) << ReadSimFile(sim, kLogFile);
+  // The other PCL6 printer stays, and so does what it needs.
+  EXPECT_TRUE(HasLine(lines, "drivers", "VANTORIS Corvane PCL6", "kept because a printer that stays needs it"))
+      << ReadSimFile(sim, kLogFile);
+  EXPECT_FALSE(sim.printers.HasPrinter("Corvane PCL6 Lab"));
+  EXPECT_TRUE(HasLine(lines, "end", "exit code 1", "wizard ended")) << ReadSimFile(sim, kLogFile);
+  const nlohmann::json report = nlohmann::json::parse(ReadSimFile(sim, kReportFile), nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << ReadSimFile(sim, kReportFile);
+  EXPECT_EQ(report["exitCode"], 1);
+  EXPECT_EQ(report["rebootNeeded"], false);
+  EXPECT_EQ(report["keptForStayingPrinters"]["drivers"],
+            nlohmann::json::array({"VANTORIS Corvane PCL6", "VANTORIS Corvane PS"}));
+  // The wizard's messages were shown as always, and reported too.
+  EXPECT_EQ(report["messages"].size(), sim.ui.MessageBoxes().size());
+  EXPECT_FALSE(sim.ui.MessageBoxes().empty());
 }
 
 // Every fallible call failing in turn, once and from then on: the run never
