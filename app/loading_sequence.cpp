@@ -111,8 +111,11 @@ bool LoadingSequence::RunStep() {
     case LS_PARSE_SCRIPTS:
       // A script that cannot be read or declares nothing adds nothing; the
       // others still count.
+      scriptResults_.clear();
       for (const FixedText& script : scripts_) {
-        LoadUninstallScript(*database_, script.c_str(), machine_.files, machine_.profile);
+        ScriptResult result{script.str(), false, {}};
+        result.loaded = LoadUninstallScript(*database_, script.c_str(), machine_.files, machine_.profile, &result.failure);
+        scriptResults_.push_back(std::move(result));
       }
       ++step_;
       return true;

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/entry_list.h"
 #include "foundation/cmd_line_options.h"
@@ -58,6 +60,13 @@ inline constexpr int32_t kProgressEnd = 95;
 
 // The maker's companion programs, by the class of their top-level window, in
 // the order they are asked to close, with the lParam their WM_CLOSE carries.
+// How one uninstall script was read by the last parse.
+struct ScriptResult {
+  std::string path;
+  bool loaded = false;
+  std::string failure;  // why not, when not
+};
+
 struct CompanionProgram {
   const char* windowClass;
   platform::LParam closeLParam;
@@ -108,6 +117,7 @@ class LoadingSequence {
   bool Ended() const { return ended_; }
   intptr_t Result() const { return result_; }
   const EntryList& Scripts() const { return scripts_; }
+  const std::vector<ScriptResult>& ScriptResults() const { return scriptResults_; }
   const CCmdLineOptions& Options() const { return options_; }
   const CPlatformInfo& Platform() const { return platform_; }
   CStringLoader& Strings() { return strings_; }
@@ -127,6 +137,7 @@ class LoadingSequence {
   int32_t step_ = LS_RIGHTS;
   CPlatformInfo platform_;
   EntryList scripts_;
+  std::vector<ScriptResult> scriptResults_;
   CStringLoader strings_;
   platform::WindowHandle window_;
 

@@ -28,6 +28,7 @@ class CMainDlg : public CDlgBase {
                             platform::LParam lParam) override;
 
   const CCmdLineOptions& options() const { return loading_.options(); }
+  const LoadingSequence& loading() const { return loading_.sequence(); }
   const CProfileDatabase& database() const { return database_; }
   const CSelectPage& selectPage() const { return selectPage_; }
   const CRemovePage& removePage() const { return removePage_; }

@@ -1,9 +1,17 @@
 #include "app/program.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "foundation/cmd_line_options.h"
 #include "app/dlg_base.h"
 #include "app/main_dlg.h"
+#include "app/quiet_run.h"
+#include "app/quiet_ui.h"
+#include "app/run_record.h"
 #include "common/text.h"
+#include "platform/instrumented/instrumented_machine.h"
 
 namespace prunex {
 
@@ -45,7 +53,10 @@ void RestartSpooler(Machine& machine) {
   machine.services.CloseServiceHandle(manager);
 }
 
-int RunWizard(Machine& machine, ModuleHandle instance) {
+// Called with the main window's object once the wizard has ended.
+using WizardEnd = std::function<void(const CMainDlg& mainDlg, int exitCode)>;
+
+int RunWizard(Machine& machine, ModuleHandle instance, const WizardEnd& onEnd = {}) {
   IUserInterface& ui = machine.ui;
   ui.InitCommonControls();
 
@@ -70,7 +81,48 @@ int RunWizard(Machine& machine, ModuleHandle instance) {
 
   intptr_t result = ui.DialogBoxParam(instance, ResourceName::Named("IDD_MAIN_NOBMP"), WindowHandle{},
                                       StaticDlgProc, reinterpret_cast<LParam>(static_cast<CDlgBase*>(&mainDlg)));
-  return result == -1 ? -1 : static_cast<int>(result);
+  const int exitCode = result == -1 ? -1 : static_cast<int>(result);
+  if (onEnd) onEnd(mainDlg, exitCode);
+  return exitCode;
+}
+
+// The wizard with a log or a report: it runs on the instrumented machine,
+// and what its change log shows is written when it ends. Its user interface
+// goes to the machine's own, past the instruments (whose dialog trampolines
+// do not stack on a machine that is instrumented already), through a
+// recorder of the message boxes raised through the machine.
+int RunRecordedWizard(Machine& machine, ModuleHandle instance, const char* argumentText, const RunOutputFiles& files,
+                      ICodePages* codePages) {
+  platform::instrumented::InstrumentedMachine instrumented(machine);
+  QuietUi ui(machine.ui, /*askUser=*/true);
+  Machine& i = instrumented.machine();
+  Machine recorded{i.system,  i.process, i.resources, i.text,    i.libraries, i.files,    i.registry,
+                   i.services, i.shell,  i.spooler,   i.printers, i.drivers,  i.devices, i.profile,
+                   ui,         i.setup,  i.monitors,  i.dde,      i.menus,    i.graphics};
+  const std::vector<platform::instrumented::CallRecord>& log = instrumented.instruments().Log();
+  RunRecorder recorder(machine, files, argumentText, codePages);
+  recorder.Line("start", argumentText, "wizard");
+  auto finish = [&](const CMainDlg* mainDlg, int exitCode) {
+    recorder.Actions(log, 0);
+    if (mainDlg != nullptr) recorder.Outcomes(mainDlg->database(), log, machine);
+    recorder.Line("end", "exit code " + std::to_string(exitCode), "wizard ended");
+    RunReport report;
+    if (mainDlg != nullptr) {
+      report.database = &mainDlg->database();
+      report.scripts = &mainDlg->loading().ScriptResults();
+    }
+    report.log = &log;
+    report.after = &machine;
+    for (const QuietMessage& message : ui.Messages()) report.messages.push_back(message.text);
+    report.exitCode = exitCode;
+    recorder.WriteReport(report);
+  };
+  try {
+    return RunWizard(recorded, instance, [&](const CMainDlg& mainDlg, int exitCode) { finish(&mainDlg, exitCode); });
+  } catch (int exitCode) {
+    finish(nullptr, exitCode);
+    throw;
+  }
 }
 
 }  // namespace
@@ -88,19 +140,24 @@ int RestartSpoolerMode(Machine& machine) {
   return 0;
 }
 
-int WinMain(Machine& machine, ModuleHandle instance, const char* argumentText) {
+int WinMain(Machine& machine, ModuleHandle instance, const char* argumentText, ICodePages* codePages) {
   if (EqualsNoCase(argumentText ? argumentText : "", "RestartSpooler")) return RestartSpoolerMode(machine);
+  CCmdLineOptions options;
+  options.ParseCommandLine(argumentText);
+  if (options.HasOption("QUIET")) return RunQuiet(machine, instance, argumentText, codePages);
   try {
+    const RunOutputFiles files = ReadRunOutputFiles(options);
+    if (files.Any()) return RunRecordedWizard(machine, instance, argumentText ? argumentText : "", files, codePages);
     return RunWizard(machine, instance);
   } catch (int exitCode) {
     return exitCode;
   }
 }
 
-int RunProgram(Machine& machine) {
+int RunProgram(Machine& machine, ICodePages* codePages) {
   // A command line that cannot be had reads as an empty one: the wizard.
   const char* commandLine = machine.process.GetCommandLine();
-  return WinMain(machine, machine.process.GetModuleHandle(), ArgumentText(commandLine));
+  return WinMain(machine, machine.process.GetModuleHandle(), ArgumentText(commandLine), codePages);
 }
 
 }  // namespace prunex

@@ -1,6 +1,7 @@
 // The program's entry: the two run modes.
 #pragma once
 
+#include "platform/code_pages.h"
 #include "platform/machine.h"
 
 namespace prunex {
@@ -11,13 +12,18 @@ inline constexpr const char* kMainWindowClass = "VTRUninstallWindowClass__";
 // Chooses the run mode from the argument text and returns the exit code:
 // 0 after the spooler restart mode or when another instance runs, 1 after
 // every regular end of the wizard, -1 when its window cannot be created.
-int WinMain(platform::Machine& machine, platform::ModuleHandle instance, const char* argumentText);
+// With /QUIET the unattended run (app/quiet_run.h) and its own exit codes.
+// With /LOG:FILE or /REPORT:FILE the wizard also writes its log or report
+// (app/run_record.h) when it ends; `codePages`, when given, turn the
+// report's texts into UTF-8.
+int WinMain(platform::Machine& machine, platform::ModuleHandle instance, const char* argumentText,
+            platform::ICodePages* codePages = nullptr);
 
 // The spooler restart mode on its own: restarts "Spooler" (NT 5 and later)
 // and removes the one-time start value "Corvane". Returns 0.
 int RestartSpoolerMode(platform::Machine& machine);
 
 // WinMain with the argument text taken from the process command line.
-int RunProgram(platform::Machine& machine);
+int RunProgram(platform::Machine& machine, platform::ICodePages* codePages = nullptr);
 
 }  // namespace prunex

@@ -10,10 +10,19 @@ RemovalRunResult RunRemovalToEnd(platform::Machine& machine, CProfileDatabase& d
   sequence.Attach(options.page, options.parent);
   sequence.StartRemoval();
   RemovalRunResult result;
+  uint32_t waitedMs = 0;
   while (!sequence.Finished() && result.ticks < options.maxTicks) {
     machine.system.Sleep(kRemovalTimerPeriodMs);
+    const int32_t state = sequence.State();
     sequence.OnRemovalTimer(IDT_REMOVAL);
     ++result.ticks;
+    if (sequence.Waiting()) {
+      waitedMs += kRemovalTimerPeriodMs;
+      if (options.aliasWaitLimitMs != 0 && waitedMs >= options.aliasWaitLimitMs && sequence.GiveUpAliasTool()) {
+        result.aliasWaitGivenUp = true;
+      }
+    }
+    if (options.afterTick) options.afterTick(state);
   }
   result.finished = sequence.Finished();
   result.rowIndex = sequence.RowIndex();

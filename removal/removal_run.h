@@ -11,6 +11,8 @@
 // main window; on the simulated machine the dump shows it.
 #pragma once
 
+#include <functional>
+
 #include "platform/machine.h"
 #include "removal/removal_sequence.h"
 #include "script/profile_database.h"
@@ -27,12 +29,18 @@ struct RemovalRunOptions {
   // A run that has not finished after this many ticks is given up (the
   // aliasing utility is waited for without limit otherwise).
   int maxTicks = 100000;
+  // When not 0: the aliasing utility is waited for this long at most, then
+  // the removal goes on without it.
+  uint32_t aliasWaitLimitMs = 0;
+  // Called after every tick with the state that tick ran.
+  std::function<void(int32_t state)> afterTick = nullptr;
 };
 
 struct RemovalRunResult {
   bool finished = false;  // the finish posted its messages
   int ticks = 0;          // ticks handed to the sequence, the first included
   int32_t rowIndex = 0;   // the page's row index after the last tick
+  bool aliasWaitGivenUp = false;  // the aliasing utility outlasted aliasWaitLimitMs
 };
 
 // The database as the loading sequence leaves it: profiles parsed, the

@@ -236,6 +236,14 @@ void RemovalSequence::ReleaseAliasTool() {
   aliasTool_ = ProcessHandle{};
 }
 
+bool RemovalSequence::GiveUpAliasTool() {
+  if (state_ != RS_ALIAS_TOOL || !waiting_) return false;
+  waiting_ = false;
+  ReleaseAliasTool();
+  state_ = RS_PRINTERS_ROW;
+  return true;
+}
+
 void RemovalSequence::WaitForAliasTool() {
   waiting_ = false;
   rowIndex_ = 1;

@@ -101,6 +101,10 @@ class RemovalSequence : public IRemovalPage {
   // Puts back the cursor found when the removal started, if any; the page
   // calls it as it goes.
   void RestoreCursor();
+  // Stops waiting for the aliasing utility: its handle goes, the utility is
+  // left running, and the next tick goes on with the printers. False when
+  // the sequence was not waiting for it.
+  bool GiveUpAliasTool();
 
   // --- IRemovalPage ---
   platform::WindowHandle Window() override { return page_; }

@@ -11,13 +11,13 @@
 #include "platform/instrumented/instrumented_machine.h"
 #include "platform/sim/sim_machine.h"
 #include "app/program.h"
+#include "removal/removal_report.h"
 #include "removal/removal_run.h"
 #include "script/profile_database.h"
 #include "tools/machine_description/description_json.h"
 #include "tools/machine_description/sim_description.h"
 #include "tools/prunexctl/machine_loading.h"
 #include "tools/prunexctl/plan_command.h"
-#include "tools/prunexctl/removal_report.h"
 
 namespace prunex::tools {
 
@@ -89,14 +89,6 @@ std::vector<std::string> ApplyKeepList(CProfileDatabase& db, const std::vector<s
   return unknown;
 }
 
-// What became of a printer record after the removal.
-const char* Outcome(const InstalledPrinterInfo& p) {
-  if (p.isRemoved) return "removed";
-  if (p.isForeign) return "another maker's";
-  if (p.keepInstalled) return "kept";
-  return "not removed";
-}
-
 Json MachineAfter(platform::sim::SimMachine& sim) {
   std::string text;
   if (machine::WriteDescription(machine::DescribeSimMachine(sim), &text)) return nullptr;
@@ -163,13 +155,7 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
   // What the removed printers' profiles name but a printer that stays (or a
   // profile that is never removed) names too, and so stays.
   std::vector<std::pair<const char*, std::string>> kept;
-  for (const ProfileListField& f : kProfileLists) {
-    for (const FixedText& entry : db.completePlan.*f.list) {
-      if ((db.keepSet.*f.list).Contains(entry.c_str()) && !(db.removalPlan.*f.list).Contains(entry.c_str())) {
-        kept.emplace_back(f.name, encoding.AnsiToUtf8(entry.str()));
-      }
-    }
-  }
+  for (const KeptEntry& k : ReportKeptEntries(db)) kept.emplace_back(k.list, encoding.AnsiToUtf8(k.entry));
   std::vector<std::string> messages;
   for (size_t i = loadingBoxes; i < sim.ui.MessageBoxes().size(); ++i) {
     messages.push_back(encoding.AnsiToUtf8(sim.ui.MessageBoxes()[i].text));
@@ -188,7 +174,7 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
     for (const InstalledPrinterInfo& p : db.printers) {
       printers.push_back(Json{{"name", encoding.AnsiToUtf8(p.printerName.str())},
                               {"driver", encoding.AnsiToUtf8(p.driverName.str())},
-                              {"outcome", Outcome(p)}});
+                              {"outcome", PrinterOutcome(p)}});
     }
     result["printers"] = std::move(printers);
     Json plan = Json::object();
@@ -222,7 +208,7 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
 
   out << "Printers:\n";
   for (const InstalledPrinterInfo& p : db.printers) {
-    out << "  " << Outcome(p) << ": " << encoding.AnsiToUtf8(p.printerName.str()) << " ("
+    out << "  " << PrinterOutcome(p) << ": " << encoding.AnsiToUtf8(p.printerName.str()) << " ("
         << encoding.AnsiToUtf8(p.driverName.str()) << ")\n";
   }
   out << "Changes, in order:\n";

@@ -1,12 +1,13 @@
-#include "tools/prunexctl/removal_report.h"
+#include "removal/removal_report.h"
 
 #include <string_view>
+#include <vector>
 
 #include "common/fixed_text.h"
 #include "common/text.h"
 #include "platform/instrumented/operations.h"
 
-namespace prunex::tools {
+namespace prunex {
 
 namespace {
 
@@ -15,6 +16,7 @@ using platform::instrumented::Operation;
 
 struct ChangeWords {
   Operation operation;
+  const char* step;
   const char* what;
   bool atRestart;
 };
@@ -23,36 +25,36 @@ struct ChangeWords {
 // timers, message boxes, list views) and the current folder are not
 // changes of the machine and stay out of the report.
 constexpr ChangeWords kChangeWords[] = {
-    {Operation::kSetPrinter, "printer settings changed", false},
-    {Operation::kSetJob, "print job removed", false},
-    {Operation::kDeletePrinter, "printer deleted", false},
-    {Operation::kDeletePrinterConnection, "printer connection deleted", false},
-    {Operation::kDeletePrinterDriver, "driver deleted", false},
-    {Operation::kRemoveDevice, "device removed", false},
-    {Operation::kDeleteMonitor, "monitor deleted", false},
-    {Operation::kDeletePrintProcessor, "print processor deleted", false},
-    {Operation::kCallCommandExport, "hook called", false},
-    {Operation::kControlService, "service stopped", false},
-    {Operation::kStartService, "service started", false},
-    {Operation::kDeleteService, "service deleted", false},
-    {Operation::kCreateDirectory, "folder created", false},
-    {Operation::kRemoveDirectory, "folder removed", false},
-    {Operation::kGetTempFileName, "temporary file made", false},
-    {Operation::kWriteWholeFile, "file written", false},
-    {Operation::kRewriteFile, "file rewritten", false},
-    {Operation::kDeleteFile, "file deleted", false},
-    {Operation::kSetFileAttributes, "file attributes changed", false},
+    {Operation::kSetPrinter, "printers", "printer settings changed", false},
+    {Operation::kSetJob, "printers", "print job removed", false},
+    {Operation::kDeletePrinter, "printers", "printer deleted", false},
+    {Operation::kDeletePrinterConnection, "printers", "printer connection deleted", false},
+    {Operation::kDeletePrinterDriver, "drivers", "driver deleted", false},
+    {Operation::kRemoveDevice, "devices", "device removed", false},
+    {Operation::kDeleteMonitor, "monitors", "monitor deleted", false},
+    {Operation::kDeletePrintProcessor, "print processors", "print processor deleted", false},
+    {Operation::kCallCommandExport, "hooks", "hook called", false},
+    {Operation::kControlService, "services", "service stopped", false},
+    {Operation::kStartService, "services", "service started", false},
+    {Operation::kDeleteService, "services", "service deleted", false},
+    {Operation::kCreateDirectory, "files", "folder created", false},
+    {Operation::kRemoveDirectory, "files", "folder removed", false},
+    {Operation::kGetTempFileName, "files", "temporary file made", false},
+    {Operation::kWriteWholeFile, "files", "file written", false},
+    {Operation::kRewriteFile, "files", "file rewritten", false},
+    {Operation::kDeleteFile, "files", "file deleted", false},
+    {Operation::kSetFileAttributes, "files", "file attributes changed", false},
     // Deletions at the next start: the delayed move, and the lines of the
     // restart lists of the 9x line.
-    {Operation::kMoveFileEx, "file deleted at the restart", true},
-    {Operation::kAppendToFile, "restart list extended", true},
-    {Operation::kRegCreateKey, "registry key opened or made", false},
-    {Operation::kRegSetValue, "registry value set", false},
-    {Operation::kRegDeleteValue, "registry value deleted", false},
-    {Operation::kRegDeleteKey, "registry key deleted", false},
-    {Operation::kWriteProfileString, "win.ini entry written", false},
-    {Operation::kWritePrivateProfileString, "INI entry written", false},
-    {Operation::kCallSetupUninstallOemInf, "OEM INF file uninstalled", false},
+    {Operation::kMoveFileEx, "files", "file deleted at the restart", true},
+    {Operation::kAppendToFile, "files", "restart list extended", true},
+    {Operation::kRegCreateKey, "registry", "registry key opened or made", false},
+    {Operation::kRegSetValue, "registry", "registry value set", false},
+    {Operation::kRegDeleteValue, "registry", "registry value deleted", false},
+    {Operation::kRegDeleteKey, "registry", "registry key deleted", false},
+    {Operation::kWriteProfileString, "INI", "win.ini entry written", false},
+    {Operation::kWritePrivateProfileString, "INI", "INI entry written", false},
+    {Operation::kCallSetupUninstallOemInf, "OEM INF files", "OEM INF file uninstalled", false},
 };
 
 const ChangeWords* WordsFor(Operation op) {
@@ -175,14 +177,103 @@ const char* ReasonFor(platform::WinError error) {
   }
 }
 
-std::vector<ReportedChange> ReportChanges(const std::vector<CallRecord>& log) {
+std::vector<ReportedChange> ReportAttempts(const std::vector<CallRecord>& log) {
   std::vector<ReportedChange> changes;
   for (const CallRecord& record : log) {
     const ChangeWords* words = WordsFor(record.operation);
-    if (words == nullptr || !record.succeeded) continue;
-    changes.push_back({words->what, record.subject, words->atRestart});
+    if (words == nullptr) continue;
+    changes.push_back({words->what, record.subject, words->atRestart, words->step, record.succeeded, record.error});
   }
   return changes;
+}
+
+std::vector<ReportedChange> ReportChanges(const std::vector<CallRecord>& log) {
+  std::vector<ReportedChange> changes = ReportAttempts(log);
+  std::erase_if(changes, [](const ReportedChange& c) { return !c.succeeded; });
+  return changes;
+}
+
+const char* ErrorText(platform::WinError error) {
+  using namespace platform;
+  switch (error) {
+    case kErrInvalidFunction: return "Incorrect function.";
+    case kErrFileNotFound: return "The system cannot find the file specified.";
+    case kErrPathNotFound: return "The system cannot find the path specified.";
+    case kErrAccessDenied: return "Access is denied.";
+    case kErrInvalidHandle: return "The handle is invalid.";
+    case kErrNotEnoughMemory: return "Not enough memory resources are available to process this command.";
+    case kErrSharingViolation:
+      return "The process cannot access the file because it is being used by another process.";
+    case kErrFileExists: return "The file exists.";
+    case kErrInvalidParameter: return "The parameter is incorrect.";
+    case kErrInvalidName: return "The filename, directory name, or volume label syntax is incorrect.";
+    case kErrModNotFound: return "The specified module could not be found.";
+    case kErrProcNotFound: return "The specified procedure could not be found.";
+    case kErrDirNotEmpty: return "The directory is not empty.";
+    case kErrAlreadyExists: return "Cannot create a file when that file already exists.";
+    case kErrCanNotComplete: return "Cannot complete this function.";
+    case kErrServiceRequestTimeout:
+      return "The service did not respond to the start or control request in a timely fashion.";
+    case kErrServiceDisabled: return "The service cannot be started because it is disabled.";
+    case kErrServiceDoesNotExist: return "The specified service does not exist as an installed service.";
+    case kErrServiceCannotAcceptCtrl: return "The service cannot accept control messages at this time.";
+    case kErrServiceNotActive: return "The service has not been started.";
+    case kErrServiceMarkedForDelete: return "The specified service has been marked for deletion.";
+    case kErrNotAllAssigned: return "Not all privileges or groups referenced are assigned to the caller.";
+    case kErrRpcServerUnavailable: return "The RPC server is unavailable.";
+    case kErrUnknownPrinterDriver: return "The printer driver is unknown.";
+    case kErrUnknownPrintProcessor: return "The print processor is unknown.";
+    case kErrInvalidPrinterName: return "The printer name is invalid.";
+    case kErrInvalidEnvironment: return "The environment specified is invalid.";
+    case kErrUnknownPrintMonitor: return "The specified print monitor is unknown.";
+    case kErrPrinterDriverInUse: return "The specified printer driver is currently in use.";
+    case kErrPrintMonitorInUse: return "The specified print monitor is currently in use.";
+    default: return "";
+  }
+}
+
+const char* PrinterOutcome(const InstalledPrinterInfo& p) {
+  if (p.isRemoved) return "removed";
+  if (p.isForeign) return "another maker's";
+  if (p.keepInstalled) return "kept";
+  return "not removed";
+}
+
+std::vector<KeptEntry> ReportKeptEntries(const CProfileDatabase& db) {
+  std::vector<KeptEntry> kept;
+  for (const ProfileListField& f : kProfileLists) {
+    for (const FixedText& entry : db.completePlan.*f.list) {
+      if ((db.keepSet.*f.list).Contains(entry.c_str()) && !(db.removalPlan.*f.list).Contains(entry.c_str())) {
+        kept.push_back({f.name, entry.str()});
+      }
+    }
+  }
+  return kept;
+}
+
+std::string JsonQuoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (byte < 0x20) {
+          out += "\\u00";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
 }
 
 std::vector<LeftEntry> ReportLeftEntries(const CUninstallProfile& plan, const std::vector<CallRecord>& log,
@@ -229,4 +320,4 @@ std::vector<LeftEntry> ReportLeftEntries(const CUninstallProfile& plan, const st
   return left;
 }
 
-}  // namespace prunex::tools
+}  // namespace prunex

@@ -1,0 +1,57 @@
+// The unattended run (/QUIET): the loading and the removal of the wizard,
+// with no window shown and no question asked, for deployment tools.
+//
+// Choices a person would make are taken by fixed defaults: the scanner
+// driver stays unless /SCANNER is given; no restart unless /RESTART is
+// given, and then a needed restart is started on every platform family;
+// every message box is written to the log (/LOG:FILE) and answered at once
+// (Yes/No with No, any other with OK, see QuietUi). The printers are chosen
+// by /PRN:, /MFG: and /UNDISG as in the wizard; with none of them every
+// printer offered is removed. The aliasing utility is waited for at most
+// /ALIASWAIT:SECONDS (default 120; 0 does not wait), then the removal goes
+// on and the log says so.
+//
+// The run is the wizard's own loading sequence and removal sequence
+// (RemovalRunOptions), driven tick by tick on the machine's clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/cmd_line_options.h"
+#include "platform/code_pages.h"
+#include "platform/machine.h"
+
+namespace prunex {
+
+// Exit codes of the unattended run, as installers report them.
+inline constexpr int kQuietDone = 0;
+inline constexpr int kQuietRestartNeeded = 3010;
+inline constexpr int kQuietRestartStarted = 1641;
+inline constexpr int kQuietAlreadyRunning = 1618;
+inline constexpr int kQuietCouldNotRun = 1603;
+inline constexpr int kQuietBadOption = 87;
+
+inline constexpr uint32_t kDefaultAliasWaitSeconds = 120;
+// One day: a longer wait is taken for a typing error.
+inline constexpr uint32_t kMaxAliasWaitSeconds = 86400;
+
+struct QuietOptions {
+  bool scanner = false;  // /SCANNER: the scanner's uninstaller runs too
+  bool restart = false;  // /RESTART: a needed restart is started
+  uint32_t aliasWaitSeconds = kDefaultAliasWaitSeconds;
+};
+
+// The options of an unattended run. False, with the reason, for an option
+// the run does not know, a value where none belongs, a missing or repeated
+// value of /ALIASWAIT:, /LOG: or /REPORT:, a wait that is not a whole
+// number up to kMaxAliasWaitSeconds, or a log and a report in one file.
+bool ReadQuietOptions(const CCmdLineOptions& options, QuietOptions* quiet, std::string* error);
+
+// The whole unattended run on `argumentText` (the command line after the
+// program's name); returns one of the exit codes above.
+// `codePages` as for RunRecorder.
+int RunQuiet(platform::Machine& machine, platform::ModuleHandle instance, const char* argumentText,
+             platform::ICodePages* codePages = nullptr);
+
+}  // namespace prunex
