@@ -136,8 +136,14 @@ int RunQuiet(Machine& machine, ModuleHandle instance, const char* argumentText, 
     recorder.Line("options", error, "malformed option");
     return finish(kQuietBadOption);
   }
+  // A wizard shows itself by its window; an unattended run has none and
+  // holds its instance name instead.
   if (machine.ui.FindWindow(kMainWindowClass, nullptr)) {
     recorder.Line("start", kMainWindowClass, "another instance is running");
+    return finish(kQuietAlreadyRunning);
+  }
+  if (machine.process.ClaimInstanceName(kQuietInstanceName) == kErrAlreadyExists) {
+    recorder.Line("start", kQuietInstanceName, "another unattended run is running");
     return finish(kQuietAlreadyRunning);
   }
 

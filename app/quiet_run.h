@@ -31,6 +31,9 @@ inline constexpr int kQuietRestartStarted = 1641;
 inline constexpr int kQuietAlreadyRunning = 1618;
 inline constexpr int kQuietCouldNotRun = 1603;
 inline constexpr int kQuietBadOption = 87;
+// The name an unattended run holds while it runs, so that a second one
+// started meanwhile is refused with kQuietAlreadyRunning.
+inline constexpr char kQuietInstanceName[] = "PrunexUnattendedRemoval";
 
 inline constexpr uint32_t kDefaultAliasWaitSeconds = 120;
 // One day: a longer wait is taken for a typing error.

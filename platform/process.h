@@ -33,6 +33,10 @@ class IProcess {
   // kStillActive while the process runs, its exit code afterwards.
   virtual WinError GetExitCodeProcess(ProcessHandle process, uint32_t* exitCode) = 0;
   virtual WinError CloseHandle(ProcessHandle process) = 0;
+  // Claims `name` for this process across the session, as a named mutex
+  // does: kErrSuccess when it was free and is now held until the process
+  // ends; kErrAlreadyExists when a process (this one included) holds it.
+  virtual WinError ClaimInstanceName(const std::string& name) = 0;
 };
 
 }  // namespace prunex::platform

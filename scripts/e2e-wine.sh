@@ -83,15 +83,18 @@ cp "$build/programs/prunex.exe" "$prefix/drive_c/Program Files/Prunex/"
 echo "== prunex.exe $cmdline ${keep[*]}"
 w "$player" 'C:\Program Files\Prunex\prunex.exe' "${keep[@]}" "${play[@]}" --cmdline "$cmdline" \
   >"$work/played.txt" 2>&1
-code=$?
 tr -d '\r' <"$work/played.txt" | iconv -f GBK -t UTF-8 2>/dev/null
-[ "$code" = "$expected_code" ] || fail "prunex.exe ended with $code, not $expected_code"
+# The player's own exit code is cut to 8 bits on the way out of Wine; it
+# prints the program's whole.
+code=$(tr -d '\r' <"$work/played.txt" | sed -n 's/^exit code: //p')
+[ "$code" = "$expected_code" ] || fail "prunex.exe ended with ${code:-no exit code}, not $expected_code"
 if [ "$scenario" = quiet ]; then
   ! grep -q '^window:' "$work/played.txt" || fail "a window was made in quiet mode"
   grep -q '^second instance exit code: 1618' "$work/played.txt" || fail "a second instance was not refused with 1618"
   log="$prefix/drive_c/prunex/removal.log"
   report="$prefix/drive_c/prunex/report.json"
   [ -s "$log" ] && [ -s "$report" ] || fail "no log or no report"
+  cp "$log" "$report" "$work/"
   for item in 'Corvane PCL6 Office' 'Corvane PS Studio' 'VANTORIS Corvane PCL6' 'VTR7KPCL.DLL' 'CorvaneSvc' \
       'Corvane PCL6' 'Corvane Manual'; do
     grep -qF "$item" "$log" || fail "the log does not name $item"

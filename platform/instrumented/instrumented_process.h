@@ -43,6 +43,9 @@ class InstrumentedProcess : public IProcess, Forwarding {
     in_.Closed(HandleKind::kProcess, process.value);
     return Coded(Operation::kCloseHandle, name, [&] { return inner_.CloseHandle(process); });
   }
+  WinError ClaimInstanceName(const std::string& name) override {
+    return Coded(Operation::kClaimInstanceName, name, [&] { return inner_.ClaimInstanceName(name); });
+  }
 
  private:
   std::string Name(ProcessHandle process) const {

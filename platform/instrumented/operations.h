@@ -39,7 +39,8 @@ enum : uint32_t {
   X(GetCommandLine, kFallible)      \
   X(CreateProcess, kFallible | kChangesState) \
   X(GetExitCodeProcess, kFallible)  \
-  X(CloseHandle, kFallible)
+  X(CloseHandle, kFallible)          \
+  X(ClaimInstanceName, kFallible)
 
 #define PRUNEX_RESOURCES_OPERATIONS(X) \
   X(LoadString, kFallible)             \

@@ -122,6 +122,11 @@ WinError SimProcess::GetExitCodeProcess(ProcessHandle process, uint32_t* exitCod
   return kErrSuccess;
 }
 
+WinError SimProcess::ClaimInstanceName(const std::string& name) {
+  // Mutex names compare with case, as the object manager compares them.
+  return instanceNames_.insert(name).second ? kErrSuccess : kErrAlreadyExists;
+}
+
 WinError SimProcess::CloseHandle(ProcessHandle process) {
   auto it = started_.find(process.value);
   if (it == started_.end() || !it->second.handleOpen) return kErrInvalidHandle;

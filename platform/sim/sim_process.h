@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/ansi_text.h"
@@ -75,6 +76,7 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
                          ProcessHandle* process) override;
   WinError GetExitCodeProcess(ProcessHandle process, uint32_t* exitCode) override;
   WinError CloseHandle(ProcessHandle process) override;
+  WinError ClaimInstanceName(const std::string& name) override;
   WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
   WinError LoadLibrary(const std::string& path, LibraryHandle* library) override;
   WinError GetProcAddress(LibraryHandle library, const std::string& name, ProcAddress* proc) override;
@@ -102,6 +104,7 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
   SimClock& clock_;
   std::map<std::string, std::pair<std::string, SimProgram>> programs_;  // by name key: path as declared, behaviour
   std::map<uintptr_t, Started> started_;                               // by process handle
+  std::set<std::string> instanceNames_;  // claimed names, as the session compares them
   uintptr_t nextProcess_ = 0x6000;
   std::string modulePath_ = "C:\\Program Files\\Prunex\\prunex.exe";
   std::string commandLine_ = "\"C:\\Program Files\\Prunex\\prunex.exe\"";

@@ -51,6 +51,17 @@ WinError Win32Process::GetExitCodeProcess(ProcessHandle process, uint32_t* exitC
   return kErrSuccess;
 }
 
+WinError Win32Process::ClaimInstanceName(const std::string& name) {
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, name.c_str());
+  if (!mutex) return LastError();
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(mutex);
+    return kErrAlreadyExists;
+  }
+  claimed_.push_back(mutex);
+  return kErrSuccess;
+}
+
 WinError Win32Process::CloseHandle(ProcessHandle process) {
   return BoolResult(::CloseHandle(AsPointer<void>(process.value)));
 }

@@ -2,6 +2,8 @@
 // resources and the colour library looked up at run time.
 #pragma once
 
+#include <vector>
+
 #include "platform/ansi_text.h"
 #include "platform/libraries.h"
 #include "platform/process.h"
@@ -22,6 +24,7 @@ class Win32Process : public IProcess, public IResources, public IAnsiText, publi
                          ProcessHandle* process) override;
   WinError GetExitCodeProcess(ProcessHandle process, uint32_t* exitCode) override;
   WinError CloseHandle(ProcessHandle process) override;
+  WinError ClaimInstanceName(const std::string& name) override;
   WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
   WinError LoadLibrary(const std::string& path, LibraryHandle* library) override;
   WinError GetProcAddress(LibraryHandle library, const std::string& name, ProcAddress* proc) override;
@@ -34,6 +37,7 @@ class Win32Process : public IProcess, public IResources, public IAnsiText, publi
 
  private:
   ModuleHandle instance_;
+  std::vector<void*> claimed_;  // mutex handles held for the life of the process
 };
 
 }  // namespace prunex::platform::win32

@@ -132,6 +132,10 @@ const ExitCase kExitCases[] = {
     {"another instance", kFamily, nullptr, "/QUIET",
      [](InstrumentedSim& s) { s.ui.CreateTopLevel(kMainWindowClass, "Prunex"); }, kQuietAlreadyRunning,
      "another instance is running"},
+    // Another unattended run holds the instance name; it has no window.
+    {"another unattended run", kFamily, nullptr, "/QUIET",
+     [](InstrumentedSim& s) { s.process.ClaimInstanceName(kQuietInstanceName); }, kQuietAlreadyRunning,
+     "another unattended run is running"},
     {"no script", kFamily, nullptr, "/QUIET", [](InstrumentedSim& s) { s.files.DeleteFile(kScript); },
      kQuietCouldNotRun, "no uninstall script found"},
     {"not administrator", kFamily, "{\"administrator\": false}", "/QUIET", [](InstrumentedSim&) {},

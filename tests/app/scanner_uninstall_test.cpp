@@ -88,6 +88,7 @@ class CommandLineProcess : public IProcess {
     return inner_.GetExitCodeProcess(process, exitCode);
   }
   WinError CloseHandle(ProcessHandle process) override { return inner_.CloseHandle(process); }
+  WinError ClaimInstanceName(const std::string& name) override { return inner_.ClaimInstanceName(name); }
 
  private:
   IProcess& inner_;

@@ -77,6 +77,17 @@ TEST(Processes, AMissingProgramFailsWithTwoAndAFileThatIsNoProgramWith193) {
   m.files.RemoveDirectory(folder);
 }
 
+// One run at a time: the first claim of a name holds it, every later one
+// (from this process or another) is told it is taken.
+TEST(Processes, AnInstanceNameIsHeldByItsFirstClaim) {
+  auto world = MakeWorld();
+  Machine& m = world->machine();
+  const std::string name = "PrunexConformanceInstance";
+  EXPECT_EQ(m.process.ClaimInstanceName(name), kErrSuccess);
+  EXPECT_EQ(m.process.ClaimInstanceName(name), kErrAlreadyExists);
+  EXPECT_EQ(m.process.ClaimInstanceName(name + "Other"), kErrSuccess) << "another name is free";
+}
+
 TEST(Cursors, TheWaitCursorLoadsAndSetCursorAnswersThePreviousOne) {
   auto world = MakeWorld();
   IUserInterface& ui = world->machine().ui;
