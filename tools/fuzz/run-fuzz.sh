@@ -3,7 +3,7 @@
 # folder, replays the saved regression inputs, then fuzzes each target for a
 # bounded time. Exits non-zero when any target crashes.
 #
-#   tools/fuzz/run-fuzz.sh                 # about a minute per target, seven targets
+#   tools/fuzz/run-fuzz.sh                 # 45 s per target
 #   PRUNEX_FUZZ_SECONDS=10 tools/fuzz/run-fuzz.sh
 #   PRUNEX_FUZZ_BUILD=/tmp/fz tools/fuzz/run-fuzz.sh
 #   PRUNEX_FUZZ_CXXFLAGS=-Wno-error=... tools/fuzz/run-fuzz.sh   # extra compiler flags
@@ -12,7 +12,9 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${PRUNEX_FUZZ_BUILD:-$root/build-fuzz}
-seconds=${PRUNEX_FUZZ_SECONDS:-60}
+# 45 s a target keeps the whole test command within its 45 minutes on a
+# two-core machine; set PRUNEX_FUZZ_SECONDS for a longer hunt.
+seconds=${PRUNEX_FUZZ_SECONDS:-45}
 extra=${PRUNEX_FUZZ_CXXFLAGS:-}
 targets="fuzz_script_file fuzz_uninstall_script fuzz_command_line fuzz_printers_file fuzz_prunexctl_args fuzz_machine_description fuzz_ini_cut"
 # Room for the seeds at the reader's line limit (200,000 lines, about 400 KB),
