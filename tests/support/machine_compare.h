@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sim/sim_machine.h"
+#include "tools/machine_description/description_compare.h"
 #include "tools/machine_description/description_json.h"
 #include "tools/machine_description/json_tree.h"
 #include "tools/machine_description/sim_description.h"
@@ -40,24 +41,6 @@ inline std::string ExpectedText(std::string_view description) {
 
 namespace machine_compare_detail {
 
-// A text on one line: quotes, backslashes kept as they are (paths stay
-// readable), line breaks and tabs as escapes.
-inline std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // One line per plain value, named by its place: `registry."HKLM\Software\X".Path = "C:\"`.
 // An array item that is an object with a name is named by it; a plain item is
 // listed as `place[] = value`.
@@ -66,7 +49,7 @@ inline void Flatten(const machine::JsonValue& value, const std::string& place, s
   switch (value.type) {
     case Type::kObject:
       if (value.members.empty()) lines->push_back(place + " = {}");
-      for (const machine::JsonMember& m : value.members) Flatten(m.second, place + "." + Quoted(m.first), lines);
+      for (const machine::JsonMember& m : value.members) Flatten(m.second, place + "." + machine::QuotedOnOneLine(m.first), lines);
       return;
     case Type::kArray:
       if (value.items.empty()) lines->push_back(place + " = []");
@@ -74,7 +57,7 @@ inline void Flatten(const machine::JsonValue& value, const std::string& place, s
         const machine::JsonValue& item = value.items[i];
         const machine::JsonValue* name = item.type == Type::kObject ? item.Find("name") : nullptr;
         if (name && name->type == Type::kString) {
-          Flatten(item, place + "[" + Quoted(name->text) + "]", lines);
+          Flatten(item, place + "[" + machine::QuotedOnOneLine(name->text) + "]", lines);
         } else if (item.type == Type::kObject || item.type == Type::kArray) {
           Flatten(item, place + "[" + std::to_string(i) + "]", lines);
         } else {
@@ -82,7 +65,7 @@ inline void Flatten(const machine::JsonValue& value, const std::string& place, s
         }
       }
       return;
-    case Type::kString: lines->push_back(place + " = " + Quoted(value.text)); return;
+    case Type::kString: lines->push_back(place + " = " + machine::QuotedOnOneLine(value.text)); return;
     case Type::kNumber: lines->push_back(place + " = " + value.text); return;
     case Type::kBool: lines->push_back(place + (value.boolean ? " = true" : " = false")); return;
     case Type::kNull: lines->push_back(place + " = null"); return;

@@ -33,24 +33,6 @@ bool SameIniFile(const std::string& a, const std::string& b) {
   return Same(a, b);
 }
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\0') {
-      out += "\\0";
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string Hex(const std::string& bytes, size_t limit) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
@@ -66,12 +48,12 @@ std::string Hex(const std::string& bytes, size_t limit) {
 
 std::string Shown(const DataValue& value) {
   switch (value.kind) {
-    case DataValue::Kind::kText: return Quoted(value.text);
-    case DataValue::Kind::kExpand: return "expand " + Quoted(value.text);
+    case DataValue::Kind::kText: return QuotedOnOneLine(value.text);
+    case DataValue::Kind::kExpand: return "expand " + QuotedOnOneLine(value.text);
     case DataValue::Kind::kDword: return "dword " + std::to_string(value.dword);
     case DataValue::Kind::kMulti: {
       std::string out = "multi";
-      for (const std::string& text : value.multi) out += " " + Quoted(text);
+      for (const std::string& text : value.multi) out += " " + QuotedOnOneLine(text);
       return out;
     }
     case DataValue::Kind::kBinary:
@@ -86,13 +68,13 @@ std::string ShownContent(const std::string& bytes) {
     return u >= 0x20 || c == '\r' || c == '\n' || c == '\t';
   });
   std::string size = " (" + std::to_string(bytes.size()) + " bytes)";
-  if (text) return Quoted(bytes.size() > 160 ? bytes.substr(0, 160) + "..." : bytes) + size;
+  if (text) return QuotedOnOneLine(bytes.size() > 160 ? bytes.substr(0, 160) + "..." : bytes) + size;
   return Hex(bytes, 32) + size;
 }
 
 std::string IniLine(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& value) {
-  return "ini " + Quoted(IniFileName(file)) + " [" + FoldAscii(section) + "] " + FoldAscii(key) + " = " + Quoted(value);
+  return "ini " + QuotedOnOneLine(IniFileName(file)) + " [" + FoldAscii(section) + "] " + FoldAscii(key) + " = " + QuotedOnOneLine(value);
 }
 
 // An INI file given by its text reads as the entries it holds, as the same
@@ -129,42 +111,42 @@ bool IniLines(const FileDescription& file, std::vector<std::string>* lines) {
 std::vector<std::string> Lines(const MachineDescription& d) {
   std::vector<std::string> lines;
   for (const PrinterDescription& p : d.printers) {
-    const std::string place = "printer " + Quoted(p.server.empty() ? p.name : "\\\\" + p.server + "\\" + p.name);
-    lines.push_back(place + " driver = " + Quoted(p.driver));
-    lines.push_back(place + " port = " + Quoted(p.port));
+    const std::string place = "printer " + QuotedOnOneLine(p.server.empty() ? p.name : "\\\\" + p.server + "\\" + p.name);
+    lines.push_back(place + " driver = " + QuotedOnOneLine(p.driver));
+    lines.push_back(place + " port = " + QuotedOnOneLine(p.port));
     if (p.isDefault) lines.push_back(place + " is the default printer");
-    if (!p.comment.empty()) lines.push_back(place + " comment = " + Quoted(p.comment));
-    if (!p.location.empty()) lines.push_back(place + " location = " + Quoted(p.location));
+    if (!p.comment.empty()) lines.push_back(place + " comment = " + QuotedOnOneLine(p.comment));
+    if (!p.location.empty()) lines.push_back(place + " location = " + QuotedOnOneLine(p.location));
     for (const NamedValue& v : p.data) {
-      if (v.value) lines.push_back(place + " data " + Quoted(FoldAscii(v.name)) + " = " + Shown(*v.value));
+      if (v.value) lines.push_back(place + " data " + QuotedOnOneLine(FoldAscii(v.name)) + " = " + Shown(*v.value));
     }
   }
   for (const DriverDescription& x : d.drivers) {
-    lines.push_back("driver " + Quoted(CanonicalEnvironment(x.environment)) + " " + Quoted(x.name));
+    lines.push_back("driver " + QuotedOnOneLine(CanonicalEnvironment(x.environment)) + " " + QuotedOnOneLine(x.name));
   }
   for (const SpoolerModule& m : d.monitors) {
-    lines.push_back("monitor " + Quoted(CanonicalEnvironment(m.environment)) + " " + Quoted(m.name));
+    lines.push_back("monitor " + QuotedOnOneLine(CanonicalEnvironment(m.environment)) + " " + QuotedOnOneLine(m.name));
   }
   for (const SpoolerModule& m : d.printProcessors) {
-    lines.push_back("print processor " + Quoted(CanonicalEnvironment(m.environment)) + " " + Quoted(m.name));
+    lines.push_back("print processor " + QuotedOnOneLine(CanonicalEnvironment(m.environment)) + " " + QuotedOnOneLine(m.name));
   }
   for (const ServiceDescription& s : d.services) {
     if (!s.present) continue;
-    lines.push_back("service " + Quoted(FoldAscii(s.name)) + " " + s.state +
+    lines.push_back("service " + QuotedOnOneLine(FoldAscii(s.name)) + " " + s.state +
                     (s.markedForDelete ? ", marked for delete" : ""));
   }
   for (const RegistryKeyDescription& k : d.registry) {
     if (!k.present) continue;
-    const std::string place = "key " + Quoted(FoldAscii(k.path));
+    const std::string place = "key " + QuotedOnOneLine(FoldAscii(k.path));
     lines.push_back(place);
     for (const NamedValue& v : k.values) {
-      if (v.value) lines.push_back(place + " value " + Quoted(FoldAscii(v.name)) + " = " + Shown(*v.value));
+      if (v.value) lines.push_back(place + " value " + QuotedOnOneLine(FoldAscii(v.name)) + " = " + Shown(*v.value));
     }
   }
   for (const FileDescription& f : d.files) {
     if (!f.present) continue;
     if (!f.folder && IniLines(f, &lines)) continue;
-    const std::string place = (f.folder ? "folder " : "file ") + Quoted(FoldAscii(f.path));
+    const std::string place = (f.folder ? "folder " : "file ") + QuotedOnOneLine(FoldAscii(f.path));
     lines.push_back(f.folder ? place : place + " = " + ShownContent(f.bytes));
     if (f.attributes) lines.push_back(place + " attributes = " + std::to_string(*f.attributes));
   }
@@ -176,14 +158,32 @@ std::vector<std::string> Lines(const MachineDescription& d) {
     }
   }
   for (const DeviceDescription& x : d.devices) {
-    const std::string place = "device " + Quoted(FoldAscii(x.instanceId));
+    const std::string place = "device " + QuotedOnOneLine(FoldAscii(x.instanceId));
     lines.push_back(place);
-    for (const std::string& id : x.hardwareIds) lines.push_back(place + " hardware id " + Quoted(FoldAscii(id)));
+    for (const std::string& id : x.hardwareIds) lines.push_back(place + " hardware id " + QuotedOnOneLine(FoldAscii(id)));
   }
   return lines;
 }
 
 }  // namespace
+
+std::string QuotedOnOneLine(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\0') {
+      out += "\\0";
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
 
 MachineDescription WithinScope(const MachineDescription& d, const MachineDescription& scope) {
   MachineDescription out;

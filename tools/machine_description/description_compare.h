@@ -27,4 +27,9 @@ MachineDescription WithinScope(const MachineDescription& description, const Mach
 // only. Empty when they hold the same values.
 std::string DescriptionDifferences(const MachineDescription& expected, const MachineDescription& actual);
 
+// A text on one line between double quotes, as the differences show it:
+// backslashes kept (paths stay readable), line breaks, tabs and NULs as
+// escapes.
+std::string QuotedOnOneLine(const std::string& text);
+
 }  // namespace prunex::machine
