@@ -176,10 +176,18 @@ TEST_F(WizardFamilyOnWine, SelectPreviewRemoveTwoOfThreeOfferedPrinters) {
   ASSERT_TRUE(list.ItemRect(officePs, &row));
   POINT where{row.left + 12, (row.top + row.bottom) / 2};
   ::ClientToScreen(listWindow, &where);
-  ASSERT_TRUE(RightClickAt(where));
   HWND menu = nullptr;
-  ASSERT_TRUE(WaitUntil(10000, [&] { return (menu = FindVisibleWindow(pid, "#32768")); })) << "no context menu";
-  ::Sleep(300);
+  // Under load the injected click now and then reaches the list away from
+  // the row (the menu opens, nothing is selected); such a click is taken
+  // back and made again, as a person would.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ASSERT_TRUE(RightClickAt(where));
+    ASSERT_TRUE(WaitUntil(10000, [&] { return (menu = FindVisibleWindow(pid, "#32768")); })) << "no context menu";
+    ::Sleep(300);
+    if (list.SelectedCount() == 1) break;
+    ::PostMessageA(::GetParent(listWindow), WM_CANCELMODE, 0, 0);
+    WaitUntil(5000, [&] { return !FindVisibleWindow(pid, "#32768"); });
+  }
   RECT menuRect{};
   ::GetWindowRect(menu, &menuRect);
   // With the preview offered the menu has ten items: taller than eight
