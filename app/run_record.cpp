@@ -141,7 +141,7 @@ void RunRecorder::Outcomes(const CProfileDatabase& database, const std::vector<C
   for (const KeptEntry& kept : ReportKeptEntries(database)) {
     Line(kept.list, kept.entry, "kept because a printer that stays needs it");
   }
-  for (const LeftEntry& left : ReportLeftEntries(database.removalPlan, log, after)) {
+  for (const LeftEntry& left : ReportLeftEntries(database.removalPlan, log, after, database.leftByRule)) {
     std::string outcome = "left: " + left.reason;
     if (left.error != 0) outcome += ", " + Refusal(left.error);
     Line(left.list, left.entry, outcome);
@@ -235,7 +235,7 @@ void RunRecorder::WriteReport(const RunReport& report) {
 
   json += "  \"left\": [";
   if (db != nullptr && report.log != nullptr && report.after != nullptr) {
-    std::vector<LeftEntry> left = ReportLeftEntries(db->removalPlan, *report.log, *report.after);
+    std::vector<LeftEntry> left = ReportLeftEntries(db->removalPlan, *report.log, *report.after, db->leftByRule);
     const char* separator = "\n";
     for (const LeftEntry& l : left) {
       json += separator;

@@ -277,7 +277,7 @@ std::string JsonQuoted(std::string_view text) {
 }
 
 std::vector<LeftEntry> ReportLeftEntries(const CUninstallProfile& plan, const std::vector<CallRecord>& log,
-                                         platform::Machine& after) {
+                                         platform::Machine& after, const LeftItems& byRule) {
   // The lists whose entries the removal acts on; OEM paths and the
   // self-registration list only guide the file search.
   static constexpr std::string_view kActed[] = {"drivers",  "monitors", "printProcessors", "services",
@@ -290,6 +290,10 @@ std::vector<LeftEntry> ReportLeftEntries(const CUninstallProfile& plan, const st
     for (std::string_view a : kActed) acted = acted || a == list;
     if (!acted) continue;
     for (const FixedText& entry : plan.*f.list) {
+      if (const LeftItem* rule = byRule.Find(list, entry.view())) {
+        left.push_back({std::string(list), entry.str(), rule->reason, 0});
+        continue;
+      }
       std::vector<std::string> fields = Fields(entry);
       std::vector<std::string> needles = Needles(list, entry);
       bool done = false;
@@ -316,6 +320,14 @@ std::vector<LeftEntry> ReportLeftEntries(const CUninstallProfile& plan, const st
       }
       left.push_back(std::move(item));
     }
+  }
+  // What the steps left beyond the plan's own entries.
+  for (const LeftItem& rule : byRule.items()) {
+    bool planEntry = false;
+    for (const ProfileListField& f : kProfileLists) {
+      if (rule.list == f.name && (plan.*f.list).Contains(rule.item.c_str())) planEntry = true;
+    }
+    if (!planEntry) left.push_back({rule.list, rule.item, rule.reason, 0});
   }
   return left;
 }

@@ -43,10 +43,12 @@ std::vector<ReportedChange> ReportAttempts(const std::vector<platform::instrumen
 // or service name); INI entries and registry entries are looked up on the
 // machine afterwards instead, since the log names only the file or key the
 // change went to. What is left gets the reason of the last failed change
-// that names it, else "not found".
+// that names it, else "not found". An entry a step left by rule has that
+// rule's reason instead, and what the steps left by rule beyond the plan's
+// entries (a staying driver's files, a shared class key ...) follows.
 std::vector<LeftEntry> ReportLeftEntries(const CUninstallProfile& plan,
                                          const std::vector<platform::instrumented::CallRecord>& log,
-                                         platform::Machine& after);
+                                         platform::Machine& after, const LeftItems& byRule);
 
 // "not found", "in use" or "refused" for an error code a removal call gave.
 const char* ReasonFor(platform::WinError error);

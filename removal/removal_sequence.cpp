@@ -225,6 +225,8 @@ void RemovalSequence::BuildPlan() {
     previousCursor_ = machine_.ui.SetCursor(waitCursor_);
     cursorRemembered_ = static_cast<bool>(previousCursor_);
   }
+  database_.leftByRule.Clear();
+  database_.driverFilesThatStay.Clear();
   database_.BuildRemovalPlan();
   state_ = RS_ALIAS_TOOL;
   rowIndex_ = 1;

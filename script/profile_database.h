@@ -9,6 +9,7 @@
 
 #include "common/fixed_text.h"
 #include "common/platform_kind.h"
+#include "foundation/left_items.h"
 #include "script/installed_printer_info.h"
 #include "script/uninstall_profile.h"
 
@@ -59,6 +60,13 @@ class CProfileDatabase {
   int32_t oemInfMatchLineNumber = 0;
   FixedText oemInfMatchLineString;
   std::list<CUninstallProfile> profiles;
+  // What the removal's steps left by rule, with the reason; emptied when a
+  // removal starts.
+  LeftItems leftByRule;
+  // The files that drivers still installed after the driver step list
+  // (driver, data, config, help and dependent files, full paths as the
+  // spooler gives them), each with the reason the file step leaves it.
+  LeftItems driverFilesThatStay;
 
  private:
   const CUninstallProfile* FindByName(const char* name) const;

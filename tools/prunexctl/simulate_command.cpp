@@ -151,7 +151,7 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
   }
 
   std::vector<ReportedChange> changes = ReportChanges(log);
-  std::vector<LeftEntry> left = ReportLeftEntries(db.removalPlan, log, sim.machine());
+  std::vector<LeftEntry> left = ReportLeftEntries(db.removalPlan, log, sim.machine(), db.leftByRule);
   // What the removed printers' profiles name but a printer that stays (or a
   // profile that is never removed) names too, and so stays.
   std::vector<std::pair<const char*, std::string>> kept;

@@ -1,0 +1,21 @@
+// What ships with Windows and is never the family's to remove, whatever a
+// script names: services, port monitors, print processors, printer drivers
+// and the core files of the printing system. The removal steps leave such an
+// item (reason "part of Windows"), and `prunexctl lint` reports a script
+// entry that names one. Names compare without regard to case.
+#pragma once
+
+#include <string_view>
+
+namespace prunex {
+
+bool IsWindowsService(std::string_view name);
+bool IsWindowsPortMonitor(std::string_view name);
+bool IsWindowsPrintProcessor(std::string_view name);
+// Every driver whose name begins "Microsoft " counts, beside the
+// generic ones Windows ships under other names.
+bool IsWindowsPrinterDriver(std::string_view name);
+// A file name without folder ("UNIDRV.DLL"), as the file step matches it.
+bool IsWindowsPrintingFile(std::string_view fileName);
+
+}  // namespace prunex
