@@ -153,7 +153,7 @@ void LoadingSequence::FindScripts() {
 
 void LoadingSequence::ListPrinters() {
   InventoryContext context{machine_, window_, strings_, platform_, options_};
-  const uint32_t opened = BuildListOfInstalledPrinters(context, database_->printers);
+  const uint32_t opened = BuildListOfInstalledPrinters(context, database_->printers, database_->printersLeftOut);
   // A spooler that has only just started may list nothing yet: the whole
   // sequence runs once more, without its waits.
   if (opened == 0 && printerPasses_ == 0) {

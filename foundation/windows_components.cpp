@@ -45,6 +45,24 @@ constexpr std::string_view kPrintingFiles[] = {
     "TCPMON.DLL", "USBMON.DLL", "WSDMON.DLL", "PJLMON.DLL", "PRINTUI.DLL", "PRINTCONFIG.DLL",
 };
 
+// The keys below HKEY_CLASSES_ROOT that Windows and every program share: the
+// registration trees, the shell's object classes, the classes of the files
+// Windows itself handles and the URL protocols. The file types that
+// extensions name are found on the machine; these are listed for a machine
+// whose extension keys do not name them.
+constexpr std::string_view kClassKeys[] = {
+    "CLSID", "Interface", "TypeLib", "AppID", "Component Categories", "Record", "Licenses", "Installer",
+    "Directory", "Drive", "Folder", "AllFilesystemObjects", "SystemFileAssociations", "Unknown",
+    "Applications", "DesktopBackground", "DirectoryBackground", "LibraryFolder", "CompressedFolder",
+    "Network", "NetServer", "NetShare", "Printers", "AudioCD", "DVD", "DeviceDisplayObject", "MIME",
+    "Protocols", "Local Settings", "WOW6432Node", "Extensions", "ActivatableClasses",
+    "PackagedCom", "DirectShow", "Media Type", "MediaFoundation",
+    "exefile", "dllfile", "sysfile", "comfile", "batfile", "cmdfile", "regfile", "inifile", "inffile",
+    "txtfile", "lnkfile", "piffile", "scrfile", "cplfile", "ocxfile", "htmlfile", "htafile", "VBSFile",
+    "JSFile", "WSFFile", "Msi.Package", "Msi.Patch", "InternetShortcut", "http", "https", "ftp", "file",
+    "mailto", "ms-settings",
+};
+
 template <size_t N>
 bool Listed(const std::string_view (&list)[N], std::string_view name) {
   return std::any_of(std::begin(list), std::end(list), [&](std::string_view known) { return EqualsNoCase(known, name); });
@@ -67,5 +85,7 @@ bool IsWindowsPrinterDriver(std::string_view name) {
 }
 
 bool IsWindowsPrintingFile(std::string_view fileName) { return Listed(kPrintingFiles, fileName); }
+
+bool IsWindowsClassKey(std::string_view name) { return Listed(kClassKeys, name); }
 
 }  // namespace prunex

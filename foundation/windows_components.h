@@ -17,5 +17,9 @@ bool IsWindowsPrintProcessor(std::string_view name);
 bool IsWindowsPrinterDriver(std::string_view name);
 // A file name without folder ("UNIDRV.DLL"), as the file step matches it.
 bool IsWindowsPrintingFile(std::string_view fileName);
+// A key directly below HKEY_CLASSES_ROOT that Windows and every program
+// share ("CLSID", "exefile" ...); the printer step leaves such a key
+// (reason "a class key other software shares").
+bool IsWindowsClassKey(std::string_view name);
 
 }  // namespace prunex

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/fixed_text.h"
 #include "common/text.h"
 #include "resources/string_ids.h"
 
@@ -70,14 +71,43 @@ void ApplyOfferRules(const CCmdLineOptions& options, InstalledPrinterInfo& recor
   }
 }
 
-bool ReadPrinterData(IPrinters& printers, PrinterHandle printer, const char* name, std::string* text) {
+enum class DataRead { kAbsent, kRead, kTooLong };
+
+DataRead ReadPrinterData(IPrinters& printers, PrinterHandle printer, const char* name, std::string* text) {
   uint32_t type = 0;
   uint32_t needed = 0;
   std::string data;
-  // A value too large for the buffer counts as absent.
-  if (printers.GetPrinterData(printer, name, kDataBufferSize, &type, &data, &needed) != kErrSuccess) return false;
+  const WinError error = printers.GetPrinterData(printer, name, kDataBufferSize, &type, &data, &needed);
+  if (error == kErrMoreData) return DataRead::kTooLong;
+  if (error != kErrSuccess) return DataRead::kAbsent;
   *text = std::string(data.c_str());
-  return true;
+  return DataRead::kRead;
+}
+
+// Which text of the printer a record cannot hold whole, or null when every
+// one fits. The server name counts only where it would be recorded; an alias
+// counts when its data is too large for the buffer it is read into, since
+// what it names cannot be told.
+const char* TextThatDoesNotFit(const PrinterInfo2& settings, bool serverRecorded, DataRead alias) {
+  if (settings.printerName.size() > FixedText::kMaxLength) return "name";
+  if (settings.driverName.size() > FixedText::kMaxLength) return "driver name";
+  if (serverRecorded && settings.serverName.size() > FixedText::kMaxLength) return "server name";
+  if (alias == DataRead::kTooLong) return "alias";
+  return nullptr;
+}
+
+void LeaveOut(Machine& machine, const PrinterInfo2& settings, const char* what, bool isFamily,
+              std::vector<PrinterLeftOut>& leftOut) {
+  std::string line = "BuildListOfInstalledPrinters: printer left out, its ";
+  line += what;
+  line += " is too long for a record: ";
+  line += settings.printerName;
+  machine.system.OutputDebugString(line.c_str());
+  // A second pass of the loading lists the printer again.
+  for (const PrinterLeftOut& known : leftOut) {
+    if (known.printerName == settings.printerName) return;
+  }
+  leftOut.push_back({settings.printerName, settings.driverName, settings.serverName, what, isFamily});
 }
 
 std::string DefaultPrinterName(Machine& machine) {
@@ -99,7 +129,8 @@ std::string DescribeInventoryFailure(const QuickExceptionInfo& f) {
   return text;
 }
 
-uint32_t BuildListOfInstalledPrinters(InventoryContext& context, std::list<InstalledPrinterInfo>& printers) {
+uint32_t BuildListOfInstalledPrinters(InventoryContext& context, std::list<InstalledPrinterInfo>& printers,
+                                      std::vector<PrinterLeftOut>& leftOut) {
   Machine& machine = context.machine;
   IPrinters& spooler = machine.printers;
   const PlatformFamily family = context.platform.GetPlatformFamily();
@@ -142,8 +173,11 @@ uint32_t BuildListOfInstalledPrinters(InventoryContext& context, std::list<Insta
 
       InstalledPrinterInfo record;
       std::string data;
-      record.isVelaprint = ReadPrinterData(spooler, printer, kVendorDataName, &data) || family == PF_WIN32S;
-      if (ReadPrinterData(spooler, printer, kAliasDataName, &data)) record.aliasName.Assign(data);
+      // A marker too large for the buffer counts as absent.
+      record.isVelaprint = ReadPrinterData(spooler, printer, kVendorDataName, &data) == DataRead::kRead ||
+                           family == PF_WIN32S;
+      const DataRead alias = ReadPrinterData(spooler, printer, kAliasDataName, &data);
+      if (alias == DataRead::kRead) record.aliasName.Assign(data);
 
       PrinterInfo2 settings;
       uint32_t size = 0;
@@ -160,13 +194,20 @@ uint32_t BuildListOfInstalledPrinters(InventoryContext& context, std::list<Insta
                                  "Buffer", settingsBuffer};
       }
 
+      const bool serverRecorded = family != PF_WIN32S && !settings.serverName.empty() &&
+                                  !EqualsNoCase(settings.serverName, computerName);
+      if (const char* what = TextThatDoesNotFit(settings, serverRecorded, alias)) {
+        LeaveOut(machine, settings, what, record.isVelaprint || alias != DataRead::kAbsent, leftOut);
+        ++count;
+        spooler.ClosePrinter(printer);
+        continue;
+      }
+
       record.isDefault = (settings.attributes & kPrinterAttributeDefault) != 0 ||
                          (!defaultPrinter.empty() && settings.printerName == defaultPrinter);
       record.printerName.Assign(settings.printerName);
       record.driverName.Assign(settings.driverName);
-      if (family != PF_WIN32S && !settings.serverName.empty() && !EqualsNoCase(settings.serverName, computerName)) {
-        record.serverName.Assign(settings.serverName);
-      }
+      if (serverRecorded) record.serverName.Assign(settings.serverName);
       if (!record.isVelaprint && record.aliasName.empty()) record.isForeign = 1;
       ApplyOfferRules(context.options, record);
 

@@ -1,10 +1,13 @@
 #include "printing/printer_removal.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/path_parts.h"
 #include "common/text.h"
+#include "foundation/left_items.h"
+#include "foundation/windows_components.h"
 #include "printing/usb_device_removal.h"
 #include "resources/string_ids.h"
 
@@ -69,27 +72,33 @@ void ClearQueue(IPrinters& spooler, PrinterHandle printer) {
   }
 }
 
-// On the 9x line the UniqueID lives in the printer's registry key; false
-// also when that key cannot be opened.
-bool ReadUniqueId(Machine& machine, PlatformFamily family, PrinterHandle printer, const std::string& printerName,
-                  FixedText* uniqueId) {
+enum class IdRead { kNone, kRead, kUnknown };
+
+// On the 9x line the UniqueID lives in the printer's registry key. kNone
+// when the printer has none (or one too long to be ours), kUnknown when it
+// could not be read.
+IdRead ReadUniqueId(Machine& machine, PlatformFamily family, PrinterHandle printer, const std::string& printerName,
+                    FixedText* uniqueId) {
   if (family == PF_WIN9X) {
     const std::string path = std::string(kPrintersKey9x) + "\\" + printerName + "\\PrinterDriverData";
     KeyHandle key;
-    if (machine.registry.OpenKey(kHkeyLocalMachine, path, kKeyAllAccess, &key) != kErrSuccess) return false;
+    const WinError opened = machine.registry.OpenKey(kHkeyLocalMachine, path, kKeyAllAccess, &key);
+    if (opened == kErrFileNotFound) return IdRead::kNone;
+    if (opened != kErrSuccess) return IdRead::kUnknown;
     RegistryValue value;
-    const bool read = machine.registry.QueryValue(key, "UniqueID", &value) == kErrSuccess &&
-                      UniqueIdText(value.data, uniqueId);
+    const WinError read = machine.registry.QueryValue(key, "UniqueID", &value);
     machine.registry.CloseKey(key);
-    return read;
+    if (read == kErrFileNotFound) return IdRead::kNone;
+    if (read != kErrSuccess) return IdRead::kUnknown;
+    return UniqueIdText(value.data, uniqueId) ? IdRead::kRead : IdRead::kNone;
   }
   uint32_t type = 0;
   uint32_t needed = 0;
   std::string data;
-  if (machine.printers.GetPrinterData(printer, "UniqueID", kUniqueIdSize, &type, &data, &needed) != kErrSuccess) {
-    return false;
-  }
-  return UniqueIdText(data, uniqueId);
+  const WinError read = machine.printers.GetPrinterData(printer, "UniqueID", kUniqueIdSize, &type, &data, &needed);
+  if (read == kErrFileNotFound || read == kErrMoreData) return IdRead::kNone;
+  if (read != kErrSuccess) return IdRead::kUnknown;
+  return UniqueIdText(data, uniqueId) ? IdRead::kRead : IdRead::kNone;
 }
 
 // Deletes the subkeys of an open key by deleting the first one again and
@@ -120,8 +129,155 @@ void DeleteClassKey(IRegistry& registry, const FixedText& uniqueId) {
   registry.DeleteKey(kHkeyClassesRoot, uniqueId.str());
 }
 
-// The default script names the family's USB printer; the same device serves
-// every printer removed.
+// A class key that a deleted printer's UniqueID names, with that printer.
+struct ClassKeyOfPrinter {
+  FixedText uniqueId;
+  std::string printer;
+};
+
+// Whether the name alone says that the key is not one printer's: a path
+// rather than one key, a file extension, every file's class, or a key of
+// Windows that every program shares.
+bool NamesASharedClassKey(std::string_view name) {
+  return name.empty() || name.find_first_of("\\/") != std::string_view::npos || name.front() == '.' || name == "*" ||
+         IsWindowsClassKey(name);
+}
+
+// Keys under HKEY_CLASSES_ROOT: a bound on the walk over them.
+constexpr uint32_t kMaxClassesRootKeys = 1u << 20;
+
+// The file types the machine's extension keys name (each ".ext" key's
+// default value), sorted without regard to case. False when the walk could
+// not read them all: then no class key can be told apart from a file type.
+bool ReadFileTypes(IRegistry& registry, std::vector<std::string>* types) {
+  for (uint32_t index = 0;; ++index) {
+    if (index == kMaxClassesRootKeys) return false;
+    std::string name;
+    const WinError listed = registry.EnumKey(kHkeyClassesRoot, index, &name);
+    if (listed == kErrNoMoreItems) break;
+    if (listed != kErrSuccess) return false;
+    if (name.empty() || name[0] != '.') continue;
+    KeyHandle key;
+    if (registry.OpenKey(kHkeyClassesRoot, name, kKeyRead, &key) != kErrSuccess) return false;
+    RegistryValue value;
+    const WinError read = registry.QueryValue(key, "", &value);
+    registry.CloseKey(key);
+    if (read == kErrFileNotFound) continue;
+    if (read != kErrSuccess) return false;
+    if (value.type != kRegSz && value.type != kRegExpandSz) continue;
+    std::string type = value.data.substr(0, value.data.find('\0'));
+    if (!type.empty()) types->push_back(std::move(type));
+  }
+  std::sort(types->begin(), types->end(), [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+  return true;
+}
+
+bool ContainsNoCase(const std::vector<std::string>& sorted, std::string_view name) {
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), name,
+                             [](const std::string& a, std::string_view b) { return LessNoCase(a, b); });
+  return it != sorted.end() && EqualsNoCase(*it, name);
+}
+
+// The UniqueIDs of the local printers that stay: every record not removed
+// (kept, another maker's, not offered, or whose deletion failed) and every
+// printer the inventory left out. A connection's data lives on its print
+// server and names no key of this machine. False when one of them could not
+// be opened or read: then its UniqueID might be any.
+bool ReadStayingUniqueIds(PrinterRemovalContext& context, PlatformFamily family, std::vector<std::string>* ids) {
+  std::vector<std::string> names;
+  for (const InstalledPrinterInfo& record : context.database.printers) {
+    if (record.isRemoved || !record.serverName.empty() || !NamesSomethingBelow(record.printerName.view())) continue;
+    names.push_back(record.printerName.str());
+  }
+  for (const PrinterLeftOut& printer : context.database.printersLeftOut) {
+    if (printer.serverName.empty()) names.push_back(printer.printerName);
+  }
+  IPrinters& spooler = context.machine.printers;
+  for (const std::string& name : names) {
+    PrinterHandle printer;
+    if (spooler.OpenPrinter(name, kPrinterRead, &printer) != kErrSuccess) return false;
+    FixedText uniqueId;
+    const IdRead read = ReadUniqueId(context.machine, family, printer, name, &uniqueId);
+    spooler.ClosePrinter(printer);
+    if (read == IdRead::kUnknown) return false;
+    if (read == IdRead::kRead) ids->push_back(uniqueId.str());
+  }
+  std::sort(ids->begin(), ids->end(), [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+  return true;
+}
+
+// Deletes the class keys of the deleted printers that belong to them alone.
+// A key is left, and noted with the reason, when its name says it is shared,
+// when an extension names it as its file type, when a printer that stays has
+// the same UniqueID, or when one of these cannot be told. The machine's
+// file types and the staying printers' UniqueIDs are read once, and only
+// when some key has passed the rules before.
+void RemoveClassKeys(PrinterRemovalContext& context, PlatformFamily family,
+                     const std::vector<ClassKeyOfPrinter>& classKeys) {
+  IRegistry& registry = context.machine.registry;
+  LeftItems& left = context.database.leftByRule;
+  bool typesRead = false, typesKnown = false, idsRead = false, idsKnown = false;
+  std::vector<std::string> fileTypes, stayingIds;
+  std::vector<std::string> done;
+  for (const ClassKeyOfPrinter& classKey : classKeys) {
+    const std::string name = classKey.uniqueId.str();
+    if (std::any_of(done.begin(), done.end(), [&](const std::string& d) { return EqualsNoCase(d, name); })) continue;
+    done.push_back(name);
+    KeyHandle key;
+    const WinError opened = registry.OpenKey(kHkeyClassesRoot, name, kKeyRead, &key);
+    if (opened == kErrSuccess) registry.CloseKey(key);
+    if (opened == kErrFileNotFound) continue;
+    const std::string item = "HKCR\\" + name + " (UniqueID of " + classKey.printer + ")";
+    if (opened != kErrSuccess) {
+      left.Leave("printers", item, leave_reason::kCouldNotCheck);
+      continue;
+    }
+    if (NamesASharedClassKey(name)) {
+      left.Leave("printers", item, leave_reason::kSharedClassKey);
+      continue;
+    }
+    if (!typesRead) {
+      typesRead = true;
+      typesKnown = ReadFileTypes(registry, &fileTypes);
+    }
+    if (!typesKnown) {
+      left.Leave("printers", item, leave_reason::kCouldNotCheck);
+      continue;
+    }
+    if (ContainsNoCase(fileTypes, name)) {
+      left.Leave("printers", item, leave_reason::kSharedClassKey);
+      continue;
+    }
+    if (!idsRead) {
+      idsRead = true;
+      idsKnown = ReadStayingUniqueIds(context, family, &stayingIds);
+    }
+    if (!idsKnown) {
+      left.Leave("printers", item, leave_reason::kCouldNotCheck);
+      continue;
+    }
+    if (ContainsNoCase(stayingIds, name)) {
+      left.Leave("printers", item, leave_reason::kStayingPrinterUsesIt);
+      continue;
+    }
+    DeleteClassKey(registry, classKey.uniqueId);
+  }
+}
+
+// Whether a printer of the family stays: a record of the maker's (or an
+// alias) that is kept, not offered, or whose deletion failed, or a printer
+// of the family that the inventory left out.
+bool FamilyPrinterStays(const CProfileDatabase& database) {
+  for (const InstalledPrinterInfo& record : database.printers) {
+    if (!record.isForeign && !record.isRemoved) return true;
+  }
+  return std::any_of(database.printersLeftOut.begin(), database.printersLeftOut.end(),
+                     [](const PrinterLeftOut& p) { return p.isFamily; });
+}
+
+// The default script names the family's USB printer: its device nodes go
+// once a run, when a local printer was removed and no printer of the family
+// stays; with one that stays they are left and noted.
 void RemoveScriptUsbDevice(PrinterRemovalContext& context) {
   IProfile& profile = context.machine.profile;
   const char* script = context.defaultScript.c_str();
@@ -129,8 +285,22 @@ void RemoveScriptUsbDevice(PrinterRemovalContext& context) {
   profile.GetPrivateProfileString("Strings", "HARDWARE_ID_1", "", hardwareId, sizeof hardwareId, script);
   const uint32_t productId = profile.GetPrivateProfileInt("Strings", "USB_PID", 0, script);
   const uint32_t vendorId = profile.GetPrivateProfileInt("Strings", "USB_VID", 0, script);
-  if (hardwareId[0] != '\0' && vendorId != 0 && productId != 0) {
+  if (hardwareId[0] == '\0' || vendorId == 0 || productId == 0) return;
+  if (!FamilyPrinterStays(context.database)) {
     RemoveUsbPrinterDevice(context.machine, hardwareId, vendorId, productId);
+    return;
+  }
+  const std::string found = FindUsbPrinterDevice(context.machine, hardwareId, vendorId, productId);
+  if (!found.empty()) context.database.leftByRule.Leave("devices", found, leave_reason::kStayingPrinterUsesIt);
+}
+
+// The printers the inventory could not record reach the report here: the
+// removal's notes are emptied when it starts, after the inventory.
+void NoteLeftOutPrinters(CProfileDatabase& database) {
+  for (const PrinterLeftOut& printer : database.printersLeftOut) {
+    std::string item = printer.printerName;
+    if (printer.what != "name") item += " (its " + printer.what + ")";
+    database.leftByRule.Leave("printers", item, leave_reason::kNameTooLong);
   }
 }
 
@@ -187,6 +357,9 @@ void RemoveSelectedPrinters(PrinterRemovalContext& context) {
   const PlatformFamily family = context.platform.GetPlatformFamily();
   FixedText candidate;
   bool defaultDeleted = false;
+  bool localPrinterReached = false;
+  std::vector<ClassKeyOfPrinter> classKeys;
+  NoteLeftOutPrinters(context.database);
 
   for (InstalledPrinterInfo& record : context.database.printers) {
     if (!IsToBeRemoved(record)) {
@@ -211,21 +384,26 @@ void RemoveSelectedPrinters(PrinterRemovalContext& context) {
       // Gone already as far as the program can tell; it was not deleted here.
       record.isRemoved = 1;
     } else {
+      localPrinterReached = true;
       ClearQueue(spooler, printer);
+      // Read while the printer is there; its class key goes only with it. An
+      // empty UniqueID would name the classes root itself.
       FixedText uniqueId;
-      // An empty UniqueID would open the classes root and empty it.
-      if (ReadUniqueId(machine, family, printer, name, &uniqueId) && NamesSomethingBelow(uniqueId.view())) {
-        DeleteClassKey(machine.registry, uniqueId);
-      }
+      const bool hasClassKey = ReadUniqueId(machine, family, printer, name, &uniqueId) == IdRead::kRead &&
+                               NamesSomethingBelow(uniqueId.view());
       if (spooler.DeletePrinter(printer) == kErrSuccess) {
         record.isRemoved = 1;
         if (record.isDefault) defaultDeleted = true;
+        if (hasClassKey) classKeys.push_back({uniqueId, name});
       }
-      RemoveScriptUsbDevice(context);
       spooler.ClosePrinter(printer);
     }
     RemoveUserTraces(context, family, name);
   }
+
+  // After the walk it is known which printers stay.
+  RemoveClassKeys(context, family, classKeys);
+  if (localPrinterReached) RemoveScriptUsbDevice(context);
 
   if (!defaultDeleted) return;
   if (candidate.empty()) {

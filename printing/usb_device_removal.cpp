@@ -50,17 +50,33 @@ bool Matches(const std::string& ids, std::string_view target) {
 // never match the id its parent reports) must not recurse without end.
 constexpr int kMaxDepth = 8;
 
+// The given hardware id (at most 255 characters), or the vendor and product
+// ids' USB id when none is given.
+std::string TargetId(const char* hardwareId, uint32_t vendorId, uint32_t productId) {
+  if (hardwareId != nullptr && hardwareId[0] != '\0') return std::string(hardwareId, strnlen(hardwareId, kTargetMax));
+  char formed[kTargetMax + 1];
+  std::snprintf(formed, sizeof formed, "USB\\VID_%04X&PID_%04X", vendorId, productId);
+  return formed;
+}
+
+bool AnyDeviceMatches(IDeviceTree& tree, const std::string& target) {
+  DeviceSetHandle set;
+  if (tree.GetAllClassDevices(&set) != kErrSuccess) return false;
+  bool matched = false;
+  DeviceInfo device;
+  for (uint32_t index = 0; !matched && index < kMaxDevices && tree.EnumDeviceInfo(set, index, &device) == kErrSuccess;
+       ++index) {
+    std::string ids;
+    matched = tree.GetDeviceHardwareIds(set, device, kDeviceIdsSize, &ids) == kErrSuccess && Matches(ids, target);
+  }
+  tree.DestroyDeviceInfoList(set);
+  return matched;
+}
+
 void RemoveAtDepth(Machine& machine, const char* hardwareId, uint32_t vendorId, uint32_t productId, int depth) {
   if (depth > kMaxDepth) return;
   IDeviceTree& tree = machine.devices;
-  std::string target;
-  if (hardwareId != nullptr && hardwareId[0] != '\0') {
-    target.assign(hardwareId, strnlen(hardwareId, kTargetMax));
-  } else {
-    char formed[kTargetMax + 1];
-    std::snprintf(formed, sizeof formed, "USB\\VID_%04X&PID_%04X", vendorId, productId);
-    target = formed;
-  }
+  const std::string target = TargetId(hardwareId, vendorId, productId);
   const bool targetIsUsb = IsUsbId(target);
 
   bool matched = false;
@@ -117,6 +133,14 @@ void RemoveAtDepth(Machine& machine, const char* hardwareId, uint32_t vendorId, 
 
 void RemoveUsbPrinterDevice(Machine& machine, const char* hardwareId, uint32_t vendorId, uint32_t productId) {
   RemoveAtDepth(machine, hardwareId, vendorId, productId, 0);
+}
+
+std::string FindUsbPrinterDevice(Machine& machine, const char* hardwareId, uint32_t vendorId, uint32_t productId) {
+  const std::string target = TargetId(hardwareId, vendorId, productId);
+  if (AnyDeviceMatches(machine.devices, target)) return target;
+  if (hardwareId == nullptr) return {};
+  const std::string fallback = TargetId(nullptr, vendorId, productId);
+  return AnyDeviceMatches(machine.devices, fallback) ? fallback : std::string();
 }
 
 }  // namespace prunex

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/machine.h"
 
@@ -14,5 +15,13 @@ namespace prunex {
 // vendor and product ids.
 void RemoveUsbPrinterDevice(platform::Machine& machine, const char* hardwareId, uint32_t vendorId,
                             uint32_t productId);
+
+// The id RemoveUsbPrinterDevice would find nodes by, without removing any:
+// `hardwareId` (or the vendor and product ids' USB id when it is null or
+// empty) when some node's hardware ids begin with it, else the fallback's
+// USB id when a given hardware id matched nothing and that one matches;
+// empty when no node matches.
+std::string FindUsbPrinterDevice(platform::Machine& machine, const char* hardwareId, uint32_t vendorId,
+                                 uint32_t productId);
 
 }  // namespace prunex

@@ -179,6 +179,14 @@ bool CProfileDatabase::BuildRemovalPlan() {
       ++removedPrinterCount;
     }
   }
+  // A printer without a record stays whatever was selected; when it is the
+  // family's, what its driver's profile names stays with it, and the full
+  // cleanup is not for this run.
+  for (const PrinterLeftOut& p : printersLeftOut) {
+    if (!p.isFamily) continue;
+    ++keptPrinterCount;
+    if (const CUninstallProfile* profile = index.ForDriver(p.driverName)) kept.push_back(profile);
+  }
   for (const CUninstallProfile& p : profiles) {
     if (p.isIgnore || p.isCatchAll) kept.push_back(&p);
   }

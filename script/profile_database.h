@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "common/fixed_text.h"
 #include "common/platform_kind.h"
@@ -55,6 +56,8 @@ class CProfileDatabase {
   CUninstallProfile keepSet;
   CUninstallProfile removalPlan;
   std::list<InstalledPrinterInfo> printers;
+  // The printers the inventory could not record whole; they stay.
+  std::vector<PrinterLeftOut> printersLeftOut;
   int32_t aliasToolStays = 0;
   FixedText scannerProductKey;
   int32_t oemInfMatchLineNumber = 0;

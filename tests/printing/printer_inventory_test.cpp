@@ -5,10 +5,12 @@
 // closed again.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/sim/sim_machine.h"
 #include "common/text.h"
@@ -58,6 +60,7 @@ struct InventoryRun {
   uint32_t count = 0;
   std::map<std::string, InstalledPrinterInfo> records;  // by printer name
   std::list<InstalledPrinterInfo> list;
+  std::vector<PrinterLeftOut> leftOut;
 };
 
 InventoryRun Inventory(SimMachine& sim, const char* commandLine) {
@@ -68,7 +71,7 @@ InventoryRun Inventory(SimMachine& sim, const char* commandLine) {
   InventoryContext context{sim.machine(), WindowHandle{}, strings, platform, options};
   const std::string before = sim.printers.Dump();
   InventoryRun run;
-  run.count = BuildListOfInstalledPrinters(context, run.list);
+  run.count = BuildListOfInstalledPrinters(context, run.list, run.leftOut);
   for (const InstalledPrinterInfo& r : run.list) run.records[r.printerName.str()] = r;
   EXPECT_EQ(sim.printers.Dump(), before) << "the inventory changes nothing";
   EXPECT_EQ(sim.printers.OpenHandleCount(), 0) << "every printer it opened is closed";
@@ -197,6 +200,121 @@ TEST(PrinterInventory, EdgesOfTheRecords) {
   EXPECT_EQ(run.records.at("\\\\prunex-sim\\Self").serverName.str(), "");
 }
 
+// A printer whose name, driver name, recorded server name or alias does not
+// fit a record gets none: a cut text would be another printer's name (here
+// another maker's printer is named exactly by the cut), so the printer is
+// left out with a debugger line and stays. Beside it the family's printers
+// are recorded as always.
+TEST(PrinterInventory, APrinterWhoseTextsDoNotFitARecordIsLeftOut) {
+  const std::string cut(259, 'P');  // as long as a record holds
+  struct Odd {
+    std::string name;
+    std::string what;  // "" when the printer is recorded
+    bool isFamily;
+  };
+  struct Case {
+    const char* name;
+    uint32_t platformId, major;
+    std::function<void(SimMachine&)> arrange;
+    Odd odd;
+  } cases[] = {
+      {"a name one past the record, beside a printer named by its cut", kVerPlatformWin32Nt, 6,
+       [&](SimMachine& sim) {
+         AddPrinter(sim, cut + "Q", "Vela 7K");
+         SetText(sim, cut + "Q", "VantorDriver7K", "7K");
+         AddPrinter(sim, cut, "Other Laser");
+       },
+       {cut + "Q", "name", true}},
+      {"a name that just fits", kVerPlatformWin32Nt, 6,
+       [&](SimMachine& sim) {
+         AddPrinter(sim, cut, "Vela 7K");
+         SetText(sim, cut, "VantorDriver7K", "7K");
+       },
+       {cut, "", true}},
+      {"another maker's printer with a name past the record", kVerPlatformWin32Nt, 6,
+       [&](SimMachine& sim) { AddPrinter(sim, cut + "Q", "Other Laser"); }, {cut + "Q", "name", false}},
+      {"a driver name past the record", kVerPlatformWin32Nt, 6,
+       [&](SimMachine& sim) {
+         AddPrinter(sim, "Tall Driver", "Vela " + std::string(255, 'D'));
+         SetText(sim, "Tall Driver", "VantorDriver7K", "7K");
+       },
+       {"Tall Driver", "driver name", true}},
+      {"a server name past the record", kVerPlatformWin32Windows, 4,
+       [&](SimMachine& sim) {
+         PrinterInfo2 info;
+         info.printerName = "Far Away";
+         info.serverName = "\\\\" + std::string(258, 'S');
+         info.driverName = "Vela 7K";
+         sim.printers.AddPrinter(info);
+         SetText(sim, "Far Away", "VantorDriver7K", "7K");
+       },
+       {"Far Away", "server name", true}},
+      {"Win32s records no server name, so that one does not count", kVerPlatformWin32s, 3,
+       [&](SimMachine& sim) {
+         PrinterInfo2 info;
+         info.printerName = "Far Away";
+         info.serverName = "\\\\" + std::string(258, 'S');
+         info.driverName = "Vela 7K";
+         sim.printers.AddPrinter(info);
+       },
+       {"Far Away", "", true}},
+      // What a 300-byte alias names cannot be told: never the printer it
+      // would name, never offered by "UNDISG".
+      {"an alias too large for its buffer, without the maker's mark", kVerPlatformWin32Nt, 6,
+       [&](SimMachine& sim) {
+         AddPrinter(sim, "Big Alias", "Disgara Alias");
+         SetText(sim, "Big Alias", "DisgPrinter", std::string(300, 'A'));
+       },
+       {"Big Alias", "alias", true}},
+  };
+  for (const Case& c : cases) {
+    SimMachine sim;
+    sim.system.SetVersion(c.platformId, c.major, 10);
+    StageFamily(sim);
+    c.arrange(sim);
+    const std::string before = sim.Dump();
+    InventoryRun run = Inventory(sim, "prunex.exe");
+    EXPECT_EQ(sim.Dump(), before) << c.name << ": the machine is as it was";
+
+    std::set<std::string> recorded;
+    for (const InstalledPrinterInfo& r : run.list) recorded.insert(r.printerName.str());
+    EXPECT_EQ(run.count, run.list.size() + run.leftOut.size()) << c.name << ": a printer left out was opened and counts";
+    std::set<std::string> expectedRecorded;
+    for (const char* name : {"Lobby", "Office", "Office Alias", "Plotter", "\\\\PRINTSRV\\Floor2"}) {
+      expectedRecorded.insert(name);
+    }
+    if (c.odd.what.empty()) expectedRecorded.insert(c.odd.name);
+    if (sim.printers.HasPrinter(cut) && c.odd.name != cut) expectedRecorded.insert(cut);
+    EXPECT_EQ(recorded, expectedRecorded) << c.name;
+    EXPECT_EQ(run.list.size(), expectedRecorded.size()) << c.name << ": one record a name";
+    if (run.records.count(cut) && c.odd.name != cut) {
+      EXPECT_EQ(run.records.at(cut).isForeign, 1) << c.name << ": the look-alike is another maker's, as it was";
+    }
+
+    if (c.odd.what.empty()) {
+      EXPECT_TRUE(run.leftOut.empty()) << c.name;
+      EXPECT_TRUE(sim.system.DebugOutput().empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(run.leftOut.size(), 1u) << c.name;
+    EXPECT_EQ(run.leftOut[0].printerName, c.odd.name) << c.name << ": whole";
+    EXPECT_EQ(run.leftOut[0].what, c.odd.what) << c.name;
+    EXPECT_EQ(run.leftOut[0].isFamily, c.odd.isFamily) << c.name;
+    ASSERT_EQ(sim.system.DebugOutput().size(), 1u) << c.name;
+    EXPECT_EQ(sim.system.DebugOutput()[0], "BuildListOfInstalledPrinters: printer left out, its " + c.odd.what +
+                                               " is too long for a record: " + c.odd.name)
+        << c.name;
+
+    // The loading's second pass lists the printer again; it is left out once.
+    CStringLoader strings(sim.machine());
+    CPlatformInfo platform(sim.machine().system);
+    CCmdLineOptions options;
+    InventoryContext context{sim.machine(), WindowHandle{}, strings, platform, options};
+    BuildListOfInstalledPrinters(context, run.list, run.leftOut);
+    EXPECT_EQ(run.leftOut.size(), 1u) << c.name;
+  }
+}
+
 TEST(PrinterInventory, AFailedSettingsReadEndsTheListKeepingWhatCameBefore) {
   testing::InstrumentedSim sim;
   StageFamily(sim);
@@ -208,7 +326,8 @@ TEST(PrinterInventory, AFailedSettingsReadEndsTheListKeepingWhatCameBefore) {
   CCmdLineOptions options;
   InventoryContext context{sim.machine(), WindowHandle{}, strings, platform, options};
   std::list<InstalledPrinterInfo> list;
-  EXPECT_EQ(BuildListOfInstalledPrinters(context, list), 0u);
+  std::vector<PrinterLeftOut> leftOut;
+  EXPECT_EQ(BuildListOfInstalledPrinters(context, list, leftOut), 0u);
   ASSERT_EQ(list.size(), 2u) << "the records before the failure stay";
   EXPECT_EQ(list.front().printerName.str(), "Lobby");
   EXPECT_EQ(sim.printers.OpenHandleCount(), 0) << "the failing printer is closed too";
@@ -235,7 +354,8 @@ TEST(PrinterInventory, FaultLoop) {
     options.ParseCommandLine("prunex.exe /MFG:VELA");
     InventoryContext context{machine, WindowHandle{}, strings, platform, options};
     std::list<InstalledPrinterInfo> list;
-    const uint32_t count = BuildListOfInstalledPrinters(context, list);
+    std::vector<PrinterLeftOut> leftOut;
+    const uint32_t count = BuildListOfInstalledPrinters(context, list, leftOut);
     for (const InstalledPrinterInfo& r : list) {
       if (r.isListed) {
         EXPECT_TRUE(EqualsNoCase(r.driverName.view().substr(0, 4), "vela")) << r.printerName.str() << " offered";
@@ -268,12 +388,13 @@ TEST(PrinterInventory, AnUnreachableSpoolerEndsTheLoadingDialog) {
     // Running and without printers, it is an ordinary empty list.
     uint32_t count = 99;
     std::list<InstalledPrinterInfo> list;
+    std::vector<PrinterLeftOut> leftOut;
     sim.ui.OnDialog(ResourceName::Number(115), [&](sim::SimUi&, WindowHandle dialog) {
       CStringLoader strings(sim.machine());
       CPlatformInfo platform(sim.machine().system);
       CCmdLineOptions options;
       InventoryContext context{sim.machine(), dialog, strings, platform, options};
-      count = BuildListOfInstalledPrinters(context, list);
+      count = BuildListOfInstalledPrinters(context, list, leftOut);
       if (running) sim.ui.EndDialog(dialog, 1);
     });
     const intptr_t result = sim.ui.DialogBoxParam(ModuleHandle{0x400000}, ResourceName::Number(115), WindowHandle{},

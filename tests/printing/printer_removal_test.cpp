@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "printing/printer_inventory.h"
 #include "printing/printer_removal.h"
 #include "resources/string_ids.h"
 #include "tests/support/fault_loop.h"
@@ -166,6 +167,12 @@ struct RemovalRun {
                            [&](const InstalledPrinterInfo& r) { return r.printerName.view() == name; });
     return *it;
   }
+  // The items left by rule, "list | item | reason", in the order noted.
+  std::vector<std::string> notes() const {
+    std::vector<std::string> out;
+    for (const LeftItem& left : database.leftByRule.items()) out.push_back(left.list + " | " + left.item + " | " + left.reason);
+    return out;
+  }
   std::vector<std::string> queued() const {
     std::vector<std::string> out;
     for (const FixedText& e : database.removalPlan.registryKeys) out.push_back(e.str());
@@ -216,6 +223,8 @@ std::vector<std::string> MakerKeyGone(const std::string& name) {
 }
 const std::vector<std::string> kVelaDevicesGone = {std::string("- device ") + kVelaUsb,
                                                    std::string("- device ") + kVelaPrint};
+// The note of the USB nodes that stay for a printer of the family.
+const std::string kVelaDevicesLeft = "devices | USBPRINT\\VelaVela_7K5C21 | a printer that stays uses it";
 std::vector<std::string> WinIniDevice(const std::string& line) {
   return {std::string("- file ") + kWinIni + " | device=Plotter,winspool,LPT1:",
           std::string("+ file ") + kWinIni + " | device=" + line, std::string("- file ") + kWinIni + " ",
@@ -238,13 +247,13 @@ TEST(PrinterRemoval, RemovesTheSelectedPrintersWithTheirTracesPerFamily) {
        PrinterGone("Office") + PrinterGone("Plotter") + std::vector<std::string>{"- connection \\\\PRINTSRV\\Floor2 "} +
            std::vector<std::string>{"- registry HKCR\\{VELA-OFFICE}", "- registry HKCR\\{VELA-PLOTTER}", "-   job "} +
            NtUserValuesGone("Office") + NtUserValuesGone("Plotter") + MakerKeyGone("Office") + MakerKeyGone("Plotter") +
-           kVelaDevicesGone + kLobbyMadeDefault + WinIniDevice("Lobby,winspool,LPT1:") +
+           kLobbyMadeDefault + WinIniDevice("Lobby,winspool,LPT1:") +
            std::vector<std::string>{"+ broadcast message 0x1A wParam 0x0 no section time-out 1000 ms flags 0x0"},
        {}},
       {k9x,
        PrinterGone("Office") + PrinterGone("Plotter") + std::vector<std::string>{"- connection \\\\PRINTSRV\\Floor2 "} +
            std::vector<std::string>{"- registry HKCR\\{VELA-OFFICE-9X}", "-   job "} + MakerKeyGone("Office") +
-           MakerKeyGone("Plotter") + kVelaDevicesGone + kLobbyMadeDefault +
+           MakerKeyGone("Plotter") + kLobbyMadeDefault +
            std::vector<std::string>{
                "+ broadcast message 0x1A wParam 0x0 section \"windows\" time-out 1000 ms flags 0x0"},
        {Queued9x("Office\\PrinterDriverData"), Queued9x("Office"), Queued9x("Plotter\\PrinterDriverData"),
@@ -252,7 +261,7 @@ TEST(PrinterRemoval, RemovesTheSelectedPrintersWithTheirTracesPerFamily) {
       {kWin32s,
        PrinterGone("Office") + PrinterGone("Plotter") + std::vector<std::string>{"- connection \\\\PRINTSRV\\Floor2 "} +
            std::vector<std::string>{"- registry HKCR\\{VELA-OFFICE}", "- registry HKCR\\{VELA-PLOTTER}", "-   job "} +
-           MakerKeyGone("Office") + MakerKeyGone("Plotter") + kVelaDevicesGone + kLobbyMadeDefault +
+           MakerKeyGone("Office") + MakerKeyGone("Plotter") + kLobbyMadeDefault +
            WinIniDevice("Lobby,OTHERLSR,LPT1:") +
            std::vector<std::string>{"+ broadcast message 0x1A wParam 0x0 no section without time-out"},
        {}},
@@ -263,6 +272,8 @@ TEST(PrinterRemoval, RemovesTheSelectedPrintersWithTheirTracesPerFamily) {
     run.Go();
     ExpectChanges(run.changes, c.changes, c.family.name);
     EXPECT_EQ(run.queued(), c.queued) << c.family.name;
+    // Archive, of the family, stays: so do the USB nodes.
+    EXPECT_EQ(run.notes(), (std::vector<std::string>{kVelaDevicesLeft})) << c.family.name;
 
     struct Flags {
       const char* name;
@@ -298,7 +309,7 @@ TEST(PrinterRemoval, TheRecordsDecideWhatGoesAndWhatTheUserIsTold) {
       {"a printer that is not the default: no message",
        {Record("Office"), Record("Plotter", 1, 1)},
        PrinterGone("Office") + std::vector<std::string>{"- registry HKCR\\{VELA-OFFICE}", "-   job "} +
-           NtUserValuesGone("Office") + MakerKeyGone("Office") + kVelaDevicesGone,
+           NtUserValuesGone("Office") + MakerKeyGone("Office"),
        {}},
       {"the default and every other printer: message 159, no default set",
        {Record("Office"), Record("Plotter", 1)},
@@ -310,7 +321,7 @@ TEST(PrinterRemoval, TheRecordsDecideWhatGoesAndWhatTheUserIsTold) {
       {"the last record that stays is the candidate, kept or not offered",
        {Record("Archive", 0, 1), Record("Plotter", 1), Record("Lobby", 0, 0, 1), Record("Office", 0, 1)},
        PrinterGone("Plotter") + std::vector<std::string>{"- registry HKCR\\{VELA-PLOTTER}"} +
-           NtUserValuesGone("Plotter") + MakerKeyGone("Plotter") + kVelaDevicesGone +
+           NtUserValuesGone("Plotter") + MakerKeyGone("Plotter") +
            std::vector<std::string>{"- printer Office driver=Vela 7K port=LPT1: processor=WinPrint datatype=RAW attributes=64",
                                     "+ printer Office driver=Vela 7K port=LPT1: processor=WinPrint datatype=RAW attributes=68"} +
            WinIniDevice("Office,winspool,LPT1:") +
@@ -351,9 +362,9 @@ TEST(PrinterRemoval, TheFirstHundredJobsAreClearedAndAFailedDeletionKeepsTheReco
   run.database.printers = {Record("Office", 1), Record("Lobby", 0, 0, 1)};
   run.Go();
 
-  // The printer stays, so the jobs that were not cleared show.
-  std::vector<std::string> expected = NtUserValuesGone("Office") + MakerKeyGone("Office") + kVelaDevicesGone +
-                                      std::vector<std::string>{"- registry HKCR\\{VELA-OFFICE}"};
+  // The printer stays, so the jobs that were not cleared show; its class key
+  // and the family's USB nodes stay with it.
+  std::vector<std::string> expected = NtUserValuesGone("Office") + MakerKeyGone("Office");
   for (int id = 1; id <= 100; ++id) expected.push_back("-   job " + std::to_string(id) + " ");
   ExpectChanges(run.changes, expected, "150 jobs");
   EXPECT_EQ(run.sim.printers.Jobs("Office").size(), 50u);
@@ -367,6 +378,7 @@ TEST(PrinterRemoval, TheFirstHundredJobsAreClearedAndAFailedDeletionKeepsTheReco
   EXPECT_EQ(run.record("Office").isRemoved, 0);
   EXPECT_EQ(run.record("Office").isDefault, 1) << "not deleted: no new default";
   EXPECT_TRUE(run.page.shown.empty());
+  EXPECT_EQ(run.notes(), (std::vector<std::string>{kVelaDevicesLeft}));
 }
 
 TEST(PrinterRemoval, APrinterThatCannotBeOpenedCountsAsGoneButNotAsADeletedDefault) {
@@ -415,7 +427,7 @@ TEST(PrinterRemoval, TheScriptDecidesWhetherAUsbDeviceIsTouched) {
     } else {
       run.sim.files.DeleteFile(kScript);
     }
-    run.database.printers = {Record("Office"), Record("Plotter", 1, 1)};
+    run.database.printers = {Record("Office"), Record("Lobby", 0, 0, 1)};
     run.Go();
     std::vector<std::string> expected = PrinterGone("Office") + NtUserValuesGone("Office") + MakerKeyGone("Office") +
                                         std::vector<std::string>{"- registry HKCR\\{VELA-OFFICE}", "-   job "};
@@ -454,11 +466,107 @@ TEST(PrinterRemoval, OnlyTheClassKeyTheUniqueIdNamesGoes) {
     run.sim.registry.SetString("HKCR\\" + std::string(32, 'K') + "\\CLSID", "", "x");
     run.database.printers = {Record("Office"), Record("Plotter", 1, 1)};
     run.Go();
-    std::vector<std::string> expected =
-        PrinterGone("Office") + MakerKeyGone("Office") + kVelaDevicesGone + std::vector<std::string>{"-   job "};
+    std::vector<std::string> expected = PrinterGone("Office") + MakerKeyGone("Office") + std::vector<std::string>{"-   job "};
     if (c.family.family == PF_WINNT) expected = expected + NtUserValuesGone("Office");
     ExpectChanges(run.changes, expected + c.classChanges, c.name);
   }
+}
+
+// Class keys that other software shares, beside the family's own: the
+// registration trees, Windows' own classes, a file extension and the file
+// type it names, every file's class, a key whose name has a slash, and the
+// keys that printers which stay name by their UniqueID.
+void StageSharedClassKeys(SimMachine& sim) {
+  sim.registry.SetString("HKCR\\CLSID\\{00000000-0000-0000-0000-00000000000A}\\InprocServer32", "", "other.dll");
+  sim.registry.SetString("HKCR\\exefile\\shell\\open\\command", "", "\"%1\" %*");
+  sim.registry.SetString("HKCR\\.txt", "", "txtfile");
+  sim.registry.SetString("HKCR\\.vdoc", "", "VELA.DOCUMENT");
+  sim.registry.SetString("HKCR\\Vela.Document\\shell\\open\\command", "", "velaview.exe %1");
+  sim.registry.SetString("HKCR\\*\\shellex\\ContextMenuHandlers\\Other", "", "{00000000-0000-0000-0000-00000000000B}");
+  sim.registry.SetString("HKCR\\Vela/Office\\CLSID", "", "{00000000-0000-0000-0000-00000000000C}");
+  sim.registry.SetString("HKCR\\{LOBBY-CLASS}\\CLSID", "", "{00000000-0000-0000-0000-00000000000D}");
+  SetText(sim, "Lobby", "UniqueID", "{LOBBY-CLASS}");
+}
+
+// The deleted printer's class key goes only when it is the printer's alone;
+// otherwise it stays, and the report says why. Office goes, Archive (of the
+// family) is kept, Lobby is another maker's.
+TEST(PrinterRemoval, AClassKeyGoesOnlyWhenNoOtherSoftwareOrStayingPrinterSharesIt) {
+  constexpr char kShared[] = "a class key other software shares";
+  constexpr char kStays[] = "a printer that stays uses it";
+  constexpr char kUnchecked[] = "could not be checked";
+  struct Case {
+    const char* name;
+    const Family& family;
+    std::string uniqueId;
+    const char* gone;    // the class key that goes, or null
+    const char* reason;  // why it is left, or null when there is no note
+    std::function<void(RemovalRun&)> arrange;
+  } cases[] = {
+      {"the printer's own key", kNt, "{VELA-OFFICE}", "{VELA-OFFICE}", nullptr, nullptr},
+      {"the registration tree", kNt, "CLSID", nullptr, kShared, nullptr},
+      {"the registration tree, in another case", kNt, "clsid", nullptr, kShared, nullptr},
+      {"a class of Windows", kNt, "exefile", nullptr, kShared, nullptr},
+      {"a file extension", kNt, ".txt", nullptr, kShared, nullptr},
+      {"a file type an extension names, in another case", kNt, "Vela.Document", nullptr, kShared, nullptr},
+      {"every file's class", kNt, "*", nullptr, kShared, nullptr},
+      {"a path below another key", kNt, "{VELA-OFFICE}\\CLSID", nullptr, kShared, nullptr},
+      {"a name with a slash", kNt, "Vela/Office", nullptr, kShared, nullptr},
+      {"the UniqueID of a kept printer of the family", kNt, "{vela-archive}", nullptr, kStays, nullptr},
+      {"the UniqueID of another maker's printer", kNt, "{LOBBY-CLASS}", nullptr, kStays, nullptr},
+      {"a key that is not there: nothing to leave", kNt, "{NO-SUCH-CLASS}", nullptr, nullptr, nullptr},
+      {"the extension keys cannot be listed", kNt, "{VELA-OFFICE}", nullptr, kUnchecked,
+       [](RemovalRun& run) { run.sim.instruments().Fail(Operation::kRegEnumKey, kErrAccessDenied); }},
+      // The second printer opened is Archive, read for its UniqueID.
+      {"a printer that stays cannot be read", kNt, "{VELA-OFFICE}", nullptr, kUnchecked,
+       [](RemovalRun& run) { run.sim.instruments().Fail(Operation::kOpenPrinter, kErrAccessDenied, 2); }},
+      {"the deletion is refused: the printer keeps its key", kNt, "{VELA-OFFICE}", nullptr, nullptr,
+       [](RemovalRun& run) { run.sim.instruments().Fail(Operation::kDeletePrinter, kErrAccessDenied); }},
+      {"9x: the printer's own key", k9x, "{VELA-OFFICE-9X}", "{VELA-OFFICE-9X}", nullptr, nullptr},
+      {"9x: the registration tree", k9x, "CLSID", nullptr, kShared, nullptr},
+      {"9x: the UniqueID of a kept printer", k9x, "{VELA-ARCHIVE}", nullptr, kStays,
+       [](RemovalRun& run) {
+         run.sim.registry.SetString(std::string(kPrinters9x) + "\\Archive\\PrinterDriverData", "UniqueID",
+                                    "{VELA-ARCHIVE}");
+       }},
+  };
+  for (const Case& c : cases) {
+    RemovalRun run(c.family);
+    StageSharedClassKeys(run.sim);
+    if (c.family.family == PF_WIN9X) {
+      run.sim.registry.SetString(std::string(kPrinters9x) + "\\Office\\PrinterDriverData", "UniqueID", c.uniqueId);
+    } else {
+      SetText(run.sim, "Office", "UniqueID", c.uniqueId);
+    }
+    if (c.arrange) c.arrange(run);
+    run.database.printers = {Record("Office"), Record("Archive", 0, 1), Record("Lobby", 0, 0, 1)};
+    run.Go();
+
+    const bool deleted = run.record("Office").isRemoved == 1;
+    std::vector<std::string> expected = MakerKeyGone("Office") + std::vector<std::string>{"-   job "};
+    if (deleted) expected = expected + PrinterGone("Office");
+    if (c.family.family == PF_WINNT) expected = expected + NtUserValuesGone("Office");
+    if (c.gone) expected.push_back(std::string("- registry HKCR\\") + c.gone);
+    ExpectChanges(run.changes, expected, c.name);
+    std::vector<std::string> notes;
+    if (c.reason) notes.push_back("printers | HKCR\\" + c.uniqueId + " (UniqueID of Office) | " + c.reason);
+    notes.push_back(kVelaDevicesLeft);
+    EXPECT_EQ(run.notes(), notes) << c.name;
+  }
+}
+
+// The machine's file types are read once, however many deleted printers
+// name a key that passes the rules before.
+TEST(PrinterRemoval, TheExtensionKeysAreReadOncePerRun) {
+  RemovalRun run(kNt);
+  StageSharedClassKeys(run.sim);
+  run.database.printers = {Record("Office"), Record("Plotter"), Record("Lobby", 0, 0, 1)};
+  run.Go();
+  EXPECT_FALSE(run.sim.registry.KeyExists("HKCR\\{VELA-OFFICE}"));
+  EXPECT_FALSE(run.sim.registry.KeyExists("HKCR\\{VELA-PLOTTER}"));
+  // On NT only the walk over the extension keys reads registry values: one
+  // read for each of ".txt" and ".vdoc".
+  EXPECT_EQ(run.sim.instruments().CallCount(Operation::kRegQueryValue), 2);
 }
 
 // A class key deeper than the program goes loses what it can reach; the
@@ -498,6 +606,175 @@ TEST(PrinterRemoval, AClassSubkeyThatCannotBeDeletedEndsTheRepetition) {
   }
 }
 
+// The family's USB nodes go once a run, after every printer has been dealt
+// with, and only when no printer of the family stays. Another maker's USB
+// printer is on the same hub throughout.
+TEST(PrinterRemoval, UsbNodesGoOnlyWhenNoPrinterOfTheFamilyStays) {
+  const std::string longName = std::string(259, 'V') + " Fleet";
+  const std::string printerLeft = "printers | " + longName + " | name too long to handle whole";
+  auto localGone = [](const std::string& name, const std::string& classKey) {
+    return PrinterGone(name) + NtUserValuesGone(name) + MakerKeyGone(name) +
+           std::vector<std::string>{"- registry HKCR\\" + classKey};
+  };
+  const std::vector<std::string> officeGone = localGone("Office", "{VELA-OFFICE}") + std::vector<std::string>{"-   job "};
+  const std::vector<std::string> plotterGone = localGone("Plotter", "{VELA-PLOTTER}");
+  struct Case {
+    const char* name;
+    std::list<InstalledPrinterInfo> records;
+    std::function<void(RemovalRun&)> arrange;
+    std::vector<std::string> changes;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"every printer of the family goes, another maker's stays",
+       {Record("Office"), Record("Plotter"), Record("Lobby", 0, 0, 1)},
+       nullptr,
+       officeGone + plotterGone + kVelaDevicesGone,
+       {}},
+      {"a kept printer of the family", {Record("Office"), Record("Archive", 0, 1), Record("Lobby", 0, 0, 1)}, nullptr,
+       officeGone, {kVelaDevicesLeft}},
+      {"a later printer's deletion is refused",
+       {Record("Office"), Record("Plotter"), Record("Lobby", 0, 0, 1)},
+       [](RemovalRun& run) { run.sim.instruments().Fail(Operation::kDeletePrinter, kErrAccessDenied, 2); },
+       officeGone + NtUserValuesGone("Plotter") + MakerKeyGone("Plotter"),
+       {kVelaDevicesLeft}},
+      {"a kept connection of the family",
+       {Record("Office"), Record("\\\\PRINTSRV\\Floor2", 0, 1, 0, "\\\\PRINTSRV"), Record("Lobby", 0, 0, 1)},
+       nullptr, officeGone, {kVelaDevicesLeft}},
+      {"a printer of the family that has no record",
+       {Record("Office"), Record("Lobby", 0, 0, 1)},
+       [longName](RemovalRun& run) {
+         AddPrinter(run.sim, longName, "Vela 7K");
+         run.database.printersLeftOut.push_back({longName, "Vela 7K", "", "name", true});
+       },
+       officeGone,
+       {printerLeft, kVelaDevicesLeft}},
+      {"another maker's printer that has no record",
+       {Record("Office"), Record("Lobby", 0, 0, 1)},
+       [longName](RemovalRun& run) {
+         AddPrinter(run.sim, longName, "Other Laser");
+         run.database.printersLeftOut.push_back({longName, "Other Laser", "", "name", false});
+       },
+       officeGone + kVelaDevicesGone,
+       {printerLeft}},
+      {"the script's hardware id is not there, its USB id is",
+       {Record("Office"), Record("Archive", 0, 1)},
+       [](RemovalRun& run) {
+         run.sim.files.WriteWholeFile(kScript, "[Strings]\r\nHARDWARE_ID_1=USBPRINT\\NoSuchModel\r\nUSB_PID=66\r\nUSB_VID=2655\r\n");
+       },
+       officeGone,
+       {"devices | USB\\VID_0A5F&PID_0042 | a printer that stays uses it"}},
+      {"no node is the script's: nothing to leave",
+       {Record("Office"), Record("Archive", 0, 1)},
+       [](RemovalRun& run) {
+         run.sim.files.WriteWholeFile(kScript, "[Strings]\r\nHARDWARE_ID_1=USBPRINT\\NoSuchModel\r\nUSB_PID=1\r\nUSB_VID=1\r\n");
+       },
+       officeGone,
+       {}},
+      {"only a connection goes: no local printer, no USB node touched",
+       {Record("\\\\PRINTSRV\\Floor2", 0, 0, 0, "\\\\PRINTSRV"), Record("Lobby", 0, 0, 1)},
+       nullptr,
+       {"- connection \\\\PRINTSRV\\Floor2 "},
+       {}},
+  };
+  for (const Case& c : cases) {
+    RemovalRun run(kNt);
+    run.database.printers = c.records;
+    if (c.arrange) c.arrange(run);
+    run.Go();
+    ExpectChanges(run.changes, c.changes, c.name);
+    EXPECT_EQ(run.notes(), c.notes) << c.name;
+  }
+}
+
+// From the inventory to the removal: every printer the inventory offers goes,
+// and a printer whose texts do not fit a record stays, with no other printer
+// going in its place; the report learns why. Beside the family: another
+// maker's printer named by the cut of the long name (or the reverse).
+TEST(PrinterRemoval, APrinterTooLongForARecordStaysAndNoLookAlikeGoesInItsPlace) {
+  const std::string cut(259, 'P');
+  const std::string note = " | name too long to handle whole";
+  const std::string devicesLeft = kVelaDevicesLeft;
+  auto mark = [](SimMachine& sim, const std::string& name) { SetText(sim, name, "VantorDriver7K", "7K"); };
+  // The per-user traces that a printer of that name leaves.
+  auto traces = [](SimMachine& sim, const std::string& name) {
+    for (const char* key : {"HKCU\\Printers\\DevModes2", "HKCU\\Printers\\Settings",
+                            "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices",
+                            "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\PrinterPorts"}) {
+      sim.registry.SetString(key, name, "winspool,LPT1:");
+    }
+    sim.registry.SetString("HKCU\\SOFTWARE\\VANTORIS\\" + name, "Tray", "1");
+  };
+  struct Case {
+    const char* name;
+    std::function<void(SimMachine&)> arrange;
+    std::vector<std::string> alsoGone;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"the family's long name, another maker's printer named by its cut",
+       [&](SimMachine& sim) {
+         AddPrinter(sim, cut + " Fleet", "Vela 7K");
+         mark(sim, cut + " Fleet");
+         SetText(sim, cut + " Fleet", "UniqueID", "{VELA-FLEET}");
+         sim.registry.SetString("HKCR\\{VELA-FLEET}\\CLSID", "", "{00000000-0000-0000-0000-000000000005}");
+         AddPrinter(sim, cut, "Other Laser");
+         traces(sim, cut + " Fleet");
+         traces(sim, cut);
+       },
+       {},
+       {"printers | " + cut + " Fleet" + note, devicesLeft}},
+      {"another maker's long name, the family's printer named by its cut",
+       [&](SimMachine& sim) {
+         AddPrinter(sim, cut + " Mono", "Other Laser");
+         AddPrinter(sim, cut, "Vela 7K");
+         mark(sim, cut);
+         traces(sim, cut + " Mono");
+         traces(sim, cut);
+       },
+       PrinterGone(cut) + NtUserValuesGone(cut) + MakerKeyGone(cut) + kVelaDevicesGone,
+       {"printers | " + cut + " Mono" + note}},
+      {"a driver name past the record",
+       [&](SimMachine& sim) {
+         AddPrinter(sim, "Tall Driver", "Vela " + std::string(255, 'D'));
+         mark(sim, "Tall Driver");
+       },
+       {},
+       {"printers | Tall Driver (its driver name)" + note, devicesLeft}},
+      {"an alias too large for its buffer",
+       [&](SimMachine& sim) {
+         AddPrinter(sim, "Big Alias", "Disgara Alias");
+         SetText(sim, "Big Alias", "DisgPrinter", std::string(300, 'A'));
+       },
+       {},
+       {"printers | Big Alias (its alias)" + note, devicesLeft}},
+  };
+  for (const Case& c : cases) {
+    RemovalRun run(kNt);
+    for (const char* name : {"Office", "Archive", "Plotter", "\\\\PRINTSRV\\Floor2"}) mark(run.sim, name);
+    // Lobby, which stays, is the default: no default printer goes.
+    run.sim.profile.WriteProfileString("windows", "device", "Lobby,winspool,LPT1:");
+    c.arrange(run.sim);
+    {
+      CStringLoader strings(run.sim.machine());
+      CPlatformInfo platform(run.sim.machine().system);
+      CCmdLineOptions options;
+      options.ParseCommandLine("prunex.exe");
+      InventoryContext context{run.sim.machine(), WindowHandle{}, strings, platform, options};
+      BuildListOfInstalledPrinters(context, run.database.printers, run.database.printersLeftOut);
+    }
+    run.sim.instruments().ClearLog();
+    run.Go();
+    std::vector<std::string> expected =
+        PrinterGone("Office") + PrinterGone("Archive") + PrinterGone("Plotter") + NtUserValuesGone("Office") +
+        NtUserValuesGone("Archive") + NtUserValuesGone("Plotter") + MakerKeyGone("Office") +
+        MakerKeyGone("Archive") + MakerKeyGone("Plotter") +
+        std::vector<std::string>{"- connection \\\\PRINTSRV\\Floor2 ", "-   job ", "- registry HKCR\\{VELA-OFFICE}",
+                                 "- registry HKCR\\{VELA-ARCHIVE}", "- registry HKCR\\{VELA-PLOTTER}"};
+    ExpectChanges(run.changes, expected + c.alsoGone, c.name);
+    EXPECT_EQ(run.notes(), c.notes) << c.name;
+    EXPECT_TRUE(run.page.shown.empty()) << c.name;
+  }
+}
+
 TEST(PrinterRemoval, QueuedEntriesOnThe9xLineAreLeftOutWhenTheyWouldBeCut) {
   RemovalRun run(k9x);
   const std::string longName(190, 'P');
@@ -505,7 +782,7 @@ TEST(PrinterRemoval, QueuedEntriesOnThe9xLineAreLeftOutWhenTheyWouldBeCut) {
   run.database.printers = {Record("Office"), Record(longName.c_str()), Record("Plotter", 1, 1)};
   run.Go();
   ExpectChanges(run.changes,
-                PrinterGone("Office") + PrinterGone(longName) + MakerKeyGone("Office") + kVelaDevicesGone +
+                PrinterGone("Office") + PrinterGone(longName) + MakerKeyGone("Office") +
                     std::vector<std::string>{"- registry HKCR\\{VELA-OFFICE-9X}", "-   job "},
                 "long name");
   // Quoting (9 bytes), 47 of the printers key, a backslash, 190 of the name
@@ -583,8 +860,9 @@ TEST(PrinterRemoval, FaultLoop) {
       return 0;
     };
     const std::string winIni = kWinIni;
+    // Archive, of the family, is kept: the USB nodes never go.
     loop.allowedChanges = PrinterGone("Office") + PrinterGone("Plotter") + MakerKeyGone("Office") +
-                          MakerKeyGone("Plotter") + kVelaDevicesGone + kLobbyMadeDefault +
+                          MakerKeyGone("Plotter") + kLobbyMadeDefault +
                           std::vector<std::string>{"- connection \\\\PRINTSRV\\Floor2 ", "-   job ",
                                                    "- file " + winIni + " ", "+ file " + winIni + " ",
                                                    "+ broadcast message 0x1A "};

@@ -123,7 +123,7 @@ inline void PrepareDatabase(Machine& machine, CProfileDatabase& database) {
   CCmdLineOptions options;
   options.ParseCommandLine("");
   InventoryContext context{machine, WindowHandle{}, strings, platform, options};
-  BuildListOfInstalledPrinters(context, database.printers);
+  BuildListOfInstalledPrinters(context, database.printers, database.printersLeftOut);
   for (InstalledPrinterInfo& p : database.printers) {
     p.keepInstalled = p.printerName.view() == kKeptPrinter ? 1 : 0;
   }

@@ -108,7 +108,8 @@ void BM_BuildListOfInstalledPrinters(benchmark::State& state) {
   InventoryContext context{sim.machine(), platform::WindowHandle{}, strings, platform, options};
   for (auto _ : state) {
     std::list<InstalledPrinterInfo> printers;
-    benchmark::DoNotOptimize(BuildListOfInstalledPrinters(context, printers));
+    std::vector<PrinterLeftOut> leftOut;
+    benchmark::DoNotOptimize(BuildListOfInstalledPrinters(context, printers, leftOut));
   }
   state.SetComplexityN(n);
 }

@@ -45,7 +45,7 @@ std::vector<ScriptLoad> LoadForRemoval(platform::Machine& machine, const CCmdLin
   }
   db.PrepareCompletePlan(options.HasOption("UNDISG"));
   InventoryContext context{machine, owner, strings, platform, options};
-  BuildListOfInstalledPrinters(context, db.printers);
+  BuildListOfInstalledPrinters(context, db.printers, db.printersLeftOut);
   return scripts;
 }
 
