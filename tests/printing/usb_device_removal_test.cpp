@@ -101,6 +101,33 @@ TEST(UsbPrinterDevice, RemovesTheMatchedNodesAndNothingElse) {
   }
 }
 
+// The search alone, for the note the printer step makes when a printer of
+// the family stays: the id that finds the nodes, and nothing removed.
+TEST(UsbPrinterDevice, FindingTheNodesRemovesNothing) {
+  struct Case {
+    const char* name;
+    const char* hardwareId;
+    uint32_t vendor, product;
+    std::string found;
+  } cases[] = {
+      {"the hardware id finds them", "USBPRINT\\VelaVela_7K5C21", 0x0A5F, 0x0042, "USBPRINT\\VelaVela_7K5C21"},
+      {"an unknown hardware id: the USB id of vendor and product", "USBPRINT\\NoSuchModel", 0x0A5F, 0x0042,
+       "USB\\VID_0A5F&PID_0042"},
+      {"no hardware id", nullptr, 0x0A5F, 0x0042, "USB\\VID_0A5F&PID_0042"},
+      {"nothing matches", "USBPRINT\\NoSuchModel", 0x1234, 0x5678, ""},
+      {"no hardware id and nothing matches", nullptr, 0x1234, 0x5678, ""},
+      {"compared case-sensitively", "usbprint\\velavela_7k5c21", 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SimMachine sim;
+    StageUsbPrinters(sim.devices);
+    const std::string before = sim.Dump();
+    EXPECT_EQ(FindUsbPrinterDevice(sim.machine(), c.hardwareId, c.vendor, c.product), c.found) << c.name;
+    EXPECT_EQ(sim.Dump(), before) << c.name;
+    EXPECT_EQ(sim.devices.OpenSetCount(), 0) << c.name << ": every set destroyed";
+  }
+}
+
 // Whatever call fails, only the family's two nodes may go, and every
 // device set is destroyed again.
 TEST(UsbPrinterDevice, FaultLoop) {
