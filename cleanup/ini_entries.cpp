@@ -45,10 +45,24 @@ size_t NextLine(std::string_view text, size_t at) {
   return feed == std::string_view::npos ? text.size() : feed + 1;
 }
 
+// Whether the line that begins at `at` (after its blanks) is the key's own:
+// the key, blanks, then "=". A longer name that begins with the key ("Ports"
+// for "Port", "docx" for "doc") is another program's entry, and a line
+// without "=" is no entry the profile functions would find.
+bool IsKeysLine(std::string_view text, size_t at, std::string_view key) {
+  // A name holding "=" would end at it: no line is such a key's own.
+  if (key.empty() || key.find('=') != std::string_view::npos || !MatchesAt(text, at, key)) return false;
+  const size_t after = SkipBlanks(text, at + key.size());
+  return after < text.size() && text[after] == '=';
+}
+
 // The key's line in the section of the first header that stands at the start
 // of a line: [first byte of the key, byte after its line feed). False when
 // the header or such a line is missing.
 bool FindKeyLine(std::string_view text, std::string_view header, std::string_view key, size_t* begin, size_t* end) {
+  // Blanks around a name are no part of it, to the profile functions either.
+  while (!key.empty() && IsBlank(key.front())) key.remove_prefix(1);
+  while (!key.empty() && IsBlank(key.back())) key.remove_suffix(1);
   size_t line = 0;
   bool inSection = false;
   while (line < text.size()) {
@@ -58,7 +72,7 @@ bool FindKeyLine(std::string_view text, std::string_view header, std::string_vie
       // A later header ends the section that matched; the first one wins.
       if (inSection) return false;
       inSection = MatchesAt(text, first, header);
-    } else if (inSection && MatchesAt(text, first, key)) {
+    } else if (inSection && IsKeysLine(text, first, key)) {
       *begin = first;
       *end = next;
       return true;
@@ -73,20 +87,12 @@ bool FindKeyLine(std::string_view text, std::string_view header, std::string_vie
 size_t FindIniEntry(Machine& machine, const char* file, const char* section, const char* key) {
   if (IsEmptyText(file) || IsEmptyText(section) || IsEmptyText(key)) return 0;
   const std::string header = std::string("[") + section + "]";
-  const std::string_view keyText(key);
   const std::string content = ReadIniText(machine, file);
-  const std::string_view text(content);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '[' || !MatchesAt(text, i, header)) continue;
-    // The section's own name is scanned too; the scan ends at the next "[",
-    // and the outer scan goes on after that bracket.
-    size_t j = i + 1;
-    for (; j < text.size() && text[j] != '['; ++j) {
-      if (MatchesAt(text, j, keyText) && text[j - 1] != ';') return j;
-    }
-    i = j;
-  }
-  return 0;
+  size_t begin = 0;
+  size_t end = 0;
+  // The header comes first, so a line found is never at position 0.
+  if (!FindKeyLine(content, header, key, &begin, &end)) return 0;
+  return begin;
 }
 
 bool CutIniEntry(Machine& machine, const char* file, const char* section, const char* key) {

@@ -16,20 +16,22 @@ namespace prunex {
 // empty field are passed over.
 void RemoveIniEntries(CleanupContext& context);
 
-// A non-zero position of a live occurrence of `key` (not preceded by ";")
-// after a "[section]" header of the file, scanning up to the next "["; 0
-// when there is none or the file cannot be opened for reading and writing,
-// is empty or begins with a NUL byte. Any occurrence counts, also the
-// beginning of a longer name or a piece of a value: the answer only says
-// whether a cut is worth trying.
+// The key's own line of a section: after the blanks that begin it, the key
+// (any letter case), blanks, then "=". A line whose name only begins with
+// the key ("Ports=" for "Port", "docx=" for "doc") is another entry; lines
+// that begin with ";", occurrences inside values and lines without "=" are
+// none. The section is the one of the first "[section]" header standing at
+// the start of a line (any letter case), up to the next header.
+
+// The position of the key's own line in the file's bytes (never 0, as the
+// header comes first); 0 when there is none, or the file cannot be opened
+// for reading and writing, is empty or begins with a NUL byte.
 size_t FindIniEntry(platform::Machine& machine, const char* file, const char* section, const char* key);
 
-// Cuts the first line of the section (the first header that matches) that
-// begins with `key`, after leading blanks, from the key's first byte through
-// its line feed, and rewrites the file in place. The key matches the
-// beginning of a longer name ("Port" cuts "Ports=..."). Lines that begin
-// with ";", occurrences inside values and later sections are left alone.
-// True when the file was rewritten.
+// Cuts the key's own line from the key's first byte through its line feed
+// (the blanks before the key stay) and rewrites the file in place; every
+// other byte stays. Only the first such line of the section goes. True when
+// the file was rewritten: the entry's own line went.
 bool CutIniEntry(platform::Machine& machine, const char* file, const char* section, const char* key);
 
 }  // namespace prunex

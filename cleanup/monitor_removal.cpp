@@ -3,6 +3,8 @@
 #include <string>
 
 #include "common/text.h"
+#include "foundation/left_items.h"
+#include "foundation/windows_components.h"
 
 namespace prunex {
 
@@ -18,6 +20,12 @@ void RemoveMonitors(ComponentRemovalContext& context, const char* environment) {
   const bool deleteKeys = context.platform.GetPlatformFamily() != PF_WIN32S;
   for (const FixedText& entry : context.database.removalPlan.monitors) {
     const std::string name = entry.str();
+    // Windows' own monitors carry the ports of every other printer on the
+    // machine: no script takes them away.
+    if (IsWindowsPortMonitor(name)) {
+      context.database.leftByRule.Leave("monitors", entry.view(), leave_reason::kPartOfWindows);
+      continue;
+    }
     // Deleting the key of a monitor the spooler still runs would take the
     // configuration of the ports its printers print to.
     if (context.machine.monitors.DeleteMonitor(envArg, name) == kErrPrintMonitorInUse) {

@@ -9,7 +9,9 @@ namespace prunex {
 // (null or empty: the local one), whatever it answers, and deletes the
 // monitor's key below HKLM "System\CurrentControlSet\control\Print\Monitors"
 // (the key alone) on every family but Win32s. A monitor the spooler keeps
-// because a printer still uses one of its ports keeps its key as well.
+// because a printer still uses one of its ports keeps its key as well. A
+// monitor that is part of Windows (IsWindowsPortMonitor) is neither asked
+// for nor has its key touched; it is noted in leftByRule instead.
 void RemoveMonitors(ComponentRemovalContext& context, const char* environment);
 
 }  // namespace prunex

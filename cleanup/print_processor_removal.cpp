@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/text.h"
+#include "foundation/left_items.h"
+#include "foundation/windows_components.h"
 #include "printing/printer_inventory.h"
 
 namespace prunex {
@@ -47,19 +49,28 @@ void RemovePrintProcessors(ComponentRemovalContext& context, const char* environ
   const std::string env = IsEmptyText(environment) ? std::string() : std::string(environment);
   const std::string* envArg = env.empty() ? nullptr : &env;
 
-  uint32_t needed = 0;
-  std::vector<std::string> installed;
-  machine.monitors.EnumPrintProcessors(envArg, 0, &installed, &needed);
-  if (needed == 0) return;
-  if (machine.monitors.EnumPrintProcessors(envArg, needed, &installed, &needed) != kErrSuccess) return;
-
   // A print server has thousands of printers and the plan thousands of
   // processors: the plan is looked up by folded name, and the printers are
   // listed once (when the first named processor is found), grouped by the
   // processor they print with and kept up to date with the moves, instead of
   // listed and walked once per processor.
   std::unordered_set<std::string> planned;
-  for (const FixedText& entry : context.database.removalPlan.printProcessors) planned.insert(FoldedKey(entry.view()));
+  for (const FixedText& entry : context.database.removalPlan.printProcessors) {
+    // Windows' own processor is where every other printer's jobs go, and
+    // where the family's printers were just moved.
+    if (IsWindowsPrintProcessor(entry.view())) {
+      context.database.leftByRule.Leave("printProcessors", entry.view(), leave_reason::kPartOfWindows);
+    } else {
+      planned.insert(FoldedKey(entry.view()));
+    }
+  }
+
+  uint32_t needed = 0;
+  std::vector<std::string> installed;
+  machine.monitors.EnumPrintProcessors(envArg, 0, &installed, &needed);
+  if (needed == 0) return;
+  if (machine.monitors.EnumPrintProcessors(envArg, needed, &installed, &needed) != kErrSuccess) return;
+
   std::optional<std::unordered_map<std::string, std::vector<PrinterInfo2>>> byProcessor;
   for (const std::string& name : installed) {
     const std::string folded = FoldedKey(name);

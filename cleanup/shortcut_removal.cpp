@@ -8,6 +8,7 @@
 #include "cleanup/folder_listings.h"
 #include "common/text.h"
 #include "foundation/deferred_deletion.h"
+#include "foundation/left_items.h"
 #include "foundation/path_record.h"
 
 namespace prunex {
@@ -107,8 +108,18 @@ class ShortcutFolders {
   FolderListings listings_;
 };
 
-// Deletes the shortcut's three forms in one location folder.
-void DeleteShortcutIn(CleanupContext& context, ShortcutFolders& folders, CFileSpec& location, const char* shortcut) {
+// A location whose lookup answered a whole folder: a drive or a share.
+// Anything else (an empty record after a failed lookup) would be completed
+// by the platform with the current drive or folder, and a group appended to
+// it would become a folder at the drive's root that another program may own.
+bool IsFoundFolder(const CFileSpec& location) {
+  if (location.directory.empty()) return false;
+  return !location.drive.empty() || location.directory.view().rfind("\\\\", 0) == 0;
+}
+
+// Deletes the shortcut's three forms in one location folder; true when any
+// form was there to delete (as far as the folder's listing tells).
+bool DeleteShortcutIn(CleanupContext& context, ShortcutFolders& folders, CFileSpec& location, const char* shortcut) {
   // The extension runs from the last dot on; a dot is never the second byte
   // of a double-byte character.
   const std::string text = shortcut;
@@ -117,6 +128,7 @@ void DeleteShortcutIn(CleanupContext& context, ShortcutFolders& folders, CFileSp
   const std::string ownExtension = dot == std::string::npos ? std::string() : text.substr(dot);
   const std::string folder = location.GetFolderPath();
   location.name.Assign(name);
+  bool tried = false;
   for (const std::string& extension : {ownExtension, std::string(kShortcutExtensions[0]), std::string(kShortcutExtensions[1])}) {
     // Cut at 259 characters the path would name another file.
     if (folder.size() + name.size() + extension.size() > FixedText::kMaxLength) continue;
@@ -125,33 +137,48 @@ void DeleteShortcutIn(CleanupContext& context, ShortcutFolders& folders, CFileSp
     // The step reports nothing: a shortcut held open goes at the restart, and
     // the restart question is the file step's to raise.
     DeleteFileNowOrLater(context.machine, context.platform, location.GetFullPath());
+    tried = true;
   }
+  return tried;
 }
 
-void RemoveShortcutFiles(CleanupContext& context, ShortcutFolders& folders, const char* group, const char* shortcut,
+// The entry's shortcut in every location of its table that can be found.
+// False when some location of the group could not be found and the shortcut
+// was in none of the others either: the entry is left for want of a folder.
+bool RemoveShortcutFiles(CleanupContext& context, ShortcutFolders& folders, const char* group, const char* shortcut,
                          bool startup) {
-  if (!IsPlainFileName(context.machine, shortcut)) return;
+  if (!IsPlainFileName(context.machine, shortcut)) return true;
   const bool groupUsable = IsGroupBelowPrograms(context.machine, group, true);
   const LocationRow* rows = startup ? kStartupLocations : kDefaultLocations;
   const size_t count = startup ? std::size(kStartupLocations) : std::size(kDefaultLocations);
+  bool groupFolderMissing = false;
+  bool tried = false;
   for (size_t i = 0; i < count; ++i) {
     if (rows[i].withGroup && !groupUsable) continue;
     CFileSpec location = folders.Location(rows[i].code);
+    // Without the location's folder the group would be appended to nothing.
+    if (!IsFoundFolder(location)) {
+      groupFolderMissing = groupFolderMissing || rows[i].withGroup;
+      continue;
+    }
     if (rows[i].withGroup) location.AppendSubfolder(group);
-    // A failed lookup, or a folder too long for the record, leaves it empty:
-    // the name alone would be looked for in the current folder.
+    // A folder too long for the record leaves it empty: the name alone would
+    // be looked for in the current folder.
     if (location.directory.empty()) continue;
-    DeleteShortcutIn(context, folders, location, shortcut);
+    tried = DeleteShortcutIn(context, folders, location, shortcut) || tried;
   }
+  return tried || !groupFolderMissing;
 }
 
-void RemoveGroupFolder(CleanupContext& context, const char* group) {
+// False when the programs folder the group lies in cannot be found.
+bool RemoveGroupFolder(CleanupContext& context, const char* group) {
   Machine& machine = context.machine;
-  if (!IsGroupBelowPrograms(machine, group, false)) return;
+  if (!IsGroupBelowPrograms(machine, group, false)) return true;
   CFileSpec folder;
   folder.SetFolder(machine, context.platform.GetPlatformFamily() == PF_WINNT ? FC_COMMON_PROGRAMS : FC_PROGRAMS);
+  if (!IsFoundFolder(folder)) return false;
   folder.AppendSubfolder(group);
-  if (folder.directory.empty()) return;
+  if (folder.directory.empty()) return true;
   const std::string path = folder.GetFolderPath();
   if (!IsFolderEmpty(machine, path.c_str())) {
     // Another program (the shell, an installer) may still be taking the
@@ -160,10 +187,11 @@ void RemoveGroupFolder(CleanupContext& context, const char* group) {
     for (;;) {
       if (IsFolderEmpty(machine, path.c_str())) break;
       const uint32_t now = machine.system.GetTickCount();
-      if (now < start || now - start > kGroupFolderWaitMs) return;
+      if (now < start || now - start > kGroupFolderWaitMs) return true;
     }
   }
   machine.files.RemoveDirectory(path);
+  return true;
 }
 
 // One command in a conversation of its own: the instance, the name and the
@@ -220,7 +248,9 @@ void RemoveShortcuts(CleanupContext& context) {
     if (IsEmptyText(group)) continue;
     TrimChar(group, '"');
     if (IsEmptyText(shortcut)) {
-      RemoveGroupFolder(context, group);
+      if (!RemoveGroupFolder(context, group)) {
+        context.database.leftByRule.Leave("shortcuts", entries[i].view(), leave_reason::kNoSuchFolder);
+      }
       continue;
     }
     // A shortcut of quotes alone is still an entry for a shortcut: it names
@@ -235,7 +265,9 @@ void RemoveShortcuts(CleanupContext& context) {
       TrimChar(location, '"');
       startup = EqualsNoCase(location, "STARTUP");
     }
-    RemoveShortcutFiles(context, folders, group, shortcut, startup);
+    if (!RemoveShortcutFiles(context, folders, group, shortcut, startup)) {
+      context.database.leftByRule.Leave("shortcuts", entries[i].view(), leave_reason::kNoSuchFolder);
+    }
   }
 }
 

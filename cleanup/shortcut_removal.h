@@ -31,6 +31,13 @@ inline constexpr uint32_t kProgmanTimeoutMs = 5000;
 // is empty, or becomes empty within kGroupFolderWaitMs by the tick count
 // (a tick count that wraps ends the wait).
 //
+// A location folder that cannot be found (the programs folders on Win32s,
+// a failed lookup elsewhere) is skipped: the group is never appended to an
+// empty folder text, which would name a folder at the drive's root. When a
+// folder of the group is missing and the shortcut was in none of the
+// locations found, or a group-only entry's programs folder is missing, the
+// entry is noted in leftByRule ("its folder cannot be found here").
+//
 // Passed over: an entry whose group field is empty; a shortcut whose text
 // holds a path separator or a drive colon, or names only dots and blanks
 // (it would name a folder, or a file outside the location); a location

@@ -9,31 +9,56 @@ namespace prunex {
 
 namespace {
 
-// The services of Windows that a printer package could plausibly name: the
-// spooler and what it stands on, the core of the system, networking, and the
-// kernel drivers of the ports a printer hangs on.
+// The services of Windows that a printer package could plausibly name, by
+// their key names: the spooler and what it stands on, the core of the
+// system, networking and sharing, the device and scanning services, and the
+// kernel drivers of the buses and ports a printer hangs on (older systems'
+// names included). A name listed here that some system lacks costs nothing:
+// the family's own services never carry these names.
 constexpr std::string_view kServices[] = {
-    "Spooler", "RpcSs", "RpcEptMapper", "DcomLaunch", "PlugPlay", "Power", "EventLog", "EventSystem",
-    "SamSs", "LSM", "Schedule", "ProfSvc", "Winmgmt", "CryptSvc", "gpsvc", "BFE", "MpsSvc", "SENS",
-    "LanmanServer", "LanmanWorkstation", "Dhcp", "Dnscache", "nsi", "NlaSvc", "netprofm", "lmhosts",
-    "Netman", "iphlpsvc", "Tcpip", "NetBT", "AFD", "HTTP", "Browser", "W32Time", "WinRM", "TermService",
-    "Themes", "AudioSrv", "AudioEndpointBuilder", "ShellHWDetection", "msiserver", "TrustedInstaller",
-    "wuauserv", "BITS", "PrintNotify", "PrintWorkflowUserSvc", "Fax", "Stisvc", "WiaRpc", "WSearch",
-    "FDResPub", "fdPHost", "SSDPSRV", "upnphost", "DeviceInstall", "DsmSvc", "WinDefend", "wscsvc",
-    "SecurityHealthService", "KeyIso", "VaultSvc", "Appinfo", "seclogon", "FontCache", "usbprint",
-    "usbscan", "USBSTOR", "usbhub", "USBHUB3", "Parport", "Serial", "Serenum", "i8042prt", "kbdclass",
-    "mouclass", "Ntfs", "disk", "volmgr",
+    // Printing and what it stands on.
+    "Spooler", "PrintNotify", "PrintWorkflowUserSvc", "Fax", "RpcSs", "RpcEptMapper", "RpcLocator", "DcomLaunch",
+    "PlugPlay", "Power", "BrokerInfrastructure", "SystemEventsBroker", "TimeBrokerSvc", "CoreMessagingRegistrar",
+    "StateRepository",
+    // The core of the system.
+    "EventLog", "EventSystem", "SENS", "SamSs", "LSM", "KeyIso", "VaultSvc", "Netlogon", "NtLmSsp", "Schedule",
+    "ProfSvc", "UserManager", "Winmgmt", "wmiApSrv", "CryptSvc", "gpsvc", "Appinfo", "seclogon", "FontCache",
+    "Themes", "AudioSrv", "AudioEndpointBuilder", "ShellHWDetection", "SysMain", "msiserver", "TrustedInstaller",
+    "wuauserv", "UsoSvc", "BITS", "DoSvc", "AppXSvc", "ClipSVC", "EFS", "VSS", "swprv", "WerSvc", "Wecsvc",
+    "WSearch", "TrkWks", "PcaSvc", "AeLookupSvc", "WdiServiceHost", "WdiSystemHost", "TabletInputService",
+    "hidserv", "SCardSvr", "ScDeviceEnum", "TapiSrv", "Wmi", "ERSvc", "helpsvc", "srservice", "Alerter",
+    "Messenger", "ClipSrv", "NetDDE", "NetDDEdsdm",
+    // Security.
+    "BFE", "MpsSvc", "SharedAccess", "WinDefend", "wscsvc", "SecurityHealthService", "PolicyAgent",
+    // Networking and sharing.
+    "LanmanServer", "LanmanWorkstation", "Browser", "Dhcp", "Dnscache", "nsi", "NlaSvc", "Nla", "netprofm",
+    "lmhosts", "Netman", "iphlpsvc", "Wcmsvc", "WlanSvc", "WZCSVC", "dot3svc", "Eaphost", "RasMan", "RemoteAccess",
+    "SstpSvc", "W32Time", "WinRM", "RemoteRegistry", "TermService", "SessionEnv", "UmRdpService", "WebClient",
+    "Dfs", "Mup", "FDResPub", "fdPHost", "SSDPSRV", "upnphost", "QWAVE", "RSVP",
+    // Devices and scanning.
+    "DeviceInstall", "DsmSvc", "DeviceAssociationService", "StiSvc", "WiaRpc",
+    // Kernel drivers: file systems and storage, networking, buses and ports.
+    "Ntfs", "FastFat", "disk", "volmgr", "volsnap", "partmgr", "mountmgr", "ACPI", "pci", "storahci", "stornvme",
+    "Null", "Beep", "Tcpip", "Tcpip6", "NetBT", "AFD", "HTTP", "NDIS", "tdx", "rdbss", "mrxsmb", "mrxsmb20", "srv",
+    "srv2", "srvnet", "ksecdd", "CNG", "Wdf01000", "WUDFRd", "umbus", "swenum", "ks", "usbprint", "usbscan",
+    "USBSTOR", "usbhub", "USBHUB3", "usbccgp", "usbehci", "usbohci", "usbuhci", "USBXHCI", "HidUsb", "kbdhid",
+    "mouhid", "Parport", "ParVdm", "Serial", "Serenum", "i8042prt", "kbdclass", "mouclass", "Dot4", "Dot4Print",
+    "dot4usb", "WSDPrintDevice", "WSDScan",
 };
 
+// The port monitors Windows installs, and those its own drivers and
+// optional parts (the fax service, the Unix printing services) add.
 constexpr std::string_view kPortMonitors[] = {
-    "Local Port", "Standard TCP/IP Port", "USB Monitor", "WSD Port", "LPR Port", "PJL Language Monitor",
-    "Microsoft Shared Fax Monitor", "Appmon", "IPP Port",
+    "Local Port",   "Standard TCP/IP Port",         "USB Monitor", "WSD Port", "LPR Port", "PJL Language Monitor",
+    "Microsoft Shared Fax Monitor", "Windows NT Fax Monitor", "Appmon", "IPP Port",
 };
 
 constexpr std::string_view kPrintProcessors[] = {"winprint"};
 
+// Drivers Windows ships under names that do not begin with its maker's.
 constexpr std::string_view kPrinterDrivers[] = {
-    "Generic / Text Only", "Remote Desktop Easy Print",
+    "Generic / Text Only", "Remote Desktop Easy Print", "MS Publisher Color Printer",
+    "MS Publisher Imagesetter",
 };
 
 // The drivers' shared core: the universal and PostScript drivers with their
@@ -63,9 +88,20 @@ constexpr std::string_view kClassKeys[] = {
     "mailto", "ms-settings",
 };
 
+// The name as the platform would take it: blanks and double quotes around it
+// do not make it another name (a script line "\"Spooler\"" still means the
+// spooler to a reader that strips them).
+std::string_view Bare(std::string_view name) {
+  constexpr std::string_view kAround = " \t\"";
+  const size_t first = name.find_first_not_of(kAround);
+  if (first == std::string_view::npos) return {};
+  return name.substr(first, name.find_last_not_of(kAround) - first + 1);
+}
+
 template <size_t N>
 bool Listed(const std::string_view (&list)[N], std::string_view name) {
-  return std::any_of(std::begin(list), std::end(list), [&](std::string_view known) { return EqualsNoCase(known, name); });
+  const std::string_view bare = Bare(name);
+  return std::any_of(std::begin(list), std::end(list), [&](std::string_view known) { return EqualsNoCase(known, bare); });
 }
 
 }  // namespace
@@ -78,10 +114,11 @@ bool IsWindowsPrintProcessor(std::string_view name) { return Listed(kPrintProces
 
 bool IsWindowsPrinterDriver(std::string_view name) {
   constexpr std::string_view kMakersPrefix = "Microsoft ";
-  if (name.size() > kMakersPrefix.size() && EqualsNoCase(name.substr(0, kMakersPrefix.size()), kMakersPrefix)) {
+  const std::string_view bare = Bare(name);
+  if (bare.size() > kMakersPrefix.size() && EqualsNoCase(bare.substr(0, kMakersPrefix.size()), kMakersPrefix)) {
     return true;
   }
-  return Listed(kPrinterDrivers, name);
+  return Listed(kPrinterDrivers, bare);
 }
 
 bool IsWindowsPrintingFile(std::string_view fileName) { return Listed(kPrintingFiles, fileName); }

@@ -2,7 +2,9 @@
 // script names: services, port monitors, print processors, printer drivers
 // and the core files of the printing system. The removal steps leave such an
 // item (reason "part of Windows"), and `prunexctl lint` reports a script
-// entry that names one. Names compare without regard to case.
+// entry that names one. Names compare without regard to case, and blanks
+// and double quotes around a name do not make it another one. The lists are
+// the one place this is decided; docs/removal-safety.md says what they hold.
 #pragma once
 
 #include <string_view>

@@ -3,6 +3,7 @@
 // keeps every other byte; nothing else on the machine changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,55 +34,74 @@ struct CutCase {
   std::string content;
   const char* section;
   const char* key;
-  bool found;            // FindIniEntry reports it
   std::string expected;  // the file afterwards; equal to `content` when nothing is cut
 };
 
 const CutCase kCutCases[] = {
     {"the key's line goes, the lines around it stay",
-     "[Ports]\r\nCOM1:=9600,n,8,1\r\nVela7K:=\r\nLPT1:=\r\n[Other]\r\nVela7K:=\r\n", "Ports", "Vela7K:", true,
+     "[Ports]\r\nCOM1:=9600,n,8,1\r\nVela7K:=\r\nLPT1:=\r\n[Other]\r\nVela7K:=\r\n", "Ports", "Vela7K:",
      "[Ports]\r\nCOM1:=9600,n,8,1\r\nLPT1:=\r\n[Other]\r\nVela7K:=\r\n"},
-    {"a commented-out line before the live one stays", "[S]\r\n;Key=old\r\nKey=new\r\nAfter=1\r\n", "S", "Key", true,
+    {"a commented-out line before the live one stays", "[S]\r\n;Key=old\r\nKey=new\r\nAfter=1\r\n", "S", "Key",
      "[S]\r\n;Key=old\r\nAfter=1\r\n"},
-    {"a key matches the beginning of a longer name", "[S]\r\na=1\r\nPorts=LPT1:\r\nb=2\r\n", "S", "Port", true,
-     "[S]\r\na=1\r\nb=2\r\n"},
-    {"the header in other letter case", "[WINDOWS]\r\nload=\r\nVelaPort=LPT1:\r\n", "windows", "velaport", true,
+    // Names that begin with the key are other programs' entries.
+    {"a longer name before the key's own line stays", "[S]\r\na=1\r\nPorts=LPT1:\r\nPort=VELA:\r\nb=2\r\n", "S",
+     "Port", "[S]\r\na=1\r\nPorts=LPT1:\r\nb=2\r\n"},
+    {"only a longer name: nothing is cut", "[S]\r\na=1\r\nPorts=LPT1:\r\nb=2\r\n", "S", "Port",
+     "[S]\r\na=1\r\nPorts=LPT1:\r\nb=2\r\n"},
+    {"a file type that extends the key's", "[Extensions]\r\ndocx=writer.exe ^.docx\r\ndoc=vela.exe ^.doc\r\n",
+     "Extensions", "doc", "[Extensions]\r\ndocx=writer.exe ^.docx\r\n"},
+    {"a longer name with blanks before its \"=\"", "[S]\r\nPort Name = x\r\nPort = y\r\n", "S", "Port",
+     "[S]\r\nPort Name = x\r\n"},
+    {"blanks and a tab between the key and \"=\"", "[S]\r\nKey \t =v\r\nb=2\r\n", "S", "Key", "[S]\r\nb=2\r\n"},
+    {"blanks around the entry's key are no part of it", "[S]\r\nKeys=1\r\nKey=v\r\n", "S", " Key ",
+     "[S]\r\nKeys=1\r\n"},
+    {"a line of the key without \"=\" is no entry", "[S]\r\nKey\r\nKey2\r\n", "S", "Key", "[S]\r\nKey\r\nKey2\r\n"},
+    {"a key holding \"=\" names no line", "[S]\r\nKey=v=w\r\n", "S", "Key=v", "[S]\r\nKey=v=w\r\n"},
+    {"the header in other letter case", "[WINDOWS]\r\nload=\r\nVelaPort=LPT1:\r\n", "windows", "velaport",
      "[WINDOWS]\r\nload=\r\n"},
-    {"the last line without a line feed", "[S]\r\na=1\r\nKey=v", "S", "Key", true, "[S]\r\na=1\r\n"},
-    {"line feeds without carriage returns", "[S]\na=1\nKey=v\nb=2\n", "S", "Key", true, "[S]\na=1\nb=2\n"},
-    {"indentation before the key stays", "[S]\r\n  Key=v\r\nb=2\r\n", "S", "Key", true, "[S]\r\n  b=2\r\n"},
-    // The key inside another line's value: the first occurrence after the
-    // header, yet that line does not begin with the key.
-    {"the key inside another line's value", "[S]\r\nOther=Key=x\r\nKey=v\r\nLast=1\r\n", "S", "Key", true,
+    {"the last line without a line feed", "[S]\r\na=1\r\nKey=v", "S", "Key", "[S]\r\na=1\r\n"},
+    {"line feeds without carriage returns", "[S]\na=1\nKey=v\nb=2\n", "S", "Key", "[S]\na=1\nb=2\n"},
+    {"indentation before the key stays", "[S]\r\n  Key=v\r\nb=2\r\n", "S", "Key", "[S]\r\n  b=2\r\n"},
+    {"the key inside another line's value", "[S]\r\nOther=Key=x\r\nKey=v\r\nLast=1\r\n", "S", "Key",
      "[S]\r\nOther=Key=x\r\nLast=1\r\n"},
     {"a value naming the key, its line only in a later section",
-     "[windows]\r\nload=Vela.exe\r\n[Vela]\r\nVela=1\r\n", "windows", "Vela", true,
+     "[windows]\r\nload=Vela.exe\r\n[Vela]\r\nVela=1\r\n", "windows", "Vela",
      "[windows]\r\nload=Vela.exe\r\n[Vela]\r\nVela=1\r\n"},
-    {"a header inside a value is no header", "[T]\r\nx=[S]\r\nKey=1\r\n[S]\r\nKey=2\r\n", "S", "Key", true,
+    {"a header inside a value is no header", "[T]\r\nx=[S]\r\nKey=1\r\n[S]\r\nKey=2\r\n", "S", "Key",
      "[T]\r\nx=[S]\r\nKey=1\r\n[S]\r\n"},
-    {"the key only in a later section", "[S]\r\na=1\r\n[T]\r\nKey=v\r\n", "S", "Key", false,
+    {"the key only in a later section", "[S]\r\na=1\r\n[T]\r\nKey=v\r\n", "S", "Key",
      "[S]\r\na=1\r\n[T]\r\nKey=v\r\n"},
-    {"only a commented-out line", "[S]\r\n;Key=v\r\n", "S", "Key", false, "[S]\r\n;Key=v\r\n"},
-    {"missing section", "[T]\r\nKey=v\r\n", "S", "Key", false, "[T]\r\nKey=v\r\n"},
-    {"a longer section name is another section", "[Section2]\r\nKey=v\r\n", "Section", "Key", false,
+    {"only a commented-out line", "[S]\r\n;Key=v\r\n", "S", "Key", "[S]\r\n;Key=v\r\n"},
+    {"missing section", "[T]\r\nKey=v\r\n", "S", "Key", "[T]\r\nKey=v\r\n"},
+    {"a longer section name is another section", "[Section2]\r\nKey=v\r\n", "Section", "Key",
      "[Section2]\r\nKey=v\r\n"},
-    {"an empty file", "", "S", "Key", false, ""},
-    {"a file that begins with NUL", std::string("\0[S]\r\nKey=v\r\n", 13), "S", "Key", false,
+    {"an empty file", "", "S", "Key", ""},
+    {"a file that begins with NUL", std::string("\0[S]\r\nKey=v\r\n", 13), "S", "Key",
      std::string("\0[S]\r\nKey=v\r\n", 13)},
 };
 
-TEST(IniEntries, CutTakesOnlyTheKeysLineOfTheSection) {
+// FindIniEntry reports exactly the line CutIniEntry cuts, and the cut says
+// it removed the entry only when the entry's own line went.
+TEST(IniEntries, CutTakesOnlyTheKeysOwnLineOfTheSection) {
   for (const CutCase& c : kCutCases) {
     SCOPED_TRACE(c.what);
     CleanupRun run(kNt);
     run.sim.files.AddFile(kVelaIni, c.content);
     run.sim.files.AddFile(kWinIni, "[windows]\r\nKey=1\r\n");
     const std::string before = run.sim.Dump();
+    const bool cuts = c.expected != c.content;
 
-    EXPECT_EQ(FindIniEntry(run.sim.machine(), kVelaIni, c.section, c.key) != 0, c.found);
+    const size_t found = FindIniEntry(run.sim.machine(), kVelaIni, c.section, c.key);
+    EXPECT_EQ(found != 0, cuts);
+    if (cuts) {
+      // The position is the first byte of the line that goes.
+      const size_t common = static_cast<size_t>(
+          std::mismatch(c.expected.begin(), c.expected.end(), c.content.begin()).second - c.content.begin());
+      EXPECT_EQ(found, common);
+    }
     const bool cut = CutIniEntry(run.sim.machine(), kVelaIni, c.section, c.key);
 
-    EXPECT_EQ(cut, c.expected != c.content);
+    EXPECT_EQ(cut, cuts);
     EXPECT_EQ(run.sim.files.Contents(kVelaIni), c.expected);
     EXPECT_EQ(DiffDumps(before, run.sim.Dump()), FileChanges(kVelaIni, c.content, c.expected));
     EXPECT_TRUE(run.sim.instruments().OpenHandles().empty());
@@ -124,8 +144,11 @@ TEST(IniEntries, EmptySectionOrKeyFindsAndCutsNothing) {
 
 // The staged folder: vela.ini and win.ini in the Windows folder, and files of
 // the same names elsewhere that the entries' folder parts point at.
-const std::string kVelaContent = "; Vela settings\r\n[Vela]\r\nTray=1\r\nPort=LPT1:\r\n[Keep]\r\nTray=1\r\n";
-const std::string kWinContent = "[windows]\r\nload=\r\nrun=\r\n[Ports]\r\nLPT1:=\r\nVela7K:=\r\n";
+// Another maker's keys share the family's prefixes ("Tray" and "TrayIcon",
+// "Vela7K:" and "Vela7K:2") and come first in their sections.
+const std::string kVelaContent =
+    "; Vela settings\r\n[Vela]\r\nTrayIcon=1\r\nTray=1\r\nPort=LPT1:\r\n[Keep]\r\nTray=1\r\n";
+const std::string kWinContent = "[windows]\r\nload=\r\nrun=\r\n[Ports]\r\nLPT1:=\r\nVela7K:2=\r\nVela7K:=\r\n";
 const std::string kElsewhere = "[Vela]\r\nTray=1\r\n";
 
 void StageIniFiles(sim::SimMachine& sim) {
@@ -142,12 +165,14 @@ TEST(IniEntries, RemoveIniEntriesLooksInTheWindowsFolderOnly) {
     std::string vela, win;  // the two files afterwards
   } cases[] = {
       {"one entry in each file", {"vela.ini,Vela,Tray", "WIN.INI,Ports,Vela7K:"},
-       "; Vela settings\r\n[Vela]\r\nPort=LPT1:\r\n[Keep]\r\nTray=1\r\n",
-       "[windows]\r\nload=\r\nrun=\r\n[Ports]\r\nLPT1:=\r\n"},
+       "; Vela settings\r\n[Vela]\r\nTrayIcon=1\r\nPort=LPT1:\r\n[Keep]\r\nTray=1\r\n",
+       "[windows]\r\nload=\r\nrun=\r\n[Ports]\r\nLPT1:=\r\nVela7K:2=\r\n"},
       {"the folder part of the file field does not count", {"C:\\Program Files\\Vela\\vela.ini,Vela,Port"},
-       "; Vela settings\r\n[Vela]\r\nTray=1\r\n[Keep]\r\nTray=1\r\n", kWinContent},
+       "; Vela settings\r\n[Vela]\r\nTrayIcon=1\r\nTray=1\r\n[Keep]\r\nTray=1\r\n", kWinContent},
       {"a fourth field is cut off", {"vela.ini,Vela,Port,whatever"},
-       "; Vela settings\r\n[Vela]\r\nTray=1\r\n[Keep]\r\nTray=1\r\n", kWinContent},
+       "; Vela settings\r\n[Vela]\r\nTrayIcon=1\r\nTray=1\r\n[Keep]\r\nTray=1\r\n", kWinContent},
+      {"keys that only begin the staged names cut nothing", {"vela.ini,Vela,Tra", "win.ini,Ports,Vela7K"},
+       kVelaContent, kWinContent},
       {"missing or empty fields are passed over",
        {"vela.ini,Vela", "vela.ini", ",Vela,Tray", "vela.ini,,Tray", "vela.ini,Vela,", ""}, kVelaContent,
        kWinContent},
@@ -186,8 +211,8 @@ TEST(IniEntries, WithoutTheWindowsFolderNothingIsCut) {
 // Whatever call fails, each file is either as it was or cut exactly: never
 // half written, never another line gone.
 TEST(IniEntries, FaultLoop) {
-  const std::string velaAfter = "; Vela settings\r\n[Vela]\r\nPort=LPT1:\r\n[Keep]\r\nTray=1\r\n";
-  const std::string winAfter = "[windows]\r\nload=\r\nrun=\r\n[Ports]\r\nLPT1:=\r\n";
+  const std::string velaAfter = "; Vela settings\r\n[Vela]\r\nTrayIcon=1\r\nPort=LPT1:\r\n[Keep]\r\nTray=1\r\n";
+  const std::string winAfter = "[windows]\r\nload=\r\nrun=\r\n[Ports]\r\nLPT1:=\r\nVela7K:2=\r\n";
   testing::FaultLoop loop;
   loop.arrange = StageIniFiles;
   loop.work = [](Machine& machine) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cleanup/monitor_removal.h"
+#include "common/text.h"
+#include "foundation/left_items.h"
 #include "tests/cleanup/component_run.h"
 
 namespace prunex::component_tests {
@@ -109,6 +111,75 @@ TEST(MonitorRemoval, EachCaseChangesExactlyWhatItNames) {
       }
       EXPECT_EQ(Sorted(testing::DiffDumps(before, run.sim.Dump())), Sorted(expected));
       EXPECT_TRUE(run.sim.instruments().OpenHandles().empty());
+    }
+  }
+}
+
+// Whatever a script names, Windows' own monitors are never asked for and
+// keep their keys in every pass, on every family; each such entry is noted
+// as part of Windows, written as the plan holds it. The family's monitors
+// beside them go, one of which only begins like "Local Port".
+TEST(MonitorRemoval, WindowsOwnMonitorsStayWhateverTheScriptSays) {
+  const std::vector<std::string> windows = {"Local Port", "Standard TCP/IP Port", "USB Monitor", "WSD Port"};
+  struct PlanCase {
+    const char* what;
+    std::vector<std::string> windowsEntries;
+    bool withFamily;  // the family's "Local Ports" and "Vela Port Monitor" too
+  };
+  const PlanCase cases[] = {
+      {"the four of Windows beside the family's", windows, true},
+      {"in other letter case, in quotes, with blanks",
+       {"local port", "\"Standard TCP/IP Port\"", " USB MONITOR", "WSD Port "}, false},
+  };
+  for (const Family* family : kFamilies) {
+    for (const PlanCase& c : cases) {
+      SCOPED_TRACE(std::string(family->name) + ": " + c.what);
+      ComponentRun run(*family);
+      StageMonitors(run.sim);
+      run.sim.monitors.AddMonitor("Windows x64", "WSD Port", "wsdmon.dll");
+      run.sim.monitors.AddMonitor("Windows x64", "Local Ports", "velalocal.dll");
+      run.sim.monitors.AddPort("Local Port", "LPT1:");
+      run.sim.monitors.AddPort("Standard TCP/IP Port", "IP_10.0.0.7");
+      for (const std::string name : {"Standard TCP/IP Port", "USB Monitor", "WSD Port", "Local Ports"}) {
+        run.sim.registry.SetString(kMonitorsKey + name, "Driver", "monitor.dll");
+      }
+      for (const std::string& m : c.windowsEntries) run.database.removalPlan.monitors.Append(m.c_str());
+      if (c.withFamily) {
+        run.database.removalPlan.monitors.Append("Local Ports");
+        run.database.removalPlan.monitors.Append("Vela Port Monitor");
+      }
+      const std::string before = run.sim.Dump();
+      ComponentRemovalContext context = run.Context();
+      RemoveMonitors(context, nullptr);
+      RemoveMonitors(context, kMonitorEnvironmentNtX86);
+      RemoveMonitors(context, kMonitorEnvironmentWin40);
+
+      std::vector<std::string> expected;
+      if (c.withFamily) {
+        expected = {"- monitor Windows x64 Local Ports dll=velalocal.dll",
+                    "- monitor Windows x64 Vela Port Monitor dll=velamon.dll",
+                    "- monitor Windows NT x86 Vela Port Monitor dll=velamon.dll",
+                    "- monitor Windows 4.0 Vela Port Monitor dll=velamon.dll"};
+        if (family->family != PF_WIN32S) {
+          for (const std::string name : {"Local Ports", "Vela Port Monitor"}) {
+            for (const std::string& line : KeyGone(before, kMonitorsKey + name)) expected.push_back(line);
+          }
+        }
+      }
+      EXPECT_EQ(Sorted(testing::DiffDumps(before, run.sim.Dump())), Sorted(expected));
+      for (const std::string& m : c.windowsEntries) {
+        const LeftItem* note = run.database.leftByRule.Find("monitors", m);
+        EXPECT_EQ(note ? note->reason : "no note", leave_reason::kPartOfWindows) << m;
+      }
+      EXPECT_FALSE(run.database.leftByRule.Contains("monitors", "Local Ports"));
+      for (const CallRecord& r : run.sim.instruments().Log()) {
+        if (r.operation != Operation::kDeleteMonitor && r.operation != Operation::kRegDeleteKey) continue;
+        for (const std::string& name : windows) {
+          EXPECT_FALSE(r.subject.size() >= name.size() &&
+                       EqualsNoCase(std::string_view(r.subject).substr(r.subject.size() - name.size()), name))
+              << "asked to delete " << r.subject;
+        }
+      }
     }
   }
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cleanup/print_processor_removal.h"
+#include "common/text.h"
+#include "foundation/left_items.h"
 #include "tests/cleanup/component_run.h"
 
 namespace prunex::component_tests {
@@ -117,6 +119,71 @@ TEST(PrintProcessorRemoval, EachCaseChangesExactlyWhatItNames) {
       EXPECT_EQ(Sorted(testing::DiffDumps(before, run.sim.Dump())), Sorted(expected));
       EXPECT_TRUE(run.sim.instruments().OpenHandles().empty());
       EXPECT_EQ(run.sim.printers.OpenHandleCount(), 0);
+    }
+  }
+}
+
+// Whatever a script names, Windows' own processor is never deleted, nor are
+// its printers moved, on any family; the entry is noted as part of Windows,
+// written as the plan holds it. The family's processors beside it go, one of
+// which only begins like "winprint".
+TEST(PrintProcessorRemoval, WindowsOwnProcessorStaysWhateverTheScriptSays) {
+  struct PlanCase {
+    const char* what;
+    const char* windowsEntry;
+    bool withFamily;  // the family's "VelaPrint" and "WinPrintVela" too
+  };
+  const PlanCase cases[] = {
+      {"winprint beside the family's", "winprint", true},
+      {"in other letter case", "WINPRINT", false},
+      {"in quotes", "\"WinPrint\"", false},
+  };
+  for (const Family* family : kFamilies) {
+    for (const PlanCase& c : cases) {
+      SCOPED_TRACE(std::string(family->name) + ": " + c.what);
+      ComponentRun run(*family);
+      Stage(run.sim);
+      for (const char* env : {"Windows NT x86", "Windows 4.0"}) {
+        run.sim.monitors.AddPrintProcessor(env, "winprint", "winprint.dll");
+        run.sim.registry.SetString(ProcessorKey(env, "winprint"), "Driver", "winprint.dll");
+      }
+      run.sim.monitors.AddPrintProcessor("Windows x64", "WinPrintVela", "velawp.dll");
+      AddPrinter(run.sim, "Annex", "WinPrintVela", "RAW");
+      run.database.removalPlan.printProcessors.Append(c.windowsEntry);
+      if (c.withFamily) {
+        run.database.removalPlan.printProcessors.Append("VelaPrint");
+        run.database.removalPlan.printProcessors.Append("WinPrintVela");
+      }
+      const std::string before = run.sim.Dump();
+      ComponentRemovalContext context = run.Context();
+      RemovePrintProcessors(context, nullptr);
+      RemovePrintProcessors(context, kMonitorEnvironmentNtX86);
+      RemovePrintProcessors(context, kMonitorEnvironmentWin40);
+
+      std::vector<std::string> expected;
+      if (c.withFamily) {
+        for (const std::string& p : kVelaPrintEverywhere) expected.push_back("- print processor " + p);
+        expected.push_back("- print processor Windows x64 WinPrintVela dll=velawp.dll");
+        expected.push_back("- " + PrinterLine("Office", "VelaPrint", "NT EMF 1.008"));
+        expected.push_back("+ " + PrinterLine("Office", "WinPrint", "RAW"));
+        expected.push_back("- " + PrinterLine("Annex", "WinPrintVela", "RAW"));
+        expected.push_back("+ " + PrinterLine("Annex", "WinPrint", "RAW"));
+        std::vector<std::string> keys;
+        if (family->family == PF_WINNT) keys = {"Windows NT x86", "Windows 4.0"};
+        if (family->family == PF_WIN9X) keys = {"Windows 4.0"};
+        for (const std::string& env : keys) {
+          for (const std::string& line : KeyGone(before, ProcessorKey(env, "VelaPrint"))) expected.push_back(line);
+        }
+      }
+      EXPECT_EQ(Sorted(testing::DiffDumps(before, run.sim.Dump())), Sorted(expected));
+      const LeftItem* note = run.database.leftByRule.Find("printProcessors", c.windowsEntry);
+      EXPECT_EQ(note ? note->reason : "no note", leave_reason::kPartOfWindows);
+      EXPECT_FALSE(run.database.leftByRule.Contains("printProcessors", "WinPrintVela"));
+      for (const CallRecord& r : run.sim.instruments().Log()) {
+        if (r.operation != Operation::kDeletePrintProcessor && r.operation != Operation::kRegDeleteKey) continue;
+        EXPECT_FALSE(r.subject.size() >= 8 && EqualsNoCase(std::string_view(r.subject).substr(r.subject.size() - 8), "winprint"))
+            << "asked to delete " << r.subject;
+      }
     }
   }
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cleanup/service_removal.h"
+#include "common/text.h"
+#include "foundation/left_items.h"
 #include "tests/cleanup/component_run.h"
 
 namespace prunex::component_tests {
@@ -67,6 +69,57 @@ TEST(ServiceRemoval, EachCaseChangesExactlyWhatItNames) {
       EXPECT_TRUE(run.sim.instruments().OpenHandles().empty());
       if (!nt) {
         EXPECT_EQ(run.sim.instruments().CallCount(Operation::kOpenSCManager), 0) << "the 9x line has no service manager";
+      }
+    }
+  }
+}
+
+// Whatever a script names, Windows' own services are never opened, so never
+// stopped or deleted, on any family; each such entry is noted as part of
+// Windows, written as the plan holds it. The family's services beside them,
+// one of which only begins like the spooler's name, go as usual.
+TEST(ServiceRemoval, WindowsOwnServicesAreNeverTouched) {
+  struct PlanCase {
+    const char* what;
+    std::vector<const char*> windows;  // entries naming Windows' services
+    std::vector<const char*> family;   // entries naming the family's
+    std::vector<std::string> changes;  // on NT
+  };
+  const PlanCase cases[] = {
+      {"the spooler, the RPC service and a port driver beside the family's",
+       {"Spooler", "RpcSs", "usbprint"}, {"SpoolerVela", "VelaSvc"},
+       {"- service SpoolerVela stopped", "- service VelaSvc running", "+ service VelaSvc running, marked for delete"}},
+      {"in other letter case, in quotes, with blanks", {"SPOOLER", "\"RpcSs\"", " usbprint"}, {}, {}},
+      {"only Windows' own", {"Spooler"}, {}, {}},
+  };
+  for (const Family* family : kFamilies) {
+    for (const PlanCase& c : cases) {
+      SCOPED_TRACE(std::string(family->name) + ": " + c.what);
+      ComponentRun run(*family);
+      Stage(run.sim);
+      run.sim.services.AddService("RpcSs", kServiceRunning);
+      run.sim.services.AddService("usbprint", kServiceRunning);
+      run.sim.services.AddService("SpoolerVela", kServiceStopped);
+      for (const char* s : c.windows) run.database.removalPlan.services.Append(s);
+      for (const char* s : c.family) run.database.removalPlan.services.Append(s);
+      const std::string before = run.sim.Dump();
+      ComponentRemovalContext context = run.Context();
+      RemoveServices(context);
+
+      const bool nt = family->family == PF_WINNT;
+      EXPECT_EQ(Sorted(testing::DiffDumps(before, run.sim.Dump())), Sorted(nt ? c.changes : std::vector<std::string>{}));
+      for (const char* s : c.windows) {
+        const LeftItem* note = run.database.leftByRule.Find("services", s);
+        EXPECT_EQ(note ? note->reason : "no note", leave_reason::kPartOfWindows) << s;
+      }
+      for (const char* s : c.family) EXPECT_FALSE(run.database.leftByRule.Contains("services", s)) << s;
+      for (const instrumented::CallRecord& r : run.sim.instruments().Log()) {
+        for (const char* name : {"Spooler", "RpcSs", "usbprint"}) {
+          if (r.operation == Operation::kOpenService || r.operation == Operation::kControlService ||
+              r.operation == Operation::kDeleteService) {
+            EXPECT_FALSE(EqualsNoCase(r.subject, name)) << "asked for " << r.subject;
+          }
+        }
       }
     }
   }

@@ -337,6 +337,82 @@ TEST(ShortcutRemoval, NamesThatClimbOutOfTheLocationFoldersAreLeftAlone) {
   }
 }
 
+// Without the programs folder of a row (always on Win32s, a failed lookup
+// elsewhere) the group is never appended to nothing: that would name a
+// folder of the group's name at the drive's root, where another program
+// keeps its own shortcuts and folders. The entry is noted as left for want
+// of a folder when nothing of it was found anywhere else.
+TEST(ShortcutRemoval, WithoutTheProgramsFolderNothingAtTheDriveRootIsTouched) {
+  constexpr int kCsidlPrograms = 2;
+  constexpr int kCsidlCommonPrograms = 23;
+  struct Case {
+    const char* what;
+    const Family* family;
+    std::vector<int> missing;  // the shell folders whose lookup fails
+    const char* entry;
+    std::vector<std::string> removed;
+    bool noted;  // left with "its folder cannot be found here"
+  };
+  const std::string userCopy = kUserPrograms + "\\Vela\\Vela Monitor.lnk";
+  const std::string commonCopy = kCommonPrograms + "\\Vela\\Vela Monitor.lnk";
+  const Case cases[] = {
+      {"Win32s: a group-only entry", &kWin32s, {}, "Vela Tools", {}, true},
+      {"9x without the user's programs folder: a group-only entry", &k9x, {kCsidlPrograms}, "Vela Tools", {}, true},
+      {"NT without the all-users programs folder: a group-only entry", &kNt, {kCsidlCommonPrograms}, "Vela Tools", {},
+       true},
+      {"NT without the user's programs folder: the all-users group still goes", &kNt, {kCsidlPrograms}, "Vela Tools",
+       {kCommonPrograms + "\\Vela Tools"}, false},
+      {"NT without either programs folder: a shortcut", &kNt, {kCsidlPrograms, kCsidlCommonPrograms},
+       "Vela,Vela Monitor", {}, true},
+      {"NT without the user's programs folder: the all-users shortcut goes", &kNt, {kCsidlPrograms},
+       "Vela,Vela Monitor", {commonCopy}, false},
+      {"NT without the all-users programs folder: the user's shortcut goes", &kNt, {kCsidlCommonPrograms},
+       "Vela,Vela Monitor", {userCopy}, false},
+      {"NT without a programs folder and the shortcut found nowhere else", &kNt, {kCsidlCommonPrograms},
+       "Vela,Vela Setup", {}, true},
+      {"NT without either programs folder: the start-up copies still go", &kNt,
+       {kCsidlPrograms, kCsidlCommonPrograms}, "Vela,Vela Monitor,STARTUP",
+       {kUserStartup + "\\Vela Monitor.lnk", kCommonStartup + "\\Vela Monitor.lnk"}, false},
+      {"a programs folder that is there: no note", &kNt, {}, "Vela,Vela Setup", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CleanupRun run(*c.family);
+    // The start-up folders stay where they are when a programs folder goes.
+    run.sim.shell.SetFolder(7, kUserStartup);
+    run.sim.shell.SetFolder(24, kCommonStartup);
+    for (int csidl : c.missing) run.sim.shell.SetFolder(csidl, "");
+    run.sim.clock.SetReadingCost(50);  // a wait that should not happen must still end
+    // The family's copies where the step looks.
+    for (const std::string& path : {userCopy, commonCopy, kUserStartup + "\\Vela Monitor.lnk",
+                                    kCommonStartup + "\\Vela Monitor.lnk"}) {
+      run.sim.files.AddFile(path, "link");
+    }
+    run.sim.files.AddFolder(kUserPrograms + "\\Vela Tools");
+    run.sim.files.AddFolder(kCommonPrograms + "\\Vela Tools");
+    // Another program's folders of the same names at the root of the drive
+    // (the current folder's): a shortcut, and an empty folder.
+    run.sim.files.AddFile("C:\\Vela\\Vela Monitor.lnk", "another program's");
+    run.sim.files.AddFile("C:\\Vela\\Vela Setup.lnk", "another program's");
+    run.sim.files.AddFolder("C:\\Vela Tools");
+    const std::string before = run.sim.Dump();
+
+    Plan(run, {c.entry});
+    RunStep(run);
+
+    EXPECT_EQ(DiffDumps(before, run.sim.Dump()), GoneFiles(before, c.removed));
+    const LeftItem* note = run.database.leftByRule.Find("shortcuts", c.entry);
+    EXPECT_EQ(note != nullptr, c.noted);
+    if (note) {
+      EXPECT_EQ(note->reason, leave_reason::kNoSuchFolder);
+    }
+    for (const instrumented::CallRecord& r : run.sim.instruments().Log()) {
+      EXPECT_EQ(r.subject.find(":\\Vela"), std::string::npos) << "looked at the drive's root: " << r.subject;
+      EXPECT_NE(r.subject.rfind("\\Vela", 0), 0u) << "a rooted path without a drive: " << r.subject;
+    }
+  }
+}
+
 // --- Win32s: the Program Manager ---
 
 struct ProgmanCase {

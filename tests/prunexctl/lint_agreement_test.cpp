@@ -13,8 +13,12 @@
 #include "cleanup/hook_calls.h"
 #include "cleanup/ini_entries.h"
 #include "cleanup/load_run_entries.h"
+#include "cleanup/monitor_removal.h"
+#include "cleanup/print_processor_removal.h"
 #include "cleanup/registry_entries.h"
+#include "cleanup/service_removal.h"
 #include "cleanup/shortcut_removal.h"
+#include "foundation/left_items.h"
 #include "tests/cleanup/cleanup_run.h"
 #include "tests/cleanup/component_run.h"
 #include "tools/prunexctl/lint_command.h"
@@ -124,6 +128,55 @@ TEST(LintAgreement, SkippedEntriesAreExactlyTheOnesTheStepsPassOver) {
     const int alone = StepCalls(c.keyword, {c.anchor});
     const int with = StepCalls(c.keyword, {c.anchor, c.entry});
     EXPECT_EQ(with == alone, c.skipped) << "calls without the entry " << alone << ", with it " << with;
+  }
+}
+
+// An entry the linter calls part of Windows is one its step leaves, with
+// that reason, though the machine holds what it names; any other entry of
+// the same step is removed.
+TEST(LintAgreement, PartOfWindowsIsExactlyWhatTheStepsLeave) {
+  struct Case {
+    const char* keyword;
+    const char* entry;
+    bool windows;
+  } cases[] = {
+      {"Services", "Spooler", true},          {"Services", "rpcss", true},
+      {"Services", "SpoolerVela", false},     {"Monitors", "Local Port", true},
+      {"Monitors", "WSD Port", true},         {"Monitors", "Local Ports", false},
+      {"PrintProcessors", "winprint", true},  {"PrintProcessors", "WinPrintVela", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keyword) + " " + c.entry);
+    EXPECT_EQ(tools::PartOfWindowsReason(c.keyword, c.entry).has_value(), c.windows);
+    component_tests::ComponentRun run(testing::kNt);
+    // The machine holds each named thing; the spooler, "Local Port" and
+    // "winprint" are there from the start.
+    run.sim.services.AddService("RpcSs", platform::kServiceRunning);
+    run.sim.services.AddService("SpoolerVela", platform::kServiceStopped);
+    run.sim.monitors.AddMonitor("Windows x64", "WSD Port", "wsdmon.dll");
+    run.sim.monitors.AddMonitor("Windows x64", "Local Ports", "velamon.dll");
+    run.sim.monitors.AddPrintProcessor("Windows x64", "WinPrintVela", "velawp.dll");
+    CUninstallProfile& plan = run.database.removalPlan;
+    const std::string keyword = c.keyword;
+    EntryList& list = keyword == "Services" ? plan.services : keyword == "Monitors" ? plan.monitors : plan.printProcessors;
+    const char* listName = keyword == "Services" ? "services" : keyword == "Monitors" ? "monitors" : "printProcessors";
+    list.Append(c.entry);
+    const std::string before = run.sim.Dump();
+    ComponentRemovalContext context = run.Context();
+    if (keyword == "Services") {
+      RemoveServices(context);
+    } else {
+      for (const char* env : {static_cast<const char*>(nullptr), kMonitorEnvironmentNtX86, kMonitorEnvironmentWin40}) {
+        if (keyword == "Monitors") {
+          RemoveMonitors(context, env);
+        } else {
+          RemovePrintProcessors(context, env);
+        }
+      }
+    }
+    EXPECT_EQ(run.sim.Dump() == before, c.windows);
+    const LeftItem* note = run.database.leftByRule.Find(listName, c.entry);
+    EXPECT_EQ(note ? note->reason : "", c.windows ? leave_reason::kPartOfWindows : "");
   }
 }
 

@@ -1,7 +1,8 @@
 // The INI cut on any bytes. The input's first line names the section and the
 // key ("section,key"); the rest is the file. Whatever the bytes, a cut takes
-// out one piece only: from a key at the start of a line (after blanks)
-// through its line feed or the end, and every other byte stays in order.
+// out one piece only: from the key at the start of a line (after blanks),
+// followed by blanks and "=", through its line feed or the end, and every
+// other byte stays in order.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,7 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t lineStart = at;
     while (lineStart > 0 && (content[lineStart - 1] == ' ' || content[lineStart - 1] == '\t')) --lineStart;
     if (lineStart > 0 && content[lineStart - 1] != '\n') continue;
-    if (piece.size() < key.size() || !prunex::EqualsNoCase(std::string_view(piece).substr(0, key.size()), key)) continue;
+    // The key's own line: the key (without the blanks around it), blanks,
+    // then "=".
+    std::string_view name(key);
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    if (name.empty() || piece.size() < name.size() ||
+        !prunex::EqualsNoCase(std::string_view(piece).substr(0, name.size()), name)) {
+      continue;
+    }
+    const size_t equals = piece.find_first_not_of(" \t", name.size());
+    if (equals == std::string::npos || piece[equals] != '=') continue;
     const size_t pieceFeed = piece.find('\n');
     const bool wholeLine = pieceFeed == std::string::npos ? at + removed == content.size() : pieceFeed + 1 == piece.size();
     if (wholeLine) return 0;

@@ -9,6 +9,7 @@
 
 #include "common/path_parts.h"
 #include "common/text.h"
+#include "foundation/windows_components.h"
 #include "script/profile_database.h"
 #include "script/script_file.h"
 #include "script/script_parser.h"
@@ -24,6 +25,7 @@ const char kLintUsage[] =
 namespace {
 
 constexpr size_t kMaxField = FixedText::kMaxLength;
+constexpr char kPartOfWindowsRule[] = "part-of-windows";
 
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
@@ -162,7 +164,12 @@ class ScriptLinter {
     return lines;
   }
 
-  void Category(const CScriptFile& reader, const std::string& name, const char* keyword) {
+  // A category subsection: what the gathering drops and the entries the
+  // steps pass over (`firstRead`, once per section), and the entries that
+  // name a part of Windows (`removable`: once per section that a profile
+  // whose entries can reach the removal reads).
+  void Category(const CScriptFile& reader, const std::string& name, const char* keyword, bool firstRead,
+                bool removable) {
     const ScriptSection* s = reader.FindSection(name.c_str());
     if (s == nullptr || s->keys.empty()) return;
     char buffer[kCategoryBufferSize] = {};
@@ -172,18 +179,35 @@ class ScriptLinter {
     for (const ScriptKey& k : s->keys) {
       if (IsWholeEntry(k)) {
         keys.push_back(&k);
-      } else {
+      } else if (firstRead) {
         Add(k.line, "too-long",
             std::string("the entry is longer than ") + std::to_string(kMaxField) + " characters and is not read");
       }
     }
-    Gathered(keys, taken, true, kCategoryBufferSize, name, "category-overflow", "the entry");
-    for (size_t i = 0; i < taken.size(); ++i) Entry(keys[i]->line, keyword, taken[i]);
+    if (firstRead) Gathered(keys, taken, true, kCategoryBufferSize, name, "category-overflow", "the entry");
+    for (size_t i = 0; i < taken.size(); ++i) {
+      if (firstRead) Entry(keys[i]->line, keyword, taken[i]);
+      if (removable) WindowsEntry(keys[i]->line, keyword, taken[i]);
+    }
   }
 
   void Entry(uint32_t line, std::string_view keyword, std::string_view text) {
     if (std::optional<std::string> why = SkippedEntryReason(keyword, text)) {
       Add(line, "skipped-entry", std::string(keyword) + " entry " + Quoted(text) + ": " + *why);
+    }
+  }
+
+  void WindowsEntry(uint32_t line, std::string_view keyword, std::string_view text) {
+    if (std::optional<std::string> why = PartOfWindowsReason(keyword, text)) {
+      Add(line, kPartOfWindowsRule, std::string(keyword) + " entry " + Quoted(text) + ": " + *why);
+    }
+  }
+
+  // A driver profile named after a driver Windows ships: the removal never
+  // deletes that driver.
+  void WindowsDriver(uint32_t line, std::string_view driver) {
+    if (std::optional<std::string> why = PartOfWindowsReason("drivers", driver)) {
+      Add(line, kPartOfWindowsRule, std::string("driver profile ") + Quoted(driver) + ": " + *why);
     }
   }
 
@@ -360,6 +384,21 @@ std::optional<std::string> SkippedEntryReason(std::string_view keyword, std::str
   return std::nullopt;
 }
 
+std::optional<std::string> PartOfWindowsReason(std::string_view keyword, std::string_view entry) {
+  const char* what = nullptr;
+  if (keyword == "Services" && IsWindowsService(entry)) {
+    what = "the service is part of Windows; the removal never stops or deletes it";
+  } else if (keyword == "Monitors" && IsWindowsPortMonitor(entry)) {
+    what = "the port monitor is part of Windows; the removal never deletes it or its key";
+  } else if (keyword == "PrintProcessors" && IsWindowsPrintProcessor(entry)) {
+    what = "the print processor is part of Windows; the removal never deletes it or moves its printers";
+  } else if (keyword == "drivers" && IsWindowsPrinterDriver(entry)) {
+    what = "the printer driver is part of Windows; the removal never deletes it";
+  }
+  if (what == nullptr) return std::nullopt;
+  return std::string(what);
+}
+
 namespace {
 
 struct Declared {
@@ -427,6 +466,7 @@ std::vector<LintFinding> LintScripts(const std::vector<std::string>& scripts, pl
 
     // The profiles, in the order they arrive, and their category sections.
     std::set<std::string> categoriesRead;
+    std::set<std::string> windowsChecked;  // sections read for a profile that removes
     for (const StarterSection& starter : kStarterSections) {
       for (const ScriptLinter::ProfileLine& p : lint.Starter(reader, starter)) {
         CUninstallProfile profile;
@@ -438,6 +478,12 @@ std::vector<LintFinding> LintScripts(const std::vector<std::string>& scripts, pl
                        std::to_string(at->second.line) + "; this one is dropped");
           continue;  // nothing of its categories is used
         }
+        // Catch-all and ignore profiles only keep what they name: their
+        // entries never reach the removal.
+        const std::string_view kind = starter.name;
+        const bool driverProfile = kind == "UnPrinterDrivers";
+        const bool removable = driverProfile || kind == "UnPrinterMfgs";
+        if (driverProfile) lint.WindowsDriver(p.line, profile.name.view());
         std::vector<std::string> tooLong;
         for (const char* keyword : kCategoryKeywords) {
           std::string name;
@@ -445,7 +491,9 @@ std::vector<LintFinding> LintScripts(const std::vector<std::string>& scripts, pl
             tooLong.push_back(keyword);
             continue;
           }
-          if (categoriesRead.insert(FoldedKey(name)).second) lint.Category(reader, name, keyword);
+          const bool firstRead = categoriesRead.insert(FoldedKey(name)).second;
+          const bool windows = removable && windowsChecked.insert(FoldedKey(name)).second;
+          if (firstRead || windows) lint.Category(reader, name, keyword, firstRead, windows);
         }
         if (!tooLong.empty()) {
           std::string list;

@@ -28,6 +28,11 @@ struct LintFinding {
 // e.g. "RegistryKeys") passes over the entry, or nothing when it acts on it.
 std::optional<std::string> SkippedEntryReason(std::string_view keyword, std::string_view entry);
 
+// Why the removal leaves what the entry of the category `keyword`
+// ("Services", "Monitors", "PrintProcessors", or "drivers" for a driver
+// profile's name) names, since it is part of Windows; nothing otherwise.
+std::optional<std::string> PartOfWindowsReason(std::string_view keyword, std::string_view entry);
+
 // The findings for the scripts, taken in the program's loading order
 // (ascending full path without regard to case), each script once. A script
 // that cannot be read is named in `unreadable` and adds no finding.
