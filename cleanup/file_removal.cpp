@@ -1,5 +1,6 @@
 #include "cleanup/file_removal.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,8 @@
 #include "common/path_parts.h"
 #include "common/text.h"
 #include "foundation/deferred_deletion.h"
+#include "foundation/left_items.h"
+#include "foundation/windows_components.h"
 
 namespace prunex {
 
@@ -19,7 +22,6 @@ namespace {
 
 constexpr int kSearchFolderDepth = 2;
 constexpr int kOemPathDepth = 3;
-constexpr uint32_t kPathSize = 260;
 
 bool FitsField(const std::string& path) { return path.size() <= FixedText::kMaxLength; }
 
@@ -35,23 +37,6 @@ std::string FolderOf(std::string_view path) {
   std::string folder(parts.drive);
   folder += parts.dir;
   return folder;
-}
-
-// True for a folder the OEM search must never start from: no folder at all,
-// or the root of a drive or of a network share, however it is written
-// ("C:\", "\", "C:\dir\..\").
-bool IsRootOrNothing(Machine& machine, const std::string& folder) {
-  if (folder.empty()) return true;
-  std::string full;
-  std::string filePart;
-  if (machine.files.GetFullPathName(folder, kPathSize, &full, &filePart) != kErrSuccess) return true;
-  while (!full.empty() && (full.back() == '\\' || full.back() == '/')) full.pop_back();
-  if (full.size() <= 2) return true;
-  if (full.rfind("\\\\", 0) == 0) {
-    const size_t share = full.find_first_of("\\/", 2);
-    return share == std::string::npos || full.find_first_of("\\/", share + 1) == std::string::npos;
-  }
-  return false;
 }
 
 // Everything two levels below one search folder, listed once for the whole
@@ -112,61 +97,154 @@ class SearchFolderIndex {
   std::unordered_map<std::string, std::vector<Entry>> entries_;
 };
 
-// One named file, looked for below the search folders through their
-// listings when the caller has them.
-void RemoveNamedFileWith(FileRemovalContext& context, const char* fileText,
-                         const std::vector<SearchFolderIndex>* indexes, FolderListings* listings);
+// What follows the last separator, without the dots and blanks the
+// platform drops at the end of a name.
+std::string LeafOf(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/:");
+  std::string leaf(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  while (!leaf.empty() && (leaf.back() == '.' || leaf.back() == ' ')) leaf.pop_back();
+  return leaf;
+}
 
-}  // namespace
+// What became of the copies one plan entry met.
+struct EntryTally {
+  bool tried = false;      // some copy was deleted, or its deletion tried
+  std::string leftReason;  // why the first copy a rule left stays
+};
 
-bool FindAndDeleteFile(Machine& machine, const CPlatformInfo& platform, const char* folder, const char* fileName,
-                       int depth, bool removeEmptyFolders) {
+// What the whole step leaves wherever it finds it, and the OEM folders it
+// searches; gathered once for the step.
+class FileStepRules {
+ public:
+  FileStepRules(FileRemovalContext& context, bool withOemFolders) {
+    for (const LeftItem& staying : context.database.driverFilesThatStay.items()) {
+      const std::string full = ResolvedFullPath(staying.item);
+      if (!full.empty()) {
+        stayingPaths_.try_emplace(FoldedKey(full), staying.reason);
+        continue;
+      }
+      // Without a full path the file could be any copy of that name: every
+      // copy stays.
+      const std::string leaf = LeafOf(staying.item);
+      if (!leaf.empty()) stayingNames_.try_emplace(FoldedKey(leaf), staying.reason);
+    }
+    if (withOemFolders && !context.database.removalPlan.oemPaths.empty()) FindOemFolders(context);
+  }
+
+  // Why the file at `path` stays whatever the plan says, or null.
+  const char* StayReason(const std::string& path) const {
+    const std::string full = ResolvedFullPath(path);
+    const std::string leaf = LeafOf(full.empty() ? path : full);
+    if (IsWindowsPrintingFile(leaf)) return leave_reason::kPartOfWindows;
+    if (!full.empty()) {
+      auto found = stayingPaths_.find(FoldedKey(full));
+      if (found != stayingPaths_.end()) return found->second.c_str();
+    }
+    auto named = stayingNames_.find(FoldedKey(leaf));
+    return named == stayingNames_.end() ? nullptr : named->second.c_str();
+  }
+
+  // The resolved folders of the OEM paths to search, each once.
+  const std::vector<std::string>& oemFolders() const { return oemFolders_; }
+
+ private:
+  void FindOemFolders(FileRemovalContext& context) {
+    const SharedFolders shared(context.machine, context.folders);
+    std::vector<std::string> seen;
+    for (const FixedText& entry : context.database.removalPlan.oemPaths) {
+      if (entry.empty()) continue;
+      // A path relative to a current folder or drive would be searched
+      // wherever the program happens to stand.
+      const std::string folder = ResolvedFullPath(entry.view());
+      if (folder.empty()) {
+        context.database.leftByRule.Leave("oemPaths", entry.view(), leave_reason::kNotAFullPath);
+        continue;
+      }
+      if (shared.IsOrHolds(folder)) {
+        context.database.leftByRule.Leave("oemPaths", entry.view(), leave_reason::kSharedFolder);
+        continue;
+      }
+      const std::string key = FoldedKey(folder);
+      if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+      seen.push_back(key);
+      oemFolders_.push_back(folder);
+    }
+  }
+
+  std::unordered_map<std::string, std::string> stayingPaths_;  // folded full path to reason
+  std::unordered_map<std::string, std::string> stayingNames_;  // folded file name to reason
+  std::vector<std::string> oemFolders_;
+};
+
+// Deletes one file found where the plan's name led, unless a rule leaves
+// it; true when it was scheduled for the restart.
+bool DeleteUnlessLeft(FileRemovalContext& context, const FileStepRules& rules, const std::string& path,
+                      EntryTally* tally) {
+  if (const char* reason = rules.StayReason(path)) {
+    const std::string full = ResolvedFullPath(path);
+    context.database.leftByRule.Leave("files", full.empty() ? path : full, reason);
+    if (tally != nullptr && tally->leftReason.empty()) tally->leftReason = reason;
+    return false;
+  }
+  if (tally != nullptr) tally->tried = true;
+  return DeleteFileNowOrLater(context.machine, context.platform, path.c_str());
+}
+
+// What one folder's search saw.
+struct FolderSearch {
+  bool scheduled = false;    // some file was scheduled for the restart
+  bool listed = false;       // the folder could be listed
+  bool heldEntries = false;  // ... and held something then
+};
+
+FolderSearch Search(FileRemovalContext& context, const FileStepRules& rules, EntryTally* tally,
+                    const std::string& folder, std::string_view fileName, int depth, bool removeEmptyFolders);
+
+// A folder the search went through goes when this run emptied it: it held
+// something when it was listed. One that was empty then stays, and is noted.
+void RemoveIfEmptied(FileRemovalContext& context, const std::string& folder, const FolderSearch& search) {
+  if (search.heldEntries) {
+    context.machine.files.RemoveDirectory(folder);
+  } else if (search.listed) {
+    context.database.leftByRule.Leave("files", folder, leave_reason::kEmptyBeforeTheRun);
+  }
+}
+
+FolderSearch Search(FileRemovalContext& context, const FileStepRules& rules, EntryTally* tally,
+                    const std::string& folder, std::string_view fileName, int depth, bool removeEmptyFolders) {
+  FolderSearch result;
   // No folder would list the current one.
-  if (IsEmptyText(folder) || IsEmptyText(fileName)) return false;
+  if (folder.empty() || fileName.empty()) return result;
   const std::string base = WithBackslash(folder);
   const std::string pattern = base + "*.*";
-  if (!FitsField(pattern)) return false;
+  if (!FitsField(pattern)) return result;
   std::vector<FindData> entries;
-  if (machine.files.FindFiles(pattern, &entries) != kErrSuccess) return false;
-  bool scheduled = false;
+  if (context.machine.files.FindFiles(pattern, &entries) != kErrSuccess) return result;
+  result.listed = true;
   for (const FindData& entry : entries) {
     // The folder itself and its parent are never the file, nor searched.
     if (entry.name == "." || entry.name == "..") continue;
+    result.heldEntries = true;
     const std::string path = base + entry.name;
     // Cut to 259 characters the path would name another file or folder.
     if (!FitsField(path)) continue;
     if (EqualsNoCase(entry.name, fileName)) {
-      if (DeleteFileNowOrLater(machine, platform, path.c_str())) scheduled = true;
+      if (DeleteUnlessLeft(context, rules, path, tally)) result.scheduled = true;
     } else if ((entry.attributes & kFileAttributeDirectory) && entry.name[0] != '.' && depth > 0) {
-      if (FindAndDeleteFile(machine, platform, path.c_str(), fileName, depth - 1, removeEmptyFolders)) scheduled = true;
-      if (removeEmptyFolders) machine.files.RemoveDirectory(path);
+      const FolderSearch inner = Search(context, rules, tally, path, fileName, depth - 1, removeEmptyFolders);
+      if (inner.scheduled) result.scheduled = true;
+      if (removeEmptyFolders) RemoveIfEmptied(context, path, inner);
     }
   }
-  return scheduled;
+  return result;
 }
 
-bool IsFolderEmpty(Machine& machine, const char* path) {
-  const std::string folder = path ? path : "";
-  if (folder.size() <= 3) return false;
-  const std::string pattern = WithBackslash(folder) + "*.*";
-  std::vector<FindData> entries;
-  if (!FitsField(pattern) || machine.files.FindFiles(pattern, &entries) != kErrSuccess) return true;
-  for (const FindData& entry : entries) {
-    if (entry.name != "." && entry.name != "..") return false;
-  }
-  return true;
-}
-
-void RemoveNamedFile(FileRemovalContext& context, const char* fileText) {
-  RemoveNamedFileWith(context, fileText, nullptr, nullptr);
-}
-
-namespace {
-
-void RemoveNamedFileWith(FileRemovalContext& context, const char* fileText,
-                         const std::vector<SearchFolderIndex>* indexes, FolderListings* listings) {
+// One named file, looked for below the search folders through their
+// listings when the caller has them.
+void RemoveNamedFileWith(FileRemovalContext& context, const FileStepRules& rules, const char* fileText,
+                         const std::vector<SearchFolderIndex>* indexes, FolderListings& listings,
+                         EntryTally* tally) {
   if (IsEmptyText(fileText)) return;
-  Machine& machine = context.machine;
   CProfileDatabase& database = context.database;
   const PathParts parts = SplitPathParts(fileText);
   std::string leaf(parts.name);
@@ -182,41 +260,61 @@ void RemoveNamedFileWith(FileRemovalContext& context, const char* fileText,
       if (SplitPathParts(folder.view()).dir.empty()) continue;
       const std::string path = FolderOf(folder.view()) + leaf;
       if (!FitsField(path)) continue;
-      if (listings != nullptr && !listings->MayHold(FolderOf(folder.view()), leaf)) continue;
-      if (DeleteFileNowOrLater(machine, context.platform, path.c_str())) database.rebootNeeded = 1;
+      if (!listings.MayHold(FolderOf(folder.view()), leaf)) continue;
+      if (DeleteUnlessLeft(context, rules, path, tally)) database.rebootNeeded = 1;
     }
     for (size_t i = 0; i < context.folders.searchFolders.size(); ++i) {
       const FixedText& folder = context.folders.searchFolders[i];
       if (folder.empty()) continue;
       if (indexes != nullptr) {
         for (const std::string* path : (*indexes)[i].Find(leaf)) {
-          if (DeleteFileNowOrLater(machine, context.platform, path->c_str())) database.rebootNeeded = 1;
+          if (DeleteUnlessLeft(context, rules, *path, tally)) database.rebootNeeded = 1;
         }
-      } else if (FindAndDeleteFile(machine, context.platform, folder.c_str(), leaf.c_str(), kSearchFolderDepth,
-                                   false)) {
+      } else if (Search(context, rules, tally, folder.str(), leaf, kSearchFolderDepth, false).scheduled) {
         database.rebootNeeded = 1;
       }
     }
   }
 
-  // An entry without a trailing backslash names its parent folder.
-  for (const FixedText& entry : database.removalPlan.oemPaths) {
-    // The folder as the search lists it: "C:" is searched as "C:\".
-    const std::string folder = WithBackslash(FolderOf(entry.view()));
-    if (IsRootOrNothing(machine, folder)) continue;
-    if (FindAndDeleteFile(machine, context.platform, folder.c_str(), fileText, kOemPathDepth, true)) {
-      database.rebootNeeded = 1;
-    }
-    machine.files.RemoveDirectory(folder);
+  for (const std::string& folder : rules.oemFolders()) {
+    const FolderSearch search = Search(context, rules, tally, folder, fileText, kOemPathDepth, true);
+    if (search.scheduled) database.rebootNeeded = 1;
+    RemoveIfEmptied(context, folder, search);
   }
 }
 
 }  // namespace
 
+bool FindAndDeleteFile(FileRemovalContext& context, const char* folder, const char* fileName, int depth,
+                       bool removeEmptyFolders) {
+  if (IsEmptyText(folder) || IsEmptyText(fileName)) return false;
+  const FileStepRules rules(context, false);
+  return Search(context, rules, nullptr, folder, fileName, depth, removeEmptyFolders).scheduled;
+}
+
+bool IsFolderEmpty(Machine& machine, const char* path) {
+  const std::string folder = path ? path : "";
+  if (folder.size() <= 3) return false;
+  const std::string pattern = WithBackslash(folder) + "*.*";
+  std::vector<FindData> entries;
+  if (!FitsField(pattern) || machine.files.FindFiles(pattern, &entries) != kErrSuccess) return true;
+  for (const FindData& entry : entries) {
+    if (entry.name != "." && entry.name != "..") return false;
+  }
+  return true;
+}
+
+void RemoveNamedFile(FileRemovalContext& context, const char* fileText) {
+  const FileStepRules rules(context, true);
+  FolderListings listings(context.machine);
+  RemoveNamedFileWith(context, rules, fileText, nullptr, listings, nullptr);
+}
+
 void RemoveFiles(FileRemovalContext& context) {
   EntryList& files = context.database.removalPlan.files;
   files.Sort();
   files.RemoveDuplicates();
+  const FileStepRules rules(context, !files.empty());
   std::vector<SearchFolderIndex> indexes;
   if (!files.empty()) {
     for (const FixedText& folder : context.folders.searchFolders) indexes.emplace_back(context.machine, folder.c_str());
@@ -228,7 +326,18 @@ void RemoveFiles(FileRemovalContext& context) {
     FixedText name = files[i];
     SplitAt(name.data(), '=');
     if (EqualsNoCase(name.view(), kRegistrationFile)) registrationFileListed = true;
-    if (!name.empty()) RemoveNamedFileWith(context, name.c_str(), &indexes, &listings);
+    if (name.empty()) continue;
+    // A file of Windows' printing system stays wherever a script names it.
+    if (IsWindowsPrintingFile(LeafOf(name.view()))) {
+      context.database.leftByRule.Leave("files", files[i].view(), leave_reason::kPartOfWindows);
+      continue;
+    }
+    EntryTally tally;
+    RemoveNamedFileWith(context, rules, name.c_str(), &indexes, listings, &tally);
+    // Every copy found was left by a rule: the entry says why.
+    if (!tally.tried && !tally.leftReason.empty()) {
+      context.database.leftByRule.Leave("files", files[i].view(), tally.leftReason);
+    }
   }
   RemoveLeftovers(context, registrationFileListed);
 }

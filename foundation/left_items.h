@@ -26,6 +26,7 @@ inline constexpr char kNameTooLong[] = "name too long to handle whole";
 inline constexpr char kNoSuchFolder[] = "its folder cannot be found here";
 inline constexpr char kPassedOverByRule[] = "passed over by rule";
 inline constexpr char kCouldNotCheck[] = "could not be checked";
+inline constexpr char kNotAFullPath[] = "not a full path";
 }  // namespace leave_reason
 
 struct LeftItem {

@@ -321,11 +321,14 @@ std::vector<LeftEntry> ReportLeftEntries(const CUninstallProfile& plan, const st
       left.push_back(std::move(item));
     }
   }
-  // What the steps left beyond the plan's own entries.
+  // What the steps left beyond the entries of the lists reported above: an
+  // OEM path left by rule is reported here, though the plan holds it.
   for (const LeftItem& rule : byRule.items()) {
     bool planEntry = false;
     for (const ProfileListField& f : kProfileLists) {
-      if (rule.list == f.name && (plan.*f.list).Contains(rule.item.c_str())) planEntry = true;
+      bool acted = false;
+      for (std::string_view a : kActed) acted = acted || a == f.name;
+      if (acted && rule.list == f.name && (plan.*f.list).Contains(rule.item.c_str())) planEntry = true;
     }
     if (!planEntry) left.push_back({rule.list, rule.item, rule.reason, 0});
   }

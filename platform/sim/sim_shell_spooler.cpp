@@ -5,8 +5,10 @@
 namespace prunex::platform::sim {
 
 SimShell::SimShell() {
-  // The folders of a default user profile. The alternate start-up folders
-  // (29, 30) have no folder on current systems, and their lookup fails.
+  // The folders of a default user profile on 64-bit Windows, and the
+  // system's own (both views of the system and program files folders). The
+  // alternate start-up folders (29, 30) have no folder on current systems,
+  // and their lookup fails.
   const std::pair<int, const char*> defaults[] = {
       {0, "C:\\users\\admin\\Desktop"},
       {2, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
@@ -23,10 +25,20 @@ SimShell::SimShell() {
       {24, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
       {26, "C:\\users\\admin\\AppData\\Roaming"},
       {27, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Printer Shortcuts"},
+      {28, "C:\\users\\admin\\AppData\\Local"},
       {32, "C:\\users\\admin\\AppData\\Local\\Microsoft\\Windows\\INetCache"},
       {33, "C:\\users\\admin\\AppData\\Roaming\\Microsoft\\Windows\\Cookies"},
       {34, "C:\\users\\admin\\AppData\\Local\\Microsoft\\Windows\\History"},
+      {35, "C:\\ProgramData"},
+      {36, "C:\\windows"},
+      {37, "C:\\windows\\system32"},
       {38, "C:\\Program Files"},
+      {40, "C:\\users\\admin"},
+      {41, "C:\\windows\\syswow64"},
+      {42, "C:\\Program Files (x86)"},
+      {43, "C:\\Program Files\\Common Files"},
+      {44, "C:\\Program Files (x86)\\Common Files"},
+      {46, "C:\\users\\Public\\Documents"},
   };
   for (const auto& [csidl, path] : defaults) folders_[csidl] = path;
 }
