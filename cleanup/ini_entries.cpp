@@ -5,6 +5,7 @@
 
 #include "common/path_parts.h"
 #include "common/text.h"
+#include "foundation/left_items.h"
 #include "foundation/path_record.h"
 
 namespace prunex {
@@ -56,10 +57,21 @@ bool IsKeysLine(std::string_view text, size_t at, std::string_view key) {
   return after < text.size() && text[after] == '=';
 }
 
+// Whether the line that begins at `at` is another entry whose name begins
+// with the key: "Ports=" for "Port".
+bool IsLongerNamesLine(std::string_view text, size_t at, std::string_view key) {
+  if (key.empty() || !MatchesAt(text, at, key) || IsKeysLine(text, at, key)) return false;
+  const size_t lineEnd = text.find('\n', at);
+  const size_t equals = text.find('=', at);
+  return equals != std::string_view::npos && (lineEnd == std::string_view::npos || equals < lineEnd);
+}
+
 // The key's line in the section of the first header that stands at the start
 // of a line: [first byte of the key, byte after its line feed). False when
-// the header or such a line is missing.
-bool FindKeyLine(std::string_view text, std::string_view header, std::string_view key, size_t* begin, size_t* end) {
+// the header or such a line is missing; then `longerName`, when given, says
+// whether the section holds an entry whose name begins with the key.
+bool FindKeyLine(std::string_view text, std::string_view header, std::string_view key, size_t* begin, size_t* end,
+                 bool* longerName = nullptr) {
   // Blanks around a name are no part of it, to the profile functions either.
   while (!key.empty() && IsBlank(key.front())) key.remove_prefix(1);
   while (!key.empty() && IsBlank(key.back())) key.remove_suffix(1);
@@ -76,10 +88,22 @@ bool FindKeyLine(std::string_view text, std::string_view header, std::string_vie
       *begin = first;
       *end = next;
       return true;
+    } else if (inSection && longerName != nullptr && IsLongerNamesLine(text, first, key)) {
+      *longerName = true;
     }
     line = next;
   }
   return false;
+}
+
+// Whether the section holds, instead of the key's own line, an entry whose
+// name begins with the key: another program's, which stays.
+bool HoldsOnlyLongerNames(Machine& machine, const char* file, const char* section, const char* key) {
+  const std::string content = ReadIniText(machine, file);
+  size_t begin = 0;
+  size_t end = 0;
+  bool longerName = false;
+  return !FindKeyLine(content, std::string("[") + section + "]", key, &begin, &end, &longerName) && longerName;
 }
 
 }  // namespace
@@ -130,7 +154,11 @@ void RemoveIniEntries(CleanupContext& context) {
     // A path cut at 259 characters would name another file.
     if (path != folder + std::string(parts.name) + std::string(parts.ext)) continue;
 
-    if (FindIniEntry(machine, path.c_str(), section, key) != 0) CutIniEntry(machine, path.c_str(), section, key);
+    if (FindIniEntry(machine, path.c_str(), section, key) != 0) {
+      CutIniEntry(machine, path.c_str(), section, key);
+    } else if (HoldsOnlyLongerNames(machine, path.c_str(), section, key)) {
+      context.database.leftByRule.Leave("deleteIni", listed.view(), leave_reason::kNotTheFamilys);
+    }
   }
 }
 

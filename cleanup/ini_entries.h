@@ -12,8 +12,10 @@ namespace prunex {
 
 // For each "file,section,entry" of the plan's deleteIni list: the file's name
 // and extension in the Windows folder (its own folder part does not count),
-// and the entry cut when FindIniEntry reports it. Entries with a missing or
-// empty field are passed over.
+// and the entry cut when FindIniEntry reports it. When the section holds no
+// line of the key but another entry whose name begins with it ("Ports=" for
+// "Port"), that entry stays and the plan's entry is noted in leftByRule as
+// not the family's. Entries with a missing or empty field are passed over.
 void RemoveIniEntries(CleanupContext& context);
 
 // The key's own line of a section: after the blanks that begin it, the key

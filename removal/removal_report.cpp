@@ -96,6 +96,13 @@ std::vector<std::string> Needles(std::string_view list, const FixedText& entry) 
     std::string name = fields[0].substr(0, fields[0].find('='));
     return {name};
   }
+  if (list == "deleteIni") {
+    // "file,section,key": a cut rewrites the file, which the step looks for
+    // by its name in the Windows folder.
+    const std::string& file = fields[0];
+    const size_t slash = file.find_last_of("\\/:");
+    return {slash == std::string::npos ? file : file.substr(slash + 1)};
+  }
   if (list == "shortcuts") {
     // "group,shortcut[,location]": the shortcut's file, or the group's
     // folder for an entry without a shortcut.
@@ -308,14 +315,23 @@ std::vector<LeftEntry> ReportLeftEntries(const CUninstallProfile& plan, const st
       }
       // The log names only the file or key a change went to; whether the
       // entry itself is gone is for the machine to say.
-      if (list == "deleteIni") done = !IniEntryPresent(after, fields);
-      if (list == "registryKeys") done = !RegistryEntryPresent(after, fields);
+      // An INI entry went only when its file was rewritten and its key is
+      // gone: one that was never there was not removed.
+      bool stillThere = false;
+      if (list == "deleteIni") {
+        stillThere = IniEntryPresent(after, fields);
+        done = done && !stillThere;
+      }
+      if (list == "registryKeys") {
+        stillThere = RegistryEntryPresent(after, fields);
+        done = !stillThere;
+      }
       if (done) continue;
       LeftEntry item{std::string(list), entry.str(), "not found", 0};
       if (refusal != nullptr) {
         item.reason = ReasonFor(refusal->error);
         item.error = refusal->error;
-      } else if (list == "deleteIni" || list == "registryKeys") {
+      } else if (stillThere) {
         item.reason = "still there";
       }
       left.push_back(std::move(item));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cleanup/ini_entries.h"
+#include "removal/removal_report.h"
 #include "tests/cleanup/cleanup_run.h"
 
 namespace prunex::cleanup_tests {
@@ -195,6 +196,34 @@ TEST(IniEntries, RemoveIniEntriesLooksInTheWindowsFolderOnly) {
     EXPECT_EQ(run.sim.files.Contents(kVelaIni), c.vela);
     EXPECT_EQ(run.sim.files.Contents(kWinIni), c.win);
   }
+}
+
+// The report lists an INI entry as carried out only when its own line went:
+// not when only a look-alike is there (and stays), nor when it never was.
+TEST(IniEntries, TheReportCountsAnEntryRemovedOnlyWhenItsOwnLineWent) {
+  CleanupRun run(kNt);
+  StageIniFiles(run.sim);
+  run.sim.files.AddFile("C:\\windows\\system.ini", "[boot]\r\nshell=explorer.exe\r\n");
+  const std::vector<const char*> cut = {"vela.ini,Vela,Tray", "win.ini,Ports,Vela7K:"};
+  const std::vector<const char*> left = {"vela.ini,Vela,Tra", "vela.ini,Vela,TrayIco", "nofile.ini,Vela,Tray",
+                                         "system.ini,boot,VelaDrv"};
+  for (const char* e : cut) run.database.removalPlan.deleteIni.Append(e);
+  for (const char* e : left) run.database.removalPlan.deleteIni.Append(e);
+  CleanupContext context = run.Context();
+  RemoveIniEntries(context);
+
+  std::vector<std::string> reported;
+  for (const LeftEntry& l : ReportLeftEntries(run.database.removalPlan, run.sim.instruments().Log(),
+                                              run.sim.machine(), run.database.leftByRule)) {
+    reported.push_back(l.list + " " + l.entry + ": " + l.reason);
+  }
+  // Names that only begin another entry's are not the family's; a file that
+  // is not there, or a key its section lacks, holds nothing.
+  const std::vector<std::string> expected = {"deleteIni nofile.ini,Vela,Tray: not found",
+                                             "deleteIni system.ini,boot,VelaDrv: not found",
+                                             "deleteIni vela.ini,Vela,Tra: not the family's",
+                                             "deleteIni vela.ini,Vela,TrayIco: not the family's"};
+  EXPECT_EQ(Sorted(reported), Sorted(expected));
 }
 
 TEST(IniEntries, WithoutTheWindowsFolderNothingIsCut) {

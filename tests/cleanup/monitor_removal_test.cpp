@@ -215,8 +215,9 @@ TEST(MonitorRemoval, EachEnvironmentAsksTheSpoolerAndTriesTheKey) {
 }
 
 // Every fallible call of the three passes fails in turn. Whatever fails,
-// only the planned monitor and its key may go; the monitor in use, the
-// similar name and the other keys never do.
+// only the planned monitor and its key may go; the monitor in use, Windows'
+// "Local Port" that the plan names too, the similar name and the other keys
+// never do.
 TEST(MonitorRemoval, FaultLoop) {
   testing::FaultLoop loop;
   loop.arrange = [](SimMachine& sim) {
@@ -227,6 +228,7 @@ TEST(MonitorRemoval, FaultLoop) {
     PageStub page;
     CPlatformInfo platform(machine.system);
     CProfileDatabase database;
+    database.removalPlan.monitors.Append("Local Port");
     database.removalPlan.monitors.Append("Vela Fax Monitor");
     database.removalPlan.monitors.Append("Vela Port Monitor");
     ComponentRemovalContext context{machine, page, platform, database, {}};

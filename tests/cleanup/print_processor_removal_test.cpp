@@ -220,8 +220,9 @@ TEST(PrintProcessorRemoval, EachPassTriesTheKeyOfItsFamily) {
 }
 
 // Every fallible call of the three passes fails in turn. Whatever fails,
-// only the planned processor, its keys and its printer's settings may
-// change; a processor that still has a printer on it keeps every key.
+// only the family's planned processor, its keys and its printer's settings
+// may change (never winprint, which the plan names too, nor the printer
+// that prints with it); a processor that still has a printer on it keeps every key.
 TEST(PrintProcessorRemoval, FaultLoop) {
   testing::FaultLoop loop;
   loop.arrange = Stage;
@@ -230,6 +231,7 @@ TEST(PrintProcessorRemoval, FaultLoop) {
     CPlatformInfo platform(machine.system);
     CProfileDatabase database;
     database.removalPlan.printProcessors.Append("VelaPrint");
+    database.removalPlan.printProcessors.Append("winprint");
     ComponentRemovalContext context{machine, page, platform, database, {}};
     RemovePrintProcessors(context, nullptr);
     RemovePrintProcessors(context, kMonitorEnvironmentNtX86);

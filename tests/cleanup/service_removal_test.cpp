@@ -125,8 +125,8 @@ TEST(ServiceRemoval, WindowsOwnServicesAreNeverTouched) {
   }
 }
 
-// Every fallible call fails in turn: only the planned services may change,
-// the similar name never, every handle is closed, and rebootNeeded is set
+// Every fallible call fails in turn: only the family's planned services may
+// change, the spooler the plan names too and the similar name never, every handle is closed, and rebootNeeded is set
 // exactly when a planned service was deleted or found already marked.
 TEST(ServiceRemoval, FaultLoop) {
   testing::FaultLoop loop;
@@ -135,10 +135,12 @@ TEST(ServiceRemoval, FaultLoop) {
     PageStub page;
     CPlatformInfo platform(machine.system);
     CProfileDatabase database;
+    database.removalPlan.services.Append("Spooler");
     database.removalPlan.services.Append("VelaSvc");
     database.removalPlan.services.Append("VelaUpd");
     ComponentRemovalContext context{machine, page, platform, database, {}};
     RemoveServices(context);
+    EXPECT_TRUE(database.leftByRule.Contains("services", "Spooler"));
     return database.rebootNeeded;
   };
   // A handle whose closing failed never reached the machine: the stopped

@@ -519,6 +519,10 @@ TEST(ShortcutRemovalFaultLoop, EveryRunEndsClosesItsHandlesAndChangesOnlyTheName
     sim.files.AddFolder(kUserPrograms + "\\Vela Tools");
     sim.files.AddFile(kCommonPrograms + "\\Vela Docs\\Readme.txt", "stays");
     sim.files.AddFile(kUserPrograms + "\\Other\\Vela Monitor.lnk", "another group's");
+    // Another program's folders of the group names at the drive's root,
+    // where a failed folder lookup must not lead.
+    sim.files.AddFile("C:\\Vela\\Vela Monitor.lnk", "another program's");
+    sim.files.AddFolder("C:\\Vela Tools");
   };
   loop.work = [&](Machine& machine) {
     CPlatformInfo platform(current->machine().system);
