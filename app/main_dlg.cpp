@@ -159,7 +159,8 @@ void CMainDlg::OnRemovalDone(IUserInterface& ui) {
 
   ui.EndDialog(window, kIdOk);
   if (RunScannerUninstall(machine_, database_, strings_, window)) return;
-  if (!database_.isWin9x || !database_.rebootNeeded) return;
+  // A spooler that did not come back needs the restart on any family.
+  if (!(database_.isWin9x || database_.spoolerNotBack) || !database_.rebootNeeded) return;
   const std::string caption = strings_.GetString(IDS_CAPTION);
   const int answer = ui.MessageBox(window, strings_.GetString(IDS_RESTART_QUESTION), caption.c_str(),
                                    kMbYesNo | kMbIconQuestion | kMbSetForeground);

@@ -9,6 +9,7 @@
 #include "app/scanner_uninstall.h"
 #include "common/text.h"
 #include "platform/instrumented/instrumented_machine.h"
+#include "printing/spooler_control.h"
 #include "removal/removal_run.h"
 #include "removal/removal_sequence.h"
 #include "resources/window_messages.h"
@@ -201,6 +202,13 @@ int RunQuiet(Machine& machine, ModuleHandle instance, const char* argumentText, 
     return finish(kQuietCouldNotRun);
   }
   recorder.Outcomes(database, log, machine);
+  if (database.spoolerStopTimedOut) {
+    recorder.Line("spooler", "Spooler", "did not stop within " + std::to_string(kSpoolerStopWaitMs / 1000) +
+                                            " s: the removal went on");
+  }
+  if (database.spoolerNotBack) {
+    recorder.Line("spooler", "Spooler", "not running at the end: a restart brings it back");
+  }
 
   if (database.uninstallScanner) {
     const bool started = RunScannerUninstall(m, database, loading.Strings());

@@ -1,7 +1,9 @@
 #include "cleanup/registry_entries.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/text.h"
 
@@ -19,6 +21,36 @@ constexpr int kMaxSubkeysPerKey = 4096;
 // A text that names a key below a root: an empty text, or one of separators
 // only, would name the root itself.
 bool NamesSomethingBelow(std::string_view text) { return text.find_first_not_of('\\') != std::string_view::npos; }
+
+// A key path as the keep set's entries are compared with it: folded,
+// without empty parts.
+std::string PathKey(std::string_view path) {
+  std::string out;
+  while (!path.empty()) {
+    const size_t slash = path.find('\\');
+    const std::string_view part = path.substr(0, slash);
+    if (!part.empty()) {
+      if (!out.empty()) out += '\\';
+      out += FoldedKey(part);
+    }
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
+// `inner` lies below `outer` (not at it); every key lies below the root's
+// empty path.
+bool IsBelow(const std::string& inner, const std::string& outer) {
+  if (outer.empty()) return !inner.empty();
+  return inner.size() > outer.size() && inner[outer.size()] == '\\' && inner.compare(0, outer.size(), outer) == 0;
+}
+
+std::string_view Unquoted(std::string_view field) {
+  while (!field.empty() && (field.front() == '"' || field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+  while (!field.empty() && (field.back() == '"' || field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
+  return field;
+}
 
 bool RootOf(const char* base, KeyHandle* root) {
   struct Name {
@@ -44,11 +76,15 @@ constexpr int kMaxKeysVisited = 16384;
 struct TreeWalk {
   IRegistry& registry;
   KeyHandle root;
+  const KeptRegistry* kept = nullptr;
   int visitsLeft = kMaxKeysVisited;
 };
 
 bool DeleteTreeAt(TreeWalk& walk, const std::string& subKey, int depth) {
   if (depth > kMaxKeyTreeDepth || walk.visitsLeft <= 0) return false;
+  // A kept key stays whole; its parents stay with it.
+  if (walk.kept && walk.kept->Covers(walk.root, subKey, "")) return false;
+  const bool holdsKept = walk.kept && walk.kept->HoldsBelow(walk.root, subKey);
   --walk.visitsLeft;
   IRegistry& registry = walk.registry;
   KeyHandle key;
@@ -64,8 +100,9 @@ bool DeleteTreeAt(TreeWalk& walk, const std::string& subKey, int depth) {
     std::string name;
     const WinError e = registry.EnumKey(key, index, &name);
     if (e == kErrNoMoreItems) {
-      // A walk cut short deletes nothing more.
-      if (walk.visitsLeft <= 0) {
+      // A walk cut short deletes nothing more, and a key above a kept key
+      // is not even asked to go: on the 9x family a key goes with its tree.
+      if (walk.visitsLeft <= 0 || holdsKept) {
         result = false;
         break;
       }
@@ -106,17 +143,85 @@ bool DeleteTreeAt(TreeWalk& walk, const std::string& subKey, int depth) {
 
 }  // namespace
 
-bool DeleteKeyTree(Machine& machine, KeyHandle root, const char* subKey) {
+KeptRegistry::KeptRegistry(const EntryList& keepEntries) {
+  for (const FixedText& listed : keepEntries) {
+    FixedText entry = listed;
+    char* base = entry.data();
+    char* subKey = SplitAt(base, ',');
+    if (subKey == nullptr) continue;
+    char* valueName = SplitAt(subKey, ',');
+    char* deltree = valueName ? SplitAt(valueName, ',') : nullptr;
+    std::string_view rootName = Unquoted(base);
+    // The keep set may write a root in full; it names the same keys.
+    static constexpr std::pair<const char*, const char*> kFullNames[] = {{"HKEY_LOCAL_MACHINE", "HKLM"},
+                                                                         {"HKEY_CLASSES_ROOT", "HKCR"},
+                                                                         {"HKEY_CURRENT_USER", "HKCU"},
+                                                                         {"HKEY_USERS", "HKU"}};
+    for (const auto& [full, abbreviation] : kFullNames) {
+      if (EqualsNoCase(rootName, full)) rootName = abbreviation;
+    }
+    const std::string rootText(rootName);
+    KeyHandle root;
+    if (!RootOf(rootText.c_str(), &root)) continue;
+    Kept kept{root, PathKey(Unquoted(subKey)), FoldedKey(valueName ? Unquoted(valueName) : std::string_view()), false};
+    kept.tree = kept.value.empty() && deltree != nullptr && Unquoted(deltree).substr(0, 1) == "1";
+    // HKCR shows the classes of the machine and of the user: a key kept
+    // under one name is kept under the others.
+    constexpr std::string_view kClasses = "software\\classes";
+    if (root == kHkeyClassesRoot) {
+      for (KeyHandle under : {kHkeyLocalMachine, kHkeyCurrentUser}) {
+        Kept alias = kept;
+        alias.root = under;
+        alias.path = std::string(kClasses) + (kept.path.empty() ? "" : "\\" + kept.path);
+        kept_.push_back(std::move(alias));
+      }
+    } else if ((root == kHkeyLocalMachine || root == kHkeyCurrentUser) &&
+               (kept.path == kClasses || IsBelow(kept.path, std::string(kClasses)))) {
+      Kept alias = kept;
+      alias.root = kHkeyClassesRoot;
+      alias.path = kept.path.substr(std::min(kept.path.size(), kClasses.size() + 1));
+      kept_.push_back(std::move(alias));
+    }
+    kept_.push_back(std::move(kept));
+  }
+}
+
+bool KeptRegistry::Covers(KeyHandle root, std::string_view keyPath, std::string_view valueName) const {
+  const std::string path = PathKey(keyPath);
+  const std::string value = FoldedKey(valueName);
+  for (const Kept& k : kept_) {
+    if (k.root != root) continue;
+    if (k.path == path && (value.empty() || k.value.empty() || k.value == value)) return true;
+    if (k.tree && IsBelow(path, k.path)) return true;
+  }
+  return false;
+}
+
+bool KeptRegistry::HoldsBelow(KeyHandle root, std::string_view keyPath) const {
+  const std::string path = PathKey(keyPath);
+  for (const Kept& k : kept_) {
+    if (k.root == root && IsBelow(k.path, path)) return true;
+  }
+  return false;
+}
+
+bool DeleteKeyTree(Machine& machine, KeyHandle root, const char* subKey, const KeptRegistry* kept) {
   if (subKey == nullptr || !NamesSomethingBelow(subKey)) return false;
-  TreeWalk walk{machine.registry, root};
+  TreeWalk walk{machine.registry, root, kept};
   return DeleteTreeAt(walk, subKey, 0);
 }
 
 void RemoveRegistryEntries(CleanupContext& context) {
   IRegistry& registry = context.machine.registry;
-  registry.DeleteKey(kHkeyLocalMachine, kProgramGroupsKey);
+  CProfileDatabase& database = context.database;
+  const KeptRegistry kept(database.keepSet.registryKeys);
+  if (kept.Covers(kHkeyLocalMachine, kProgramGroupsKey, "") || kept.HoldsBelow(kHkeyLocalMachine, kProgramGroupsKey)) {
+    database.leftByRule.Leave("registry", std::string("HKLM\\") + kProgramGroupsKey, leave_reason::kKeptByTheKeepSet);
+  } else {
+    registry.DeleteKey(kHkeyLocalMachine, kProgramGroupsKey);
+  }
 
-  EntryList& entries = context.database.removalPlan.registryKeys;
+  EntryList& entries = database.removalPlan.registryKeys;
   entries.Sort();
   entries.RemoveDuplicates();
   EntryList descending;
@@ -140,8 +245,20 @@ void RemoveRegistryEntries(CleanupContext& context) {
     // An empty sub-key names the root: a tree deletion would empty the hive.
     if (!NamesSomethingBelow(subKey)) continue;
 
+    // Entries the earlier steps queued after the plan was made, or that name
+    // a kept item in other words, meet the keep set here.
+    auto leave = [&] { database.leftByRule.Leave("registryKeys", listed.view(), leave_reason::kKeptByTheKeepSet); };
+    if (kept.Covers(root, subKey, valueName)) {
+      leave();
+      continue;
+    }
     if (IsEmptyText(valueName)) {
-      if (deltree && deltree[0] == '1') {
+      const bool tree = deltree && deltree[0] == '1';
+      if (kept.HoldsBelow(root, subKey)) {
+        // The rest of the tree goes; the kept key and the keys above it stay.
+        if (tree) DeleteKeyTree(context.machine, root, subKey, &kept);
+        leave();
+      } else if (tree) {
         DeleteKeyTree(context.machine, root, subKey);
       } else {
         registry.DeleteKey(root, subKey);

@@ -44,6 +44,80 @@ bool StartSpoolerService(Machine& machine) {
   });
 }
 
+namespace {
+
+// Polls the status until `done` says so or `waitMs` has passed, by the
+// machine's clock and by the time slept (a clock that does not move cannot
+// hold the wait open). False when the status cannot be read or time is up.
+template <typename Done>
+bool PollStatus(Machine& machine, ServiceHandle service, uint32_t waitMs, Done done) {
+  const uint32_t start = machine.system.GetTickCount();
+  for (uint32_t slept = 0;; slept += kSpoolerPollMs) {
+    ServiceStatus status;
+    if (machine.services.QueryServiceStatus(service, &status) != kErrSuccess) return false;
+    if (done(status.currentState)) return true;
+    if (slept >= waitMs || machine.system.GetTickCount() - start >= waitMs) return false;
+    machine.system.Sleep(kSpoolerPollMs);
+  }
+}
+
+}  // namespace
+
+SpoolerStop StopSpoolerAndWait(Machine& machine, uint32_t waitMs) {
+  SpoolerStop result;
+  WithSpoolerService(machine, [&](IServiceManager& services, ServiceHandle spooler) {
+    ServiceStatus before;
+    const bool known = services.QueryServiceStatus(spooler, &before) == kErrSuccess;
+    if (known && before.currentState == kServiceStopped) {
+      result.stopped = true;
+      return true;
+    }
+    // A refused request (one already under way, or the spooler stopping by
+    // itself meanwhile) may still end in the stopped state; the status says.
+    ServiceStatus status{};
+    const bool accepted = services.ControlService(spooler, kServiceControlStop, &status) == kErrSuccess;
+    result.wasRunning = known || accepted;
+    result.stopped = PollStatus(machine, spooler, waitMs, [](uint32_t state) { return state == kServiceStopped; });
+    return true;
+  });
+  return result;
+}
+
+SpoolerStart StartSpoolerAndWait(Machine& machine, uint32_t waitMs) {
+  SpoolerStart result = SpoolerStart::kUnknown;
+  WithSpoolerService(machine, [&](IServiceManager& services, ServiceHandle spooler) {
+    bool started = false;  // a start request of ours was accepted
+    // False when the spooler refused the start for a reason of its own.
+    auto requestStart = [&] {
+      const WinError e = services.StartService(spooler);
+      started = started || e == kErrSuccess;
+      return e == kErrSuccess || e == kErrServiceAlreadyRunning;
+    };
+    result = SpoolerStart::kNotRunning;
+    if (!requestStart()) return true;
+    const uint32_t start = machine.system.GetTickCount();
+    for (uint32_t slept = 0;; slept += kSpoolerPollMs) {
+      ServiceStatus status;
+      if (services.QueryServiceStatus(spooler, &status) != kErrSuccess) {
+        result = SpoolerStart::kUnknown;
+        return true;
+      }
+      if (status.currentState == kServiceRunning) {
+        result = SpoolerStart::kRunning;
+        return true;
+      }
+      if (status.currentState == kServiceStopped) {
+        // Stopped after our start: the start failed. Stopped after
+        // "already running": the stop has ended, and now it can start.
+        if (started || !requestStart()) return true;
+      }
+      if (slept >= waitMs || machine.system.GetTickCount() - start >= waitMs) return true;
+      machine.system.Sleep(kSpoolerPollMs);
+    }
+  });
+  return result;
+}
+
 bool CloseSpoolerWindow(Machine& machine) {
   WindowHandle window = machine.ui.FindWindow(kSpoolerWindowClass, nullptr);
   if (!window) return false;

@@ -1,7 +1,13 @@
 // The print spooler as a whole: the "Spooler" service of the NT family
-// stopped and started, the Windows 95 spooler window closed. None of them
-// waits for the spooler to change state.
+// stopped and started, the Windows 95 spooler window closed.
+//
+// StopSpoolerService and StartSpoolerService only ask and do not wait; the
+// removal uses the waiting forms, which poll the service's status with the
+// machine's own sleep and clock until it has reached the state asked for or
+// the bound has passed.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/machine.h"
 
@@ -14,5 +20,39 @@ bool StartSpoolerService(platform::Machine& machine);
 // True when a window of class "SpoolProcessClass" was found and told to
 // close; then a second passes for it to go.
 bool CloseSpoolerWindow(platform::Machine& machine);
+
+// How long the removal waits for the spooler to stop, and to run again.
+// The service manager itself gives a service 30 seconds to answer a start
+// before it reports it as hung (1053), and a spooler that has not stopped
+// after as long has jobs or drivers that hold it; waiting longer only keeps
+// the page still. A status is asked for every kSpoolerPollMs.
+inline constexpr uint32_t kSpoolerStopWaitMs = 30000;
+inline constexpr uint32_t kSpoolerStartWaitMs = 30000;
+inline constexpr uint32_t kSpoolerPollMs = 250;
+
+struct SpoolerStop {
+  // The spooler ran (or was stopping) when it was asked to stop: the
+  // removal owes it a start at the end.
+  bool wasRunning = false;
+  // It is stopped now (also when it was stopped before).
+  bool stopped = false;
+};
+
+// Asks the spooler to stop and waits until its status says stopped, at most
+// `waitMs`. A spooler that cannot be reached (manager, service or status)
+// gives {false, false}.
+SpoolerStop StopSpoolerAndWait(platform::Machine& machine, uint32_t waitMs = kSpoolerStopWaitMs);
+
+enum class SpoolerStart {
+  kRunning,     // its status said running within the wait
+  kNotRunning,  // the start was refused, failed, or did not end within the wait
+  kUnknown,     // the manager, the service or its status could not be had
+};
+
+// Starts the spooler and waits until its status says running, at most
+// `waitMs`. "Already running" (1056) is believed only when the status says
+// so: a spooler still stopping answers it too, and is started once it has
+// stopped. A start that ends with the service stopped again is not retried.
+SpoolerStart StartSpoolerAndWait(platform::Machine& machine, uint32_t waitMs = kSpoolerStartWaitMs);
 
 }  // namespace prunex

@@ -249,8 +249,11 @@ const char* PrinterOutcome(const InstalledPrinterInfo& p) {
 std::vector<KeptEntry> ReportKeptEntries(const CProfileDatabase& db) {
   std::vector<KeptEntry> kept;
   for (const ProfileListField& f : kProfileLists) {
+    // The keep set holds back what names the same item however it is
+    // spelled; the report lists the entries it held back.
+    const ItemKeySet keep(f.list, db.keepSet.*f.list);
     for (const FixedText& entry : db.completePlan.*f.list) {
-      if ((db.keepSet.*f.list).Contains(entry.c_str()) && !(db.removalPlan.*f.list).Contains(entry.c_str())) {
+      if (keep.Names(entry.view()) && !(db.removalPlan.*f.list).Contains(entry.c_str())) {
         kept.push_back({f.name, entry.str()});
       }
     }

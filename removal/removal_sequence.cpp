@@ -227,6 +227,9 @@ void RemovalSequence::BuildPlan() {
   }
   database_.leftByRule.Clear();
   database_.driverFilesThatStay.Clear();
+  database_.spoolerStopTimedOut = 0;
+  database_.spoolerNotBack = 0;
+  spoolerWasRunning_ = false;
   database_.BuildRemovalPlan();
   state_ = RS_ALIAS_TOOL;
   rowIndex_ = 1;
@@ -324,7 +327,12 @@ void RemovalSequence::StopSpooler() {
     if (platform_.GetPlatformKind() == PK_WIN95) CloseSpoolerWindow(machine_);
     database_.rebootNeeded = 1;
   } else if (platform_.IsWinNT()) {
-    StopSpoolerService(machine_);
+    // The steps after this one delete files the spooler holds open while it
+    // runs. A spooler that does not stop within the wait is not waited for
+    // further: those files are then scheduled for the restart.
+    const SpoolerStop stop = StopSpoolerAndWait(machine_);
+    spoolerWasRunning_ = stop.wasRunning;
+    database_.spoolerStopTimedOut = stop.wasRunning && !stop.stopped ? 1 : 0;
   }
 }
 
@@ -357,13 +365,27 @@ void RemovalSequence::RemoveRegistryStep() {
 }
 
 void RemovalSequence::StartSpooler() {
-  if (platform_.IsWinNT()) StartSpoolerService(machine_);
+  if (!platform_.IsWinNT()) return;
+  const SpoolerStart start = StartSpoolerAndWait(machine_);
+  // A spooler that could not be reached now was not ours to bring back,
+  // unless this removal stopped it.
+  if (start == SpoolerStart::kNotRunning || (start == SpoolerStart::kUnknown && spoolerWasRunning_)) {
+    database_.spoolerNotBack = 1;
+    database_.rebootNeeded = 1;
+  }
 }
 
 void RemovalSequence::Finish() {
   machine_.ui.KillTimer(page_, IDT_REMOVAL);
   RestoreCursor();
-  if (database_.isWin9x && database_.rebootNeeded && !database_.uninstallScanner) {
+  // A spooler that did not come back is said whatever else follows; the
+  // restart that brings it back is offered on any family. With the
+  // scanner's uninstaller still to run, the main window asks after it.
+  if (database_.spoolerNotBack) {
+    ShowMessage(IDS_SPOOLER_NOT_BACK, kMbOk | kMbIconWarning | kMbSetForeground);
+  }
+  const bool offerRestart = database_.isWin9x || database_.spoolerNotBack;
+  if (offerRestart && database_.rebootNeeded && !database_.uninstallScanner) {
     const int answer = ShowMessage(IDS_RESTART_QUESTION, kMbYesNo | kMbIconQuestion | kMbSetForeground);
     if (answer == kIdYes) {
       const PlatformKind kind = platform_.GetPlatformKind();
@@ -372,7 +394,7 @@ void RemovalSequence::Finish() {
                                  : RebootWithPrivilege(machine_);
       if (!restarted) ShowMessage(IDS_RESTART_FAILED, kMbOk | kMbSetForeground);
     }
-  } else if (!database_.uninstallScanner) {
+  } else if (!database_.uninstallScanner && !database_.spoolerNotBack) {
     ShowMessage(IDS_REMOVAL_DONE, kMbOk | kMbSetForeground);
   }
   machine_.ui.PostMessage(parent_, kWmClose, 0, 0);

@@ -166,6 +166,8 @@ class RemovalSequence : public IRemovalPage {
   // State 1 waits for the aliasing utility.
   bool waiting_ = false;
   bool finished_ = false;
+  // The spooler ran when state 8 stopped it: state 16 owes it a start.
+  bool spoolerWasRunning_ = false;
 };
 
 }  // namespace prunex

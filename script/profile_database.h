@@ -63,6 +63,13 @@ class CProfileDatabase {
   int32_t oemInfMatchLineNumber = 0;
   FixedText oemInfMatchLineString;
   std::list<CUninstallProfile> profiles;
+  // The removal stopped the spooler and did not see it stop within its wait
+  // (NT family); the steps after the stop went on regardless.
+  int32_t spoolerStopTimedOut = 0;
+  // The spooler does not run at the end of the removal although it ran
+  // before; a restart of the machine brings it back and finishes the
+  // removal, so rebootNeeded is set with it.
+  int32_t spoolerNotBack = 0;
   // What the removal's steps left by rule, with the reason; emptied when a
   // removal starts.
   LeftItems leftByRule;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/path_parts.h"
 #include "common/text.h"
 
 namespace prunex {
@@ -32,26 +33,113 @@ bool IsSorted(const EntryList& list) {
   return std::is_sorted(list.begin(), list.end(), EntryLess);
 }
 
-// The entries of `from` that `remove` (sorted) does not name, in their order.
-EntryList Difference(const EntryList& from, const EntryList& remove) {
+// The entries of `from` that name no item `remove` names, in their order.
+EntryList Difference(EntryList CUninstallProfile::*list, const EntryList& from, const EntryList& remove) {
+  const ItemKeySet removed(list, remove);
   EntryList kept;
   kept.Reserve(from.size());
-  if (IsSorted(from)) {
-    auto r = remove.begin();
-    for (const FixedText& entry : from) {
-      const std::string_view text = entry.view();
-      while (r != remove.end() && LessNoCase(r->view(), text)) ++r;
-      if (r == remove.end() || !EqualsNoCase(r->view(), text)) kept.AppendView(text);
-    }
-    return kept;
-  }
   for (const FixedText& entry : from) {
-    if (!std::binary_search(remove.begin(), remove.end(), entry, EntryLess)) kept.AppendView(entry.view());
+    if (!removed.Names(entry.view())) kept.AppendView(entry.view());
   }
   return kept;
 }
 
+bool IsFieldEdge(char c) { return c == ' ' || c == '\t' || c == '"'; }
+
+std::string_view TrimField(std::string_view field) {
+  while (!field.empty() && IsFieldEdge(field.front())) field.remove_prefix(1);
+  while (!field.empty() && IsFieldEdge(field.back())) field.remove_suffix(1);
+  return field;
+}
+
+// The fields of an entry at its commas, each trimmed; `maxFields` cuts the
+// last one at a further comma (0: no limit).
+std::vector<std::string_view> Fields(std::string_view entry, size_t maxFields = 0) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const size_t comma = entry.find(',');
+    fields.push_back(TrimField(entry.substr(0, comma)));
+    if (comma == std::string_view::npos || (maxFields != 0 && fields.size() == maxFields)) break;
+    entry.remove_prefix(comma + 1);
+  }
+  while (!fields.empty() && fields.back().empty()) fields.pop_back();
+  return fields;
+}
+
+// A file's name without its folder; the whole text when it names no file.
+std::string_view FileNameOf(std::string_view path) {
+  const PathParts parts = SplitPathParts(path);
+  if (parts.name.empty() && parts.ext.empty()) return path;
+  // Name and extension stand side by side at the end of the path.
+  return TrimField(path.substr(path.size() - parts.name.size() - parts.ext.size()));
+}
+
+std::string_view RootName(std::string_view base) {
+  struct Root {
+    const char* abbreviation;
+    const char* name;
+  };
+  static constexpr Root kRoots[] = {{"hklm", "HKEY_LOCAL_MACHINE"},
+                                    {"hkcr", "HKEY_CLASSES_ROOT"},
+                                    {"hkcu", "HKEY_CURRENT_USER"},
+                                    {"hku", "HKEY_USERS"}};
+  for (const Root& root : kRoots) {
+    if (EqualsNoCase(base, root.abbreviation) || EqualsNoCase(base, root.name)) return root.abbreviation;
+  }
+  return base;
+}
+
+// A key path without empty parts: "\\A\\B\\" is "A\\B".
+std::string KeyPathKey(std::string_view path) {
+  std::string out;
+  while (!path.empty()) {
+    const size_t slash = path.find('\\');
+    const std::string_view part = path.substr(0, slash);
+    if (!part.empty()) {
+      if (!out.empty()) out += '\\';
+      out += part;
+    }
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
+// Fields joined by a byte no entry holds, so that no two field lists give
+// the same key.
+std::string Joined(const std::vector<std::string_view>& fields) {
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += '\x01';
+    out += fields[i];
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string ItemKey(EntryList CUninstallProfile::*list, std::string_view entry) {
+  std::string key;
+  if (list == &CUninstallProfile::files) {
+    key = FileNameOf(TrimField(entry.substr(0, entry.find('='))));
+  } else if (list == &CUninstallProfile::registryKeys) {
+    std::vector<std::string_view> fields = Fields(entry, 4);
+    fields.resize(3);
+    key = Joined({RootName(fields[0]), KeyPathKey(fields[1]), fields[2]});
+  } else if (list == &CUninstallProfile::deleteIni) {
+    std::vector<std::string_view> fields = Fields(entry, 3);
+    if (!fields.empty()) fields[0] = FileNameOf(fields[0]);
+    key = Joined(fields);
+  } else {
+    key = Joined(Fields(entry));
+  }
+  return FoldedKey(key);
+}
+
+ItemKeySet::ItemKeySet(EntryList CUninstallProfile::*list, const EntryList& entries) : list_(list) {
+  keys_.reserve(entries.size());
+  for (const FixedText& entry : entries) keys_.insert(ItemKey(list, entry.view()));
+}
 
 void CUninstallProfile::Clear() {
   name.Clear();
@@ -122,14 +210,7 @@ void SubtractProfile(CUninstallProfile& plan, const CUninstallProfile& other) {
     EntryList& target = plan.*f.list;
     const EntryList& remove = other.*f.list;
     if (target.empty() || remove.empty()) continue;
-    if (!IsSorted(remove)) {
-      target.Subtract(remove);
-      continue;
-    }
-    // The other list is sorted already (the keep set always is): search it
-    // in place instead of sorting a copy of it, and when the plan is sorted
-    // too (the plans always are) walk both lists side by side.
-    target = Difference(target, remove);
+    target = Difference(f.list, target, remove);
   }
 }
 
@@ -145,14 +226,7 @@ CUninstallProfile SubtractedProfile(const CUninstallProfile& plan, const CUninst
   for (const ProfileListField& f : kProfileLists) {
     const EntryList& from = plan.*f.list;
     const EntryList& remove = other.*f.list;
-    if (from.empty() || remove.empty()) {
-      out.*f.list = from;
-    } else if (!IsSorted(remove)) {
-      out.*f.list = from;
-      (out.*f.list).Subtract(remove);
-    } else {
-      out.*f.list = Difference(from, remove);
-    }
+    out.*f.list = from.empty() || remove.empty() ? from : Difference(f.list, from, remove);
   }
   return out;
 }

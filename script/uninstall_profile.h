@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "common/entry_list.h"
 #include "common/fixed_text.h"
@@ -54,7 +57,34 @@ void MergeProfile(CUninstallProfile& plan, const CUninstallProfile& profile);
 // one sort per list instead of one per profile. The plans of the database
 // are built this way from hundreds of profiles.
 void MergeProfiles(CUninstallProfile& plan, std::span<const CUninstallProfile* const> profiles);
-// For each list: removes from the plan every entry the other profile names.
+// The item an entry of a list names, as a key: two entries that name the
+// same item have equal keys however they are spelled. Fields are cut at
+// commas and lose the blanks and double quotes around them, letter case does
+// not count, and empty fields at the end count as missing.
+// - files: the file's name alone (the text before "=", without a folder),
+//   as the file step looks for it;
+// - registryKeys: the root ("HKLM" and "HKEY_LOCAL_MACHINE" alike), the key
+//   path without empty parts, and the value name; the deltree field does not
+//   count;
+// - deleteIni: the INI file's name (without a folder), section and key;
+// - every other list: all its fields.
+std::string ItemKey(EntryList CUninstallProfile::*list, std::string_view entry);
+
+// The items the entries of one list name, to ask whether another entry
+// names one of them.
+class ItemKeySet {
+ public:
+  ItemKeySet(EntryList CUninstallProfile::*list, const EntryList& entries);
+  bool Names(std::string_view entry) const { return keys_.count(ItemKey(list_, entry)) != 0; }
+  bool empty() const { return keys_.empty(); }
+
+ private:
+  EntryList CUninstallProfile::*list_;
+  std::unordered_set<std::string> keys_;
+};
+
+// For each list: removes from the plan every entry that names an item the
+// other profile's list names (see ItemKey); the rest keep their order.
 void SubtractProfile(CUninstallProfile& plan, const CUninstallProfile& other);
 // The plan with the other profile subtracted, built without copying the
 // entries that go.

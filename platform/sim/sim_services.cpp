@@ -17,6 +17,13 @@ void SimServices::SetStopDelay(const std::string& name, int statusQueries) {
   if (it != services_.end()) it->second.stopDelay = statusQueries;
 }
 
+void SimServices::SetStartDelay(const std::string& name, int statusQueries, bool startFails) {
+  auto it = services_.find(NameKey(name));
+  if (it == services_.end()) return;
+  it->second.startDelay = startFails && statusQueries < 1 ? 1 : statusQueries;
+  it->second.startFails = startFails;
+}
+
 std::vector<SimServices::Entry> SimServices::Entries() const {
   std::vector<Entry> out;
   for (const auto& [key, s] : services_) out.push_back(Entry{s.name, s.state, s.stopDelay, s.markedForDelete});
@@ -96,7 +103,8 @@ WinError SimServices::StartService(ServiceHandle service) {
   // A service that is still stopping counts as running.
   if (s->state != kServiceStopped) return kErrServiceAlreadyRunning;
   if (s->markedForDelete) return kErrServiceMarkedForDelete;
-  s->state = kServiceRunning;
+  s->pendingQueries = s->startDelay;
+  s->state = s->startDelay > 0 ? kServiceStartPending : kServiceRunning;
   return kErrSuccess;
 }
 
@@ -105,6 +113,9 @@ WinError SimServices::QueryServiceStatus(ServiceHandle service, ServiceStatus* s
   Service* s = Lookup(service, kServiceQueryStatus, &error);
   if (!s) return error;
   if (s->state == kServiceStopPending && --s->pendingQueries <= 0) s->state = kServiceStopped;
+  if (s->state == kServiceStartPending && --s->pendingQueries <= 0) {
+    s->state = s->startFails ? kServiceStopped : kServiceRunning;
+  }
   *status = ServiceStatus{0x10, s->state, 0};
   return kErrSuccess;
 }

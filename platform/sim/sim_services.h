@@ -17,6 +17,11 @@ class SimServices : public IServiceManager {
   // After a stop request the service reports "stop pending" for this many
   // status queries before it is stopped (0: it stops at once).
   void SetStopDelay(const std::string& name, int statusQueries);
+  // After a start request the service reports "start pending" for this many
+  // status queries (at least one when the start fails); then it runs, or,
+  // when `startFails`, it is stopped again: a service whose process ends
+  // while it starts.
+  void SetStartDelay(const std::string& name, int statusQueries, bool startFails = false);
   bool Exists(const std::string& name) const;
   uint32_t State(const std::string& name) const;  // 0 when missing
   int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
@@ -48,6 +53,8 @@ class SimServices : public IServiceManager {
     uint32_t state = kServiceStopped;
     bool markedForDelete = false;
     int stopDelay = 0;
+    int startDelay = 0;
+    bool startFails = false;
     int pendingQueries = 0;
   };
   struct Open {

@@ -231,6 +231,67 @@ INSTANTIATE_TEST_SUITE_P(Answers, ComponentQuestionTest, ::testing::ValuesIn(kCo
                            return name;
                          });
 
+// A spooler that does not run again after the removal: the finish names it
+// and the restart follows, on NT as on the 9x family. With the scanner's
+// uninstaller still to run, the main window asks once that has been tried.
+TEST_F(WizardTest, ASpoolerThatDoesNotComeBackIsNamedAndTheRestartOffered) {
+  struct Case {
+    const char* name;
+    bool scanner;
+    std::vector<uint32_t> lastTexts;  // the last message boxes, in order
+  } cases[] = {
+      {"printers only", false, {IDS_SPOOLER_NOT_BACK, IDS_RESTART_QUESTION}},
+      {"the scanner's uninstaller fails to start", true,
+       {IDS_SPOOLER_NOT_BACK, IDS_SCANNER_UNINSTALL_FAILED, IDS_RESTART_QUESTION}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimMachine fresh;
+    if (auto error = machine::LoadDescriptionText(ReadTestFile("machines/family_removal.json"), fresh)) {
+      FAIL() << error->Text();
+    }
+    testing::LoadStringTable(fresh.process);
+    testing::AddResourceTemplates(fresh.ui);
+    testing::AddResourceMenus(fresh.menus);
+    testing::AddResourceImages(fresh.graphics);
+    fresh.ui.OnDialog(ResourceName::Number(IDD_LOADING), [](SimUi& ui, WindowHandle) { ui.AdvanceTime(120000); });
+    std::string script;
+    ASSERT_EQ(fresh.files.ReadWholeFile(kScript, 0, &script), kErrSuccess);
+    script += "\r\n[CommandlineParam]\r\nNOPICK=1\r\n";
+    if (c.scanner) {
+      // An uninstall entry whose program is not there.
+      script += std::string("\r\n[UnScannerDriver]\r\nUninstallScanner=1\r\nProductGUID_VISTA=") + kProduct + "\r\n";
+      fresh.registry.SetString(kUninstallKey, "UninstallString", std::string("\"") + kScanUninstaller + "\" /remove");
+    }
+    ASSERT_EQ(fresh.files.WriteWholeFile(kScript, script), kErrSuccess);
+    fresh.system.SetPrivilegeHeld(kSeShutdownName, true);
+    fresh.ui.OnEveryDialog(ResourceName::Named("IDD_MAIN_NOBMP"), [&](SimUi& ui, WindowHandle) {
+      // The loading's own restart of the spooler has been; the removal's
+      // start fails.
+      fresh.services.SetStartDelay("Spooler", 1, true);
+      LetTheRemovalRun(ui);
+    });
+    fresh.ui.OnDialog(ResourceName::Named("IDD_COMPONENT"), [](SimUi& ui, WindowHandle dialog) {
+      ui.SendMessage(dialog, kWmCommand, MakeWParam(kIdOk, 0), 0);
+    });
+
+    EXPECT_EQ(WinMain(fresh.machine(), ModuleHandle{0x400000}, ""), 1);
+
+    std::vector<std::string> texts;
+    for (const auto& box : fresh.ui.MessageBoxes()) texts.push_back(box.text);
+    std::vector<std::string> expected;
+    for (uint32_t id : c.lastTexts) expected.push_back(AnsiString(id));
+    ASSERT_GE(texts.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(texts.end() - static_cast<std::ptrdiff_t>(expected.size()), texts.end()),
+              expected);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), AnsiString(IDS_REMOVAL_DONE)), 0);
+    // The question's first button, Yes, restarts the machine.
+    EXPECT_EQ(fresh.system.ExitRequests(), std::vector<std::string>{"flags 0x2 reason 0x0"});
+    EXPECT_EQ(fresh.services.State("Spooler"), uint32_t{kServiceStopped});
+    EXPECT_FALSE(fresh.printers.HasPrinter(kFamily[0]));
+  }
+}
+
 // The system menu: maximise and size greyed, the about item added after a
 // column break, and its command opens the about box; Close is greyed once
 // the removal starts.

@@ -129,6 +129,19 @@ const ExitCase kExitCases[] = {
        s.instruments().Fail(Operation::kExitWindowsEx, kErrPrivilegeNotHeld);
      },
      kQuietRestartNeeded, "refused"},
+    // The loading's start is the first; the removal's, refused, the second.
+    {"spooler not running again", kFamily, nullptr, "/QUIET",
+     [](InstrumentedSim& s) { s.instruments().Fail(Operation::kStartService, kErrServiceDisabled, 2); },
+     kQuietRestartNeeded, "Spooler\tnot running at the end: a restart brings it back"},
+    {"spooler not running again, restart", kFamily, nullptr, "/QUIET /RESTART",
+     [](InstrumentedSim& s) { s.instruments().Fail(Operation::kStartService, kErrServiceDisabled, 2); },
+     kQuietRestartStarted, "Spooler\tnot running at the end: a restart brings it back"},
+    {"spooler slow to stop", kFamily, nullptr, "/QUIET",
+     [](InstrumentedSim& s) {
+       // The loading waits for no stop; the removal's is the spooler's second.
+       s.instruments().Fail(Operation::kControlService, kErrServiceCannotAcceptCtrl, 2);
+     },
+     kQuietRestartNeeded, "Spooler\tdid not stop within 30 s: the removal went on"},
     {"another instance", kFamily, nullptr, "/QUIET",
      [](InstrumentedSim& s) { s.ui.CreateTopLevel(kMainWindowClass, "Prunex"); }, kQuietAlreadyRunning,
      "another instance is running"},

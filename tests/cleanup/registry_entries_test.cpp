@@ -379,5 +379,184 @@ TEST(RegistryEntries, FaultLoop) {
   }
 }
 
+// --- the keep set ------------------------------------------------------------
+
+namespace kept_keys {
+
+constexpr char kVela[] = "HKLM\\SOFTWARE\\Vela";
+constexpr char kGroups[] = "HKLM\\SOFTWARE\\VANTORIS\\OEM7K\\ProgramGroups";
+
+// A family tree with a kept part, its look-alike beside it and the same
+// path under another root, and the maker's program-groups key with values
+// only (so that its deletion, tried first, would succeed).
+void Stage(sim::SimMachine& sim) {
+  const std::string vela = kVela;
+  sim.registry.SetString(vela, "Path", "C:\\Vela");
+  sim.registry.SetString(vela + "\\Options", "Duplex", "1");
+  sim.registry.SetString(vela + "\\Options", "Other", "1");
+  sim.registry.SetString(vela + "\\Options\\Trays", "Count", "2");
+  sim.registry.SetString(vela + "\\Cache", "x", "1");
+  sim.registry.SetString(vela + "\\Cache\\Deep", "x", "1");
+  sim.registry.SetString("HKLM\\SOFTWARE\\Vela2\\Options", "Duplex", "look-alike");
+  sim.registry.SetString("HKCU\\SOFTWARE\\Vela\\Options", "Duplex", "another root");
+  sim.registry.SetString(kGroups, "Vela", "Vela");
+  // A file type seen through HKCR and written under the machine's classes
+  // (separate keys on the simulated machine).
+  sim.registry.SetString("HKLM\\SOFTWARE\\Classes\\VelaFile\\shell\\open", "", "vela.exe");
+  sim.registry.SetString("HKCR\\VelaFile\\shell\\open", "", "vela.exe");
+  sim.registry.SetString("HKCR\\VelaFile\\DefaultIcon", "", "vela.ico");
+}
+
+struct Case {
+  const char* name;
+  std::vector<const char*> keep;
+  std::vector<const char*> plan;
+  std::vector<std::pair<std::string, std::string>> gone;  // key, "" (with its tree) or a value name
+  std::vector<std::string> noted;                         // plan entries left by the keep set
+  std::vector<std::string> neverTried;                    // keys no deletion may be asked of
+};
+
+const std::string kOptions = std::string(kVela) + "\\Options";
+const std::string kCache = std::string(kVela) + "\\Cache";
+constexpr char kVelaTree[] = "HKLM,\"SOFTWARE\\Vela\",\"\",1";
+
+const Case kCases[] = {
+    {"nothing kept: the whole tree goes", {}, {kVelaTree}, {{kVela, ""}, {kGroups, ""}}, {}, {}},
+    {"a tree over a kept sub-key: the rest goes, the kept key and its parent stay",
+     {"HKLM,\"SOFTWARE\\Vela\\Options\",\"\",0"}, {kVelaTree}, {{kCache, ""}, {kGroups, ""}}, {kVelaTree},
+     {kVela, kOptions, kOptions + "\\Trays"}},
+    {"a tree over a key whose value is kept", {"HKLM,\"SOFTWARE\\Vela\\Options\",\"Duplex\",0"}, {kVelaTree},
+     {{kCache, ""}, {kGroups, ""}}, {kVelaTree}, {kVela, kOptions}},
+    {"a tree over a kept key two levels down: the keys above it stay with their values",
+     {"HKLM,\"SOFTWARE\\Vela\\Options\\Trays\",\"\",0"}, {kVelaTree}, {{kCache, ""}, {kGroups, ""}}, {kVelaTree},
+     {kVela, kOptions, kOptions + "\\Trays"}},
+    {"the kept key in other words", {"hklm,software\\\\vela\\OPTIONS\\,\"\",0"}, {kVelaTree},
+     {{kCache, ""}, {kGroups, ""}}, {kVelaTree}, {kVela, kOptions}},
+    {"the kept key under the root's full name", {"HKEY_LOCAL_MACHINE,\"SOFTWARE\\Vela\\Options\",\"\",0"}, {kVelaTree},
+     {{kCache, ""}, {kGroups, ""}}, {kVelaTree}, {kVela, kOptions}},
+    {"kept under another root: nothing here is kept", {"HKCU,\"SOFTWARE\\Vela\\Options\",\"\",0"}, {kVelaTree},
+     {{kVela, ""}, {kGroups, ""}}, {}, {}},
+    {"a kept look-alike keeps nothing here", {"HKLM,\"SOFTWARE\\Vela2\\Options\",\"\",0"}, {kVelaTree},
+     {{kVela, ""}, {kGroups, ""}}, {}, {}},
+    {"a tree inside a kept tree stays whole", {"HKLM,\"SOFTWARE\\Vela\",\"\",1"}, {"HKLM,\"SOFTWARE\\Vela\\Cache\",\"\",1"},
+     {{kGroups, ""}}, {"HKLM,\"SOFTWARE\\Vela\\Cache\",\"\",1"}, {kCache, kCache + "\\Deep"}},
+    {"the key alone over a kept sub-key is not asked to go", {"HKLM,\"SOFTWARE\\Vela\\Options\\Trays\",\"\",0"},
+     {"HKLM,\"SOFTWARE\\Vela\\Options\",\"\",0"}, {{kGroups, ""}}, {"HKLM,\"SOFTWARE\\Vela\\Options\",\"\",0"},
+     {kOptions}},
+    {"a value of a kept key stays; a value above it goes", {"HKLM,\"SOFTWARE\\Vela\\Options\",\"\",0"},
+     {"HKLM,\"SOFTWARE\\Vela\\Options\",\"Duplex\",0", "HKLM,\"SOFTWARE\\Vela\",\"Path\",0"},
+     {{kVela, "Path"}, {kGroups, ""}}, {"HKLM,\"SOFTWARE\\Vela\\Options\",\"Duplex\",0"}, {}},
+    {"another value beside a kept one goes", {"HKLM,\"SOFTWARE\\Vela\\Options\",\"Duplex\",0"},
+     {"HKLM,\"SOFTWARE\\Vela\\Options\",\"Other\",0", "HKLM,\"SOFTWARE\\Vela\\Options\",\"duplex\",0"},
+     {{kOptions, "Other"}, {kGroups, ""}}, {"HKLM,\"SOFTWARE\\Vela\\Options\",\"duplex\",0"}, {}},
+    {"an entry queued after the plan that names a kept key", {"HKLM,\"SOFTWARE\\Vela\\Cache\",\"\",0"},
+     {"HKLM,\"SOFTWARE\\Vela\\Cache\",\"\",1"}, {{kGroups, ""}}, {"HKLM,\"SOFTWARE\\Vela\\Cache\",\"\",1"},
+     {kCache, kCache + "\\Deep"}},
+    {"a class kept through HKCR keeps the machine's classes key", {"HKCR,\"VelaFile\",\"\",1"},
+     {"HKLM,\"SOFTWARE\\Classes\\VelaFile\",\"\",1"}, {{kGroups, ""}}, {"HKLM,\"SOFTWARE\\Classes\\VelaFile\",\"\",1"},
+     {"HKLM\\SOFTWARE\\Classes\\VelaFile"}},
+    {"a machine's class key kept keeps it under HKCR", {"HKLM,\"Software\\Classes\\VelaFile\\shell\",\"\",0"},
+     {"HKCR,\"VelaFile\",\"\",1"}, {{"HKCR\\VelaFile\\DefaultIcon", ""}, {kGroups, ""}}, {"HKCR,\"VelaFile\",\"\",1"},
+     {"HKCR\\VelaFile", "HKCR\\VelaFile\\shell"}},
+    {"the program-groups key holds a kept value", {"HKLM,\"SOFTWARE\\VANTORIS\\OEM7K\\ProgramGroups\",\"Vela\",0"},
+     {kVelaTree}, {{kVela, ""}}, {}, {kGroups}},
+};
+
+std::vector<std::string> ExpectedChanges(const std::string& before, const Case& c) {
+  std::vector<std::string> out;
+  for (const auto& [key, value] : c.gone) {
+    const std::vector<std::string> lines = value.empty() ? RegistryLines(before, key) : RegistryLines(before, key, &value);
+    EXPECT_FALSE(lines.empty()) << key << " was staged";
+    for (const std::string& l : lines) out.push_back("- " + l);
+  }
+  return Sorted(out);
+}
+
+std::vector<std::string> DeletionsAsked(const instrumented::Instruments& instruments) {
+  std::vector<std::string> out;
+  for (const instrumented::CallRecord& r : instruments.Log()) {
+    if (r.operation == Operation::kRegDeleteKey) out.push_back(r.subject);
+  }
+  return out;
+}
+
+void Arrange(sim::SimMachine& sim, CProfileDatabase& database, const Case& c) {
+  Stage(sim);
+  for (const char* e : c.keep) database.keepSet.registryKeys.Append(e);
+  for (const char* e : c.plan) database.removalPlan.registryKeys.Append(e);
+}
+
+TEST(RegistryEntries, NothingTheKeepSetNamesIsDeleted) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CleanupRun run(kNt);
+    Arrange(run.sim, run.database, c);
+    const std::string before = run.sim.Dump();
+    CleanupContext context = run.Context();
+    RemoveRegistryEntries(context);
+
+    EXPECT_EQ(Sorted(DiffDumps(before, run.sim.Dump())), ExpectedChanges(before, c));
+    std::vector<std::string> noted;
+    for (const LeftItem& item : run.database.leftByRule.items()) {
+      EXPECT_EQ(item.reason, leave_reason::kKeptByTheKeepSet) << item.item;
+      if (item.list == "registryKeys") noted.push_back(item.item);
+    }
+    EXPECT_EQ(noted, c.noted);
+    EXPECT_EQ(run.database.leftByRule.Contains("registry", kGroups),
+              std::find(c.neverTried.begin(), c.neverTried.end(), kGroups) != c.neverTried.end());
+    const std::vector<std::string> asked = DeletionsAsked(run.sim.instruments());
+    for (const std::string& key : c.neverTried) {
+      EXPECT_TRUE(std::none_of(asked.begin(), asked.end(), [&](const std::string& a) { return EqualsNoCase(a, key); }))
+          << "asked to delete " << key;
+    }
+    EXPECT_TRUE(run.sim.instruments().OpenHandles().empty());
+  }
+}
+
+// Whatever call fails, the kept keys and the keys above them are never asked
+// to go, and nothing changes that the full run does not change.
+TEST(RegistryEntries, FaultLoopKeepsTheKeptKeys) {
+  for (const Case* c : {&kCases[1], &kCases[3], &kCases[8]}) {
+    SCOPED_TRACE(c->name);
+    CleanupRun full(kNt);
+    Arrange(full.sim, full.database, *c);
+    const std::string fullBefore = full.sim.Dump();
+    const std::vector<std::string> fullChanges = ExpectedChanges(fullBefore, *c);
+
+    testing::FaultLoop loop;
+    loop.arrange = [](sim::SimMachine& sim) {
+      sim.system.SetVersion(kNt.platformId, kNt.major, kNt.minor);
+      Stage(sim);
+    };
+    loop.work = [c](Machine& machine) {
+      sim::SimMachine probe;
+      probe.system.SetVersion(kNt.platformId, kNt.major, kNt.minor);
+      CPlatformInfo platform(probe.machine().system);
+      CStringLoader loader(machine);
+      CProfileDatabase database;
+      for (const char* e : c->keep) database.keepSet.registryKeys.Append(e);
+      for (const char* e : c->plan) database.removalPlan.registryKeys.Append(e);
+      CleanupContext context{machine, platform, loader, database};
+      RemoveRegistryEntries(context);
+      return 0;
+    };
+    loop.allowedChanges = {"- registry "};
+    loop.check = [c, fullChanges](const testing::FaultRun& run) {
+      for (const std::string& change : run.changes) {
+        EXPECT_TRUE(std::find(fullChanges.begin(), fullChanges.end(), change) != fullChanges.end())
+            << "not a change of the full run: " << change << " " << run.Describe();
+      }
+      const std::vector<std::string> asked = DeletionsAsked(*run.instruments);
+      for (const std::string& key : c->neverTried) {
+        EXPECT_TRUE(std::none_of(asked.begin(), asked.end(), [&](const std::string& a) { return EqualsNoCase(a, key); }))
+            << "asked to delete " << key << " " << run.Describe();
+      }
+    };
+    testing::RunOnSimulatedMachine(loop);
+  }
+}
+
+}  // namespace kept_keys
+
 }  // namespace
 }  // namespace prunex::cleanup_tests

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
+#include "resources/string_ids.h"
 #include "tests/removal/removal_run.h"
 
 namespace prunex::removal_tests {
@@ -113,8 +115,21 @@ TEST(WholeRun, FaultLoopEveryRunReachesTheFinish) {
     const RemovalRunResult result = RunRemovalToEnd(machine, database, {page, parent, 1000});
     return result.finished && result.rowIndex == kRemovalRowCount ? 1 : 0;
   };
+  // The lines of the restart question, which the finish asks on any family
+  // when the spooler does not run again.
+  std::vector<std::string> questionLines;
+  {
+    std::istringstream text(testing::AnsiString(IDS_RESTART_QUESTION));
+    for (std::string line; std::getline(text, line);) questionLines.push_back("+ " + line);
+  }
   loop.check = [&](const testing::FaultRun& run) {
     EXPECT_EQ(run.result, 1) << "the run did not reach the finish";
+    // A failed call of the spooler's start, or of its status at the end,
+    // leaves it not seen running: the finish says so and offers the restart,
+    // which the simulated machine's default answer takes.
+    const bool spoolerNotSeen = run.Failed(Operation::kOpenSCManager) || run.FailedOn(Operation::kOpenService, "Spooler") ||
+                                run.FailedOn(Operation::kStartService, "Spooler") ||
+                                run.FailedOn(Operation::kQueryServiceStatus, "Spooler");
     for (const std::string& c : run.changes) {
       // What a failed call leaves behind, and only when that call failed: a
       // timer not killed, the spooler not started again, the colour folder
@@ -128,7 +143,11 @@ TEST(WholeRun, FaultLoopEveryRunReachesTheFinish) {
           (c == "+ file C:\\windows\\system32\\Color\\" &&
            (run.Failed(Operation::kCallGetColorDirectory) || run.Failed(Operation::kGetVersionEx))) ||
           (c.rfind("+ pending rename ", 0) == 0 && run.Failed(Operation::kDeleteFile) &&
-           (Contains(c, "\\VTR7KPCL.DLL -> (delete)") || Contains(c, "\\DISGAR32.EXE -> (delete)")));
+           (Contains(c, "\\VTR7KPCL.DLL -> (delete)") || Contains(c, "\\DISGAR32.EXE -> (delete)"))) ||
+          (spoolerNotSeen &&
+           (std::find(questionLines.begin(), questionLines.end(), c) != questionLines.end() ||
+            c == "+ system exit windows flags 0x2 reason 0x0" || c == "- system token privilege 19 held" ||
+            c == "+ system token privilege 19 held, enabled"));
       EXPECT_TRUE(leftByFault || Allowed(c, page)) << "a change the plan does not name: " << c;
     }
     // The main window is told unless posting itself was what failed.

@@ -264,6 +264,104 @@ TEST(ProfileLists, SubtractRemovesWhatTheOtherNamesInAnyCase) {
   EXPECT_TRUE(plan.files.empty());
 }
 
+// Entries that name one item in different words are one entry when the
+// keep set is taken away; entries that differ in what they name are not.
+TEST(ProfileLists, SubtractGoesByTheItemNotTheSpelling) {
+  using List = EntryList CUninstallProfile::*;
+  struct Case {
+    const char* name;
+    List list;
+    const char* kept;
+    const char* removed;
+    bool sameItem;
+  } cases[] = {
+      {"file: a value after =", &CUninstallProfile::files, "vtr7kui.dll=1", "VTR7KUI.DLL", true},
+      {"file: a folder part", &CUninstallProfile::files, "System32\\VTR7KUI.DLL", "VTR7KUI.DLL=2", true},
+      {"file: quotes and blanks", &CUninstallProfile::files, " \"VTR7KUI.DLL\" ", "VTR7KUI.DLL", true},
+      {"file: a name that only begins alike", &CUninstallProfile::files, "VTR7KUI.DL", "VTR7KUI.DLL", false},
+      {"file: a longer name", &CUninstallProfile::files, "VTR7KUI.DLL2", "VTR7KUI.DLL", false},
+      {"key: case, quotes, deltree", &CUninstallProfile::registryKeys, "hklm,software\\vantoris\\shared,\"\",0",
+       "HKLM,\"SOFTWARE\\VANTORIS\\Shared\",\"\",1", true},
+      {"key: the root in full", &CUninstallProfile::registryKeys, "HKEY_LOCAL_MACHINE,\"SOFTWARE\\VANTORIS\\Shared\",\"\"",
+       "HKLM,\"SOFTWARE\\VANTORIS\\Shared\",\"\",0", true},
+      {"key: separators at the ends and doubled", &CUninstallProfile::registryKeys,
+       "HKLM,\"\\SOFTWARE\\\\VANTORIS\\Shared\\\",\"\",0", "HKLM,\"SOFTWARE\\VANTORIS\\Shared\",\"\",0", true},
+      {"key: no value field is the key", &CUninstallProfile::registryKeys, "HKLM,\"SOFTWARE\\VANTORIS\\Shared\"",
+       "HKLM,\"SOFTWARE\\VANTORIS\\Shared\",\"\",1", true},
+      {"value: blanks around the name", &CUninstallProfile::registryKeys,
+       "HKCU,\"Software\\Vela\", \"LAYOUT\" ,0", "HKCU,\"Software\\Vela\",\"Layout\",0", true},
+      {"key: another root", &CUninstallProfile::registryKeys, "HKCU,\"SOFTWARE\\VANTORIS\\Shared\",\"\",0",
+       "HKLM,\"SOFTWARE\\VANTORIS\\Shared\",\"\",0", false},
+      {"key: a value of it is another item", &CUninstallProfile::registryKeys,
+       "HKLM,\"SOFTWARE\\VANTORIS\\Shared\",\"Path\",0", "HKLM,\"SOFTWARE\\VANTORIS\\Shared\",\"\",0", false},
+      {"key: a look-alike name", &CUninstallProfile::registryKeys, "HKLM,\"SOFTWARE\\VANTORIS\\Shared2\",\"\",0",
+       "HKLM,\"SOFTWARE\\VANTORIS\\Shared\",\"\",0", false},
+      {"INI: the file's folder, blanks, case", &CUninstallProfile::deleteIni, "C:\\WINDOWS\\WIN.INI, corvane ,settings",
+       "win.ini,Corvane,Settings", true},
+      {"INI: a fourth field", &CUninstallProfile::deleteIni, "win.ini,Corvane,Settings,x", "win.ini,Corvane,Settings",
+       true},
+      {"INI: a key that only begins alike", &CUninstallProfile::deleteIni, "win.ini,Corvane,Setting",
+       "win.ini,Corvane,Settings", false},
+      {"monitor: quotes and case", &CUninstallProfile::monitors, "\"corvane port monitor\"", "Corvane Port Monitor",
+       true},
+      {"monitor: a longer name", &CUninstallProfile::monitors, "Corvane Port Monitor 2", "Corvane Port Monitor", false},
+      {"service: blanks", &CUninstallProfile::services, "  corvanesvc ", "CorvaneSvc", true},
+      {"shortcut: fields unquoted, an empty last field", &CUninstallProfile::shortcuts, "Corvane, Manual,\"\"",
+       "\"Corvane\",\"Manual\"", true},
+      {"shortcut: the group alone is another item", &CUninstallProfile::shortcuts, "\"Corvane\"",
+       "\"Corvane\",\"Manual\"", false},
+      {"load/run: quotes", &CUninstallProfile::deleteLoadRun, "CorvaneTray,vtrtray.exe",
+       "\"CorvaneTray\",\"vtrtray.exe\"", true},
+      {"driver: case", &CUninstallProfile::drivers, "vantoris corvane pcl6", "VANTORIS Corvane PCL6", true},
+      {"driver: a longer name", &CUninstallProfile::drivers, "VANTORIS Corvane PCL6 Fleet", "VANTORIS Corvane PCL6",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CUninstallProfile plan, keep;
+    (plan.*c.list).Append(c.removed);
+    (plan.*c.list).Append("zz unrelated entry");
+    (keep.*c.list).Append(c.kept);
+    EXPECT_EQ(ItemKey(c.list, c.kept) == ItemKey(c.list, c.removed), c.sameItem);
+    const CUninstallProfile subtracted = SubtractedProfile(plan, keep);
+    SubtractProfile(plan, keep);
+    const Strings expected = c.sameItem ? Strings{"zz unrelated entry"} : Strings{c.removed, "zz unrelated entry"};
+    EXPECT_EQ(Texts(plan.*c.list), expected);
+    EXPECT_EQ(Texts(subtracted.*c.list), expected);
+  }
+}
+
+// A printer that stays holds back what its profile names in its own words.
+TEST(Database, KeptPrintersProtectWhatTheyNameInOtherWords) {
+  CProfileDatabase db;
+  CUninstallProfile pcl, ps;
+  pcl.name = "VANTORIS Corvane PCL6";
+  pcl.drivers.Append("VANTORIS Corvane PCL6");
+  for (const char* f : {"VTR7KPCL.DLL", "VTRSHARE.DLL"}) pcl.files.Append(f);
+  pcl.registryKeys.Append("HKLM,\"SOFTWARE\\VANTORIS\\Shared\",\"\",1");
+  pcl.monitors.Append("Corvane Port Monitor");
+  ps.name = "VANTORIS Corvane PS";
+  ps.drivers.Append("VANTORIS Corvane PS");
+  ps.files.Append("system32\\vtrshare.dll=1");
+  ps.registryKeys.Append("HKEY_LOCAL_MACHINE,software\\vantoris\\shared,\"\",0");
+  ps.monitors.Append("\"corvane port monitor\"");
+  db.profiles = {pcl, ps};
+  db.PrepareCompletePlan(false);
+  db.printers = {Printer("Office", "VANTORIS Corvane PCL6", 0), Printer("Front Desk", "VANTORIS Corvane PS", 1)};
+  ASSERT_TRUE(db.BuildRemovalPlan());
+  EXPECT_EQ(Texts(db.removalPlan.files), (Strings{"VTR7KPCL.DLL"}));
+  EXPECT_TRUE(db.removalPlan.registryKeys.empty());
+  EXPECT_TRUE(db.removalPlan.monitors.empty());
+  EXPECT_EQ(Texts(db.removalPlan.drivers), (Strings{"VANTORIS Corvane PCL6"}));
+
+  // With the PS printer going too, everything goes.
+  db.printers.back().keepInstalled = 0;
+  ASSERT_TRUE(db.BuildRemovalPlan());
+  EXPECT_TRUE(db.removalPlan.files.Contains("VTRSHARE.DLL"));
+  EXPECT_TRUE(db.removalPlan.registryKeys.Contains("HKLM,\"SOFTWARE\\VANTORIS\\Shared\",\"\",1"));
+  EXPECT_TRUE(db.removalPlan.monitors.Contains("Corvane Port Monitor"));
+}
+
 TEST(ProfileLists, AddRegistryEntryForms) {
   std::string longKey(250, 'K');
   struct Case {
