@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "foundation/deferred_deletion.h"
 #include "foundation/path_record.h"
+#include "printing/oem_inf.h"
 
 namespace prunex {
 
@@ -52,7 +53,19 @@ bool BeginsWith(const std::string& line, const char* match) {
   return text.size() >= n && text.compare(0, n, match) == 0;
 }
 
-void RemoveOemInfFiles(Machine& machine, const CProfileDatabase& database) {
+// Why an INF file that the scripts' line matches stays (null: it may go):
+// a driver it names is still installed, or the driver step could not tell
+// which drivers are.
+const char* WhyInfStays(const CProfileDatabase& database, const std::string& bytes) {
+  if (!database.driversStillInstalledKnown) return leave_reason::kInstalledDriversUnknown;
+  const OemInfText inf(bytes);
+  for (const std::string& driver : database.driversStillInstalled) {
+    if (inf.NamesDriver(driver)) return leave_reason::kNamesAnInstalledDriver;
+  }
+  return nullptr;
+}
+
+void RemoveOemInfFiles(Machine& machine, CProfileDatabase& database) {
   std::string windows;
   if (machine.files.GetWindowsDirectory(kBufferSize, &windows) != kErrSuccess || windows.empty()) return;
   const std::string infFolder = windows + "\\inf\\";
@@ -87,7 +100,7 @@ void ReadOemPaths(Machine& machine, CProfileDatabase& database) {
   paths.Sort();
 }
 
-void CheckOemInf(Machine& machine, const CProfileDatabase& database, const FindData& file, const char* folder) {
+void CheckOemInf(Machine& machine, CProfileDatabase& database, const FindData& file, const char* folder) {
   if (database.oemInfMatchLineNumber <= 0 || database.oemInfMatchLineString.empty()) return;
   std::string path = folder ? folder : "";
   path += file.name;
@@ -97,6 +110,10 @@ void CheckOemInf(Machine& machine, const CProfileDatabase& database, const FindD
   std::string line;
   if (!TextLine(bytes, database.oemInfMatchLineNumber, &line)) return;
   if (!BeginsWith(line, database.oemInfMatchLineString.c_str())) return;
+  if (const char* why = WhyInfStays(database, bytes)) {
+    database.leftByRule.Leave("OEM INF files", path, why);
+    return;
+  }
 
   const uint32_t attributes = file.attributes & ~kClearedAttributes;
   machine.files.SetFileAttributes(path, attributes);

@@ -26,8 +26,12 @@ void ReadOemPaths(platform::Machine& machine, CProfileDatabase& database);
 // counts), and with it its precompiled companion (".PNF") when there is one.
 // Read-only, hidden and system bits are cleared first; nothing is retried or
 // scheduled. A line number of 0 or less, or an empty match text, matches
-// nothing: an empty text would take every vendor's INF files.
-void CheckOemInf(platform::Machine& machine, const CProfileDatabase& database, const platform::FindData& file,
+// nothing: an empty text would take every vendor's INF files. A matching
+// file that names a driver still installed (`driversStillInstalled`, see
+// `OemInfText::NamesDriver`), or any matching file when the driver step
+// could not tell which drivers are installed, stays and is noted in
+// `leftByRule` under "OEM INF files".
+void CheckOemInf(platform::Machine& machine, CProfileDatabase& database, const platform::FindData& file,
                  const char* folder);
 
 // The end of the file step, after the named files. With no printer of the

@@ -19,6 +19,17 @@ struct DriverInfo2 {
   friend bool operator==(const DriverInfo2&, const DriverInfo2&) = default;
 };
 
+// A driver as level 3 describes it: level 2 and the other files it uses.
+// The spooler gives the dependent files as one multi-string; here they are
+// its texts in order.
+struct DriverInfo3 : DriverInfo2 {
+  std::string helpFile;
+  std::vector<std::string> dependentFiles;
+  std::string monitorName;
+  std::string defaultDataType;
+  friend bool operator==(const DriverInfo3&, const DriverInfo3&) = default;
+};
+
 class IPrinterDrivers {
  public:
   virtual ~IPrinterDrivers() = default;
@@ -28,6 +39,10 @@ class IPrinterDrivers {
   // environment the spooler does not know.
   virtual WinError EnumPrinterDrivers(const std::string* environment, uint32_t bufferSize,
                                       std::vector<DriverInfo2>* drivers, uint32_t* needed) = 0;
+  // The same list at level 3, which alone names a driver's help and
+  // dependent files.
+  virtual WinError EnumPrinterDriversLevel3(const std::string* environment, uint32_t bufferSize,
+                                            std::vector<DriverInfo3>* drivers, uint32_t* needed) = 0;
   // The driver of an open printer, level 2.
   virtual WinError GetPrinterDriver(PrinterHandle printer, uint32_t bufferSize, DriverInfo2* driver,
                                     uint32_t* needed) = 0;

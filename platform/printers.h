@@ -92,6 +92,7 @@ inline constexpr uint32_t kPrinterInfo4 = 24;
 inline constexpr uint32_t kPrinterInfo5 = 32;
 inline constexpr uint32_t kJobInfo1 = 96;
 inline constexpr uint32_t kDriverInfo2 = 48;
+inline constexpr uint32_t kDriverInfo3 = 80;
 inline uint32_t Text(const std::string& s) { return s.empty() ? 0 : static_cast<uint32_t>(s.size() + 1); }
 }  // namespace spooler_layout
 

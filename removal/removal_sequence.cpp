@@ -303,7 +303,7 @@ void RemovalSequence::RemovePrinters() {
 
 void RemovalSequence::RemoveDrivers() {
   DriverRemovalContext context{machine_, platform_, database_};
-  for (const char* environment : kEnvironments) RemovePrinterDrivers(context, environment);
+  RemovePrinterDrivers(context);
 }
 
 void RemovalSequence::RemoveMonitorsAndHooks() {

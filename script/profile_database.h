@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "common/fixed_text.h"
@@ -77,6 +78,12 @@ class CProfileDatabase {
   // (driver, data, config, help and dependent files, full paths as the
   // spooler gives them), each with the reason the file step leaves it.
   LeftItems driverFilesThatStay;
+  // The drivers still installed in any environment once the driver step is
+  // done, by name as the spooler lists them, for the steps that run after
+  // the spooler has stopped. Known only when every environment could be
+  // listed; until then every driver must be taken to stay.
+  std::vector<std::string> driversStillInstalled;
+  bool driversStillInstalledKnown = false;
 
  private:
   const CUninstallProfile* FindByName(const char* name) const;

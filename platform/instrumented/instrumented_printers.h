@@ -82,6 +82,11 @@ class InstrumentedPrinterDrivers : public IPrinterDrivers, Forwarding {
     return Coded(Operation::kEnumPrinterDrivers, Environment(environment),
                  [&] { return inner_.EnumPrinterDrivers(environment, bufferSize, drivers, needed); });
   }
+  WinError EnumPrinterDriversLevel3(const std::string* environment, uint32_t bufferSize,
+                                    std::vector<DriverInfo3>* drivers, uint32_t* needed) override {
+    return Coded(Operation::kEnumPrinterDriversLevel3, Environment(environment),
+                 [&] { return inner_.EnumPrinterDriversLevel3(environment, bufferSize, drivers, needed); });
+  }
   WinError GetPrinterDriver(PrinterHandle printer, uint32_t bufferSize, DriverInfo2* driver,
                             uint32_t* needed) override {
     return Coded(Operation::kGetPrinterDriver, Hex(printer.value),

@@ -119,6 +119,7 @@ enum : uint32_t {
 
 #define PRUNEX_PRINTER_DRIVERS_OPERATIONS(X) \
   X(EnumPrinterDrivers, kFallible)           \
+  X(EnumPrinterDriversLevel3, kFallible)     \
   X(GetPrinterDriver, kFallible)             \
   X(DeletePrinterDriver, kFallible | kChangesState)
 

@@ -64,6 +64,16 @@ uint32_t SizeOf(const DriverInfo2& d) {
          layout::Text(d.dataFile) + layout::Text(d.configFile);
 }
 
+// The dependent files as the spooler packs them: each text with its NUL,
+// and one more NUL closing a list that is not empty.
+uint32_t SizeOf(const DriverInfo3& d) {
+  uint32_t size = SizeOf(static_cast<const DriverInfo2&>(d)) - layout::kDriverInfo2 + layout::kDriverInfo3 +
+                  layout::Text(d.helpFile) + layout::Text(d.monitorName) + layout::Text(d.defaultDataType);
+  for (const std::string& file : d.dependentFiles) size += static_cast<uint32_t>(file.size() + 1);
+  if (!d.dependentFiles.empty()) ++size;
+  return size;
+}
+
 }  // namespace
 
 SimPrinters::SimPrinters(const SimServices& services) : services_(services) {
@@ -78,8 +88,16 @@ std::string SimPrinters::Environment(const std::string* environment) const {
 }
 
 void SimPrinters::AddDriver(const DriverInfo2& driver) {
-  DriverInfo2 d = driver;
+  DriverInfo3 d;
+  static_cast<DriverInfo2&>(d) = driver;
+  AddDriver(d);
+}
+
+void SimPrinters::AddDriver(const DriverInfo3& driver) {
+  DriverInfo3 d = driver;
   if (d.environment.empty()) d.environment = running_;
+  // A multi-string cannot hold an empty text: it would end the list there.
+  std::erase_if(d.dependentFiles, [](const std::string& file) { return file.empty(); });
   drivers_[NameKey(d.environment)][NameKey(d.name)] = d;
 }
 
@@ -189,8 +207,8 @@ std::vector<SimPrinters::PrinterEntry> SimPrinters::Entries() const {
   return out;
 }
 
-std::vector<DriverInfo2> SimPrinters::Drivers() const {
-  std::vector<DriverInfo2> out;
+std::vector<DriverInfo3> SimPrinters::Drivers() const {
+  std::vector<DriverInfo3> out;
   for (const auto& [env, list] : drivers_) {
     for (const auto& [key, d] : list) out.push_back(d);
   }
@@ -383,10 +401,28 @@ WinError SimPrinters::EnumPrinterDrivers(const std::string* environment, uint32_
   if (env.empty()) return kErrInvalidEnvironment;
   const auto& installed = drivers_.at(env);
   uint32_t size = 0;
-  for (const auto& [key, d] : installed) size += SizeOf(d);
+  for (const auto& [key, d] : installed) size += SizeOf(static_cast<const DriverInfo2&>(d));
   *needed = size;
   if (bufferSize < size) return kErrInsufficientBuffer;
   std::vector<DriverInfo2> list;
+  list.reserve(installed.size());
+  for (const auto& [key, d] : installed) list.push_back(static_cast<const DriverInfo2&>(d));
+  *drivers = std::move(list);
+  return kErrSuccess;
+}
+
+WinError SimPrinters::EnumPrinterDriversLevel3(const std::string* environment, uint32_t bufferSize,
+                                               std::vector<DriverInfo3>* drivers, uint32_t* needed) {
+  *needed = 0;
+  if (!Running()) return kErrRpcServerUnavailable;
+  std::string env = Environment(environment);
+  if (env.empty()) return kErrInvalidEnvironment;
+  const auto& installed = drivers_.at(env);
+  uint32_t size = 0;
+  for (const auto& [key, d] : installed) size += SizeOf(d);
+  *needed = size;
+  if (bufferSize < size) return kErrInsufficientBuffer;
+  std::vector<DriverInfo3> list;
   list.reserve(installed.size());
   for (const auto& [key, d] : installed) list.push_back(d);
   *drivers = std::move(list);
@@ -402,7 +438,7 @@ WinError SimPrinters::GetPrinterDriver(PrinterHandle printer, uint32_t bufferSiz
   const auto& list = drivers_.at(NameKey(running_));
   auto it = list.find(NameKey(p->info.driverName));
   if (it == list.end()) return kErrUnknownPrinterDriver;
-  *needed = SizeOf(it->second);
+  *needed = SizeOf(static_cast<const DriverInfo2&>(it->second));
   if (bufferSize < *needed) return kErrInsufficientBuffer;
   *driver = it->second;
   return kErrSuccess;

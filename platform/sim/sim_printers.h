@@ -22,6 +22,7 @@ class SimPrinters : public IPrinters, public IPrinterDrivers {
   // the spooler knows are "Windows NT x86" and "Windows 4.0".
   void SetRunningEnvironment(const std::string& environment) { running_ = environment; }
   void AddDriver(const DriverInfo2& driver);  // an empty environment: the running one
+  void AddDriver(const DriverInfo3& driver);  // with the files only level 3 lists
   // A local printer; `info.printerName` names it. Its driver need not exist.
   void AddPrinter(const PrinterInfo2& info);
   // This user's connection to `\\server\share`.
@@ -52,7 +53,7 @@ class SimPrinters : public IPrinters, public IPrinterDrivers {
     std::vector<JobInfo1> jobs;
   };
   std::vector<PrinterEntry> Entries() const;
-  std::vector<DriverInfo2> Drivers() const;  // every environment
+  std::vector<DriverInfo3> Drivers() const;  // every environment
   const std::string& RunningEnvironment() const { return running_; }
   // Printers, their data and jobs, and the drivers, one line each.
   std::string Dump() const;
@@ -75,6 +76,8 @@ class SimPrinters : public IPrinters, public IPrinterDrivers {
   // --- IPrinterDrivers ---
   WinError EnumPrinterDrivers(const std::string* environment, uint32_t bufferSize, std::vector<DriverInfo2>* drivers,
                               uint32_t* needed) override;
+  WinError EnumPrinterDriversLevel3(const std::string* environment, uint32_t bufferSize,
+                                    std::vector<DriverInfo3>* drivers, uint32_t* needed) override;
   WinError GetPrinterDriver(PrinterHandle printer, uint32_t bufferSize, DriverInfo2* driver,
                             uint32_t* needed) override;
   WinError DeletePrinterDriver(const std::string* environment, const std::string& name) override;
@@ -115,7 +118,7 @@ class SimPrinters : public IPrinters, public IPrinterDrivers {
   const SimServices& services_;
   std::string running_ = "Windows x64";
   std::map<std::string, Entry> printers_;                        // by name key, in listing order
-  std::map<std::string, std::map<std::string, DriverInfo2>> drivers_;  // environment -> name key -> driver
+  std::map<std::string, std::map<std::string, DriverInfo3>> drivers_;  // environment -> name key -> driver
   std::map<uintptr_t, Open> handles_;
   std::map<std::string, int> driverUse_;  // driver name key -> local printers using it
   std::map<std::string, int> processorUse_;  // print processor name key -> local printers using it

@@ -91,6 +91,33 @@ DriverInfo2 FromDriver(const DRIVER_INFO_2A& d) {
   return out;
 }
 
+// The dependent files come as one multi-string: texts ended by a NUL each,
+// the list by one more.
+std::vector<std::string> MultiString(const char* s) {
+  std::vector<std::string> out;
+  if (!s) return out;
+  while (*s) {
+    out.emplace_back(s);
+    s += out.back().size() + 1;
+  }
+  return out;
+}
+
+DriverInfo3 FromDriver3(const DRIVER_INFO_3A& d) {
+  DriverInfo3 out;
+  out.version = d.cVersion;
+  out.name = Text(d.pName);
+  out.environment = Text(d.pEnvironment);
+  out.driverPath = Text(d.pDriverPath);
+  out.dataFile = Text(d.pDataFile);
+  out.configFile = Text(d.pConfigFile);
+  out.helpFile = Text(d.pHelpFile);
+  out.dependentFiles = MultiString(d.pDependentFiles);
+  out.monitorName = Text(d.pMonitorName);
+  out.defaultDataType = Text(d.pDefaultDataType);
+  return out;
+}
+
 // The buffer the caller offered, at least one byte so that its address is
 // real even for a size query; false when that much memory is not to be had.
 bool Allocate(uint32_t size, std::vector<BYTE>* buffer) {
@@ -236,6 +263,23 @@ WinError Win32Printers::EnumPrinterDrivers(const std::string* environment, uint3
   std::vector<DriverInfo2> list;
   const auto* entries = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data());
   for (DWORD i = 0; i < returned; ++i) list.push_back(FromDriver(entries[i]));
+  *drivers = std::move(list);
+  return kErrSuccess;
+}
+
+WinError Win32Printers::EnumPrinterDriversLevel3(const std::string* environment, uint32_t bufferSize,
+                                                 std::vector<DriverInfo3>* drivers, uint32_t* needed) {
+  std::vector<BYTE> buffer;
+  if (!Allocate(bufferSize, &buffer)) return kErrNotEnoughMemory;
+  DWORD need = 0;
+  DWORD returned = 0;
+  const BOOL ok = ::EnumPrinterDriversA(nullptr, Env(environment), 3, bufferSize ? buffer.data() : nullptr,
+                                        bufferSize, &need, &returned);
+  *needed = need;
+  if (!ok) return LastError();
+  std::vector<DriverInfo3> list;
+  const auto* entries = reinterpret_cast<const DRIVER_INFO_3A*>(buffer.data());
+  for (DWORD i = 0; i < returned; ++i) list.push_back(FromDriver3(entries[i]));
   *drivers = std::move(list);
   return kErrSuccess;
 }

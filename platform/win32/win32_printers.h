@@ -24,6 +24,8 @@ class Win32Printers : public IPrinters, public IPrinterDrivers {
 
   WinError EnumPrinterDrivers(const std::string* environment, uint32_t bufferSize, std::vector<DriverInfo2>* drivers,
                               uint32_t* needed) override;
+  WinError EnumPrinterDriversLevel3(const std::string* environment, uint32_t bufferSize,
+                                    std::vector<DriverInfo3>* drivers, uint32_t* needed) override;
   WinError GetPrinterDriver(PrinterHandle printer, uint32_t bufferSize, DriverInfo2* driver,
                             uint32_t* needed) override;
   WinError DeletePrinterDriver(const std::string* environment, const std::string& name) override;

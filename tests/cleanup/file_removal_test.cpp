@@ -410,6 +410,7 @@ TEST(FileRemoval, FaultLoop) {
     database.removeOemInf = 1;
     database.oemInfMatchLineNumber = 2;
     database.oemInfMatchLineString = "Corvane";
+    database.driversStillInstalledKnown = true;  // as the driver step leaves it: no driver installed
     FileRemovalContext context{machine, platform, database, folders};
     RemoveFiles(context);
     return database.rebootNeeded;

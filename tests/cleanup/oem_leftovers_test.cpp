@@ -155,6 +155,7 @@ TEST(OemInfFiles, OnlyFilesWithTheTextOnTheLineGoWithTheirCompanions) {
     CPlatformInfo platform(sim.machine().system);
     FileSearchFolders folders;
     CProfileDatabase database;
+    database.driversStillInstalledKnown = true;
     database.keptPrinterCount = 1;
     database.removeOemInf = c.removeOemInf;
     database.oemInfMatchLineNumber = c.line;
@@ -180,6 +181,7 @@ TEST(OemInfFiles, CheckOemInfDeletesWithTheAttributesOfTheFindRecord) {
   InstrumentedSim sim;
   StageInfFolder(sim);
   CProfileDatabase database;
+  database.driversStillInstalledKnown = true;
   database.oemInfMatchLineNumber = 2;
   database.oemInfMatchLineString = "Corvane";
   // The find record says read-only: the file's own attributes are not asked.
@@ -195,6 +197,75 @@ TEST(OemInfFiles, CheckOemInfDeletesWithTheAttributesOfTheFindRecord) {
   expected.push_back("+ file " + kInf + "oem1.PNF 3 bytes held open by another program, sharing 0");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(changes, expected);
+}
+
+// The line says the file is the family's; the drivers still installed say
+// whether some printer still needs it. The files all carry the scripts'
+// line: one of a driver that is gone (whose name a driver that stays begins
+// with), one of a family driver a staying printer keeps (once more in other
+// letters), one naming another maker's driver in its model list.
+TEST(OemInfFiles, AFileNamingADriverStillInstalledStaysWhateverItsLine) {
+  const std::string head = "[Version]\r\n; Corvane 7K\r\nSignature=\"$Windows NT$\"\r\n";
+  auto stage = [&](SimMachine& sim) {
+    sim.files.AddFile(kInf + "oem1.inf", head + "[Strings]\r\nPrinterName1=\"Corvane PCL6\"\r\n");
+    sim.files.AddFile(kInf + "oem1.PNF", "PNF");
+    sim.files.AddFile(kInf + "oem2.inf", head + "[Strings]\r\nPrinterName1=\"Corvane PS\"\r\n");
+    sim.files.AddFile(kInf + "oem2.PNF", "PNF");
+    sim.files.AddFile(kInf + "oem3.inf", head + "[Strings]\r\nPrinterName1=\"corvane ps\"\r\n");
+    sim.files.AddFile(kInf + "oem4.inf", head + "[Models]\r\n\"Osterby Mono 400\" = OSTMONO.GPD\r\n");
+  };
+  const std::vector<std::string> installed = {"Corvane PS", "Osterby Mono 400", "Corvane PCL6 Fleet"};
+  // Named by the path the check built, from the Windows folder.
+  auto note = [](const char* file, const char* why) {
+    return std::string("OEM INF files: C:\\windows\\inf\\") + file + ": " + why;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> installed;
+    bool known;
+    std::vector<std::string> gone;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"with no driver left every matching file goes", {}, true,
+       {"oem1.inf", "oem1.PNF", "oem2.inf", "oem2.PNF", "oem3.inf", "oem4.inf"}, {}},
+      {"the drivers that stay keep the files that name them", installed, true, {"oem1.inf", "oem1.PNF"},
+       {note("oem2.inf", leave_reason::kNamesAnInstalledDriver), note("oem3.inf", leave_reason::kNamesAnInstalledDriver),
+        note("oem4.inf", leave_reason::kNamesAnInstalledDriver)}},
+      {"when the driver step could not tell, every matching file stays", {}, false, {},
+       {note("oem1.inf", leave_reason::kInstalledDriversUnknown), note("oem2.inf", leave_reason::kInstalledDriversUnknown),
+        note("oem3.inf", leave_reason::kInstalledDriversUnknown), note("oem4.inf", leave_reason::kInstalledDriversUnknown)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstrumentedSim sim;
+    StageInfFolder(sim);
+    stage(sim);
+    CPlatformInfo platform(sim.machine().system);
+    FileSearchFolders folders;
+    CProfileDatabase database;
+    database.keptPrinterCount = 1;
+    database.removeOemInf = 1;
+    database.oemInfMatchLineNumber = 2;
+    database.oemInfMatchLineString = "; Corvane 7K";
+    database.driversStillInstalled = c.installed;
+    database.driversStillInstalledKnown = c.known;
+    const std::string before = sim.Dump();
+    FileRemovalContext context{sim.machine(), platform, database, folders};
+    RemoveFiles(context);
+    std::vector<std::string> expected;
+    for (const std::string& name : c.gone) {
+      const std::vector<std::string> lines = DumpLinesOf(before, kInf + name);
+      EXPECT_FALSE(lines.empty()) << name;
+      expected.insert(expected.end(), lines.begin(), lines.end());
+    }
+    std::vector<std::string> changes = testing::DiffDumps(before, sim.Dump());
+    std::sort(changes.begin(), changes.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(changes, expected);
+    std::vector<std::string> left;
+    for (const LeftItem& i : database.leftByRule.items()) left.push_back(i.list + ": " + i.item + ": " + i.reason);
+    EXPECT_EQ(left, c.left);
+  }
 }
 
 }  // namespace

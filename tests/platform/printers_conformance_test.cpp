@@ -130,6 +130,43 @@ TEST_F(Printers, DriversAreListedPerEnvironment) {
   EXPECT_EQ(printers().ClosePrinter(h), kErrSuccess);
 }
 
+// Level 3 is what tells which files a driver that stays still uses: it
+// must list the drivers level 2 lists, with the same fields, and add the
+// help file and the dependent files (the spooler puts its driver folder in
+// front of each name).
+TEST_F(Printers, LevelThreeListsLevelTwosDriversWithTheirHelpAndDependentFiles) {
+  const std::string withFiles = driver_ + " Files";
+  world_->AddDriverWithFiles(withFiles, "prxhelp.hlp", {"prxdep1.dll", "PRXDEP2.INI"});
+  IPrinterDrivers& drivers = m().drivers;
+  std::vector<DriverInfo2> two;
+  std::vector<DriverInfo3> three;
+  uint32_t needed2 = 0;
+  uint32_t needed3 = 0;
+  drivers.EnumPrinterDrivers(nullptr, 0, &two, &needed2);
+  ASSERT_EQ(drivers.EnumPrinterDrivers(nullptr, needed2, &two, &needed2), kErrSuccess);
+  ASSERT_EQ(drivers.EnumPrinterDriversLevel3(nullptr, 0, &three, &needed3), kErrInsufficientBuffer);
+  EXPECT_GT(needed3, needed2) << "a level-3 record is larger and names more";
+  uint32_t again = 0;
+  EXPECT_EQ(drivers.EnumPrinterDriversLevel3(nullptr, needed3 - 1, &three, &again), kErrInsufficientBuffer);
+  EXPECT_EQ(again, needed3);
+  ASSERT_EQ(drivers.EnumPrinterDriversLevel3(nullptr, needed3, &three, &again), kErrSuccess);
+
+  ASSERT_EQ(three.size(), two.size());
+  for (size_t i = 0; i < two.size(); ++i) {
+    EXPECT_EQ(static_cast<const DriverInfo2&>(three[i]), two[i]) << two[i].name;
+  }
+  auto fileName = [](const std::string& path) { return path.substr(path.find_last_of('\\') + 1); };
+  auto it = std::find_if(three.begin(), three.end(), [&](const DriverInfo3& d) { return d.name == withFiles; });
+  ASSERT_NE(it, three.end());
+  EXPECT_EQ(Lower(fileName(it->helpFile)), "prxhelp.hlp") << it->helpFile;
+  ASSERT_EQ(it->dependentFiles.size(), 2u);
+  EXPECT_EQ(Lower(fileName(it->dependentFiles[0])), "prxdep1.dll") << it->dependentFiles[0];
+  EXPECT_EQ(Lower(fileName(it->dependentFiles[1])), "prxdep2.ini") << it->dependentFiles[1];
+
+  const std::string unknown = "Windows 3.11";
+  EXPECT_EQ(drivers.EnumPrinterDriversLevel3(&unknown, 0, &three, &needed3), kErrInvalidEnvironment);
+}
+
 TEST_F(Printers, ADriverInUseStaysUntilItsPrinterIsGone) {
   IPrinterDrivers& drivers = m().drivers;
   const WinError inUse = drivers.DeletePrinterDriver(nullptr, driver_);

@@ -79,6 +79,10 @@ class PlatformWorld {
   virtual void AddDriver(const std::string& name) = 0;
   // The same driver in a named environment ("Windows NT x86", "Windows 4.0").
   virtual void AddDriverIn(const std::string& environment, const std::string& name) = 0;
+  // A driver of the running environment that also names a help file and
+  // dependent files (file names, no folder).
+  virtual void AddDriverWithFiles(const std::string& name, const std::string& helpFile,
+                                  const std::vector<std::string>& dependentFiles) = 0;
   virtual void AddPrinter(const std::string& name, const std::string& driver) = 0;
   virtual void SetPrinterData(const std::string& printer, const std::string& valueName, const std::string& text) = 0;
 

@@ -107,6 +107,14 @@ class SimWorld : public PlatformWorld {
   void AddDriverIn(const std::string& environment, const std::string& name) override {
     sim_.printers.AddDriver(DriverInfo2{3, name, environment, "wineps.drv", "generic.ppd", "wineps.drv"});
   }
+  void AddDriverWithFiles(const std::string& name, const std::string& helpFile,
+                          const std::vector<std::string>& dependentFiles) override {
+    DriverInfo3 d;
+    static_cast<DriverInfo2&>(d) = DriverInfo2{3, name, "", "wineps.drv", "generic.ppd", "wineps.drv"};
+    d.helpFile = helpFile;
+    d.dependentFiles = dependentFiles;
+    sim_.printers.AddDriver(d);
+  }
   void AddPrinter(const std::string& name, const std::string& driver) override {
     PrinterInfo2 info;
     info.printerName = name;

@@ -179,6 +179,21 @@ class Win32World : public PlatformWorld {
     d.pConfigFile = const_cast<LPSTR>("wineps.drv");
     if (::AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&d))) drivers_.emplace_back(environment, name);
   }
+  void AddDriverWithFiles(const std::string& name, const std::string& helpFile,
+                          const std::vector<std::string>& dependentFiles) override {
+    std::string dependents;
+    for (const std::string& file : dependentFiles) dependents += file + '\0';
+    dependents += '\0';
+    DRIVER_INFO_3A d{};
+    d.cVersion = 3;
+    d.pName = const_cast<LPSTR>(name.c_str());
+    d.pDriverPath = const_cast<LPSTR>("wineps.drv");
+    d.pDataFile = const_cast<LPSTR>("generic.ppd");
+    d.pConfigFile = const_cast<LPSTR>("wineps.drv");
+    d.pHelpFile = const_cast<LPSTR>(helpFile.c_str());
+    d.pDependentFiles = dependents.data();
+    if (::AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&d))) drivers_.emplace_back("", name);
+  }
   void AddPrinter(const std::string& name, const std::string& driver) override {
     PRINTER_INFO_2A p{};
     p.pPrinterName = const_cast<LPSTR>(name.c_str());

@@ -79,7 +79,7 @@ class RealDriverRemoval : public ::testing::Test {
     CPlatformInfo platform(machine().system);
     ASSERT_EQ(platform.GetPlatformFamily(), PF_WINNT);
     DriverRemovalContext context{machine(), platform, database_};
-    for (const char* env : kEnvironments) RemovePrinterDrivers(context, env);
+    RemovePrinterDrivers(context);
   }
 
   std::unique_ptr<platform::conformance::PlatformWorld> world_;
@@ -99,8 +99,10 @@ TEST_F(RealDriverRemoval, TheRemovedPrintersDriverGoesAndTheSharedOneStays) {
   ASSERT_EQ(machine().printers.OpenPrinter(stays_, kPrinterRead, &printer), kErrSuccess);
   EXPECT_EQ(machine().printers.ClosePrinter(printer), kErrSuccess);
 
+  // The running environment's keys carry its own name: those of "Windows
+  // NT x86" belong to the driver of that environment.
   std::vector<std::string> expected;
-  for (const char* env : {kEnvironmentNtX86, kEnvironmentNtX86, kEnvironmentWin40}) {
+  for (const char* env : {"Windows x64", kEnvironmentNtX86, kEnvironmentWin40}) {
     for (int v = 0; v < 4; ++v) {
       expected.push_back(std::string("HKLM,\"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\") + env +
                          "\\Drivers\\Version-" + std::to_string(v) + "\\" + gone_ + "\",\"\",0");

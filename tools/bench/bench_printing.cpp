@@ -179,9 +179,7 @@ void BM_RemovePrinterDrivers(benchmark::State& state) {
     CPlatformInfo platform(sim->machine().system);
     DriverRemovalContext context{sim->machine(), platform, database};
     state.ResumeTiming();
-    RemovePrinterDrivers(context, nullptr);
-    RemovePrinterDrivers(context, kEnvironmentNtX86);
-    RemovePrinterDrivers(context, kEnvironmentWin40);
+    RemovePrinterDrivers(context);
     state.PauseTiming();
     deleted = static_cast<int64_t>(database.removalPlan.registryKeys.size()) / 4;
     sim.reset();

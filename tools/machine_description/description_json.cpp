@@ -466,15 +466,27 @@ class Reader {
         if (d.type == Type::kString) {
           if (!Name(d, place, &driver.name)) return false;
         } else {
-          if (!Object(d, place, {"name", "version", "driverPath", "dataFile", "configFile"})) return false;
+          if (!Object(d, place, {"name", "version", "driverPath", "dataFile", "configFile", "helpFile", "dependentFiles"})) {
+            return false;
+          }
           const JsonValue* name = d.Find("name");
           if (!name) return Fail(d, place, "a driver needs a \"name\"");
           if (!Name(*name, Child(place, "name"), &driver.name)) return false;
           if (const JsonValue* n = d.Find("version"); n && !Number(*n, Child(place, "version"), &driver.version)) return false;
           for (auto [key, field] : {std::pair{"driverPath", &DriverDescription::driverPath},
                                     {"dataFile", &DriverDescription::dataFile},
-                                    {"configFile", &DriverDescription::configFile}}) {
+                                    {"configFile", &DriverDescription::configFile},
+                                    {"helpFile", &DriverDescription::helpFile}}) {
             if (const JsonValue* t = d.Find(key); t && !Text(*t, Child(place, key), &(driver.*field))) return false;
+          }
+          if (const JsonValue* files = d.Find("dependentFiles")) {
+            const std::string filesAt = Child(place, "dependentFiles");
+            if (files->type != Type::kArray) return Fail(*files, filesAt, "expected an array of file names");
+            for (size_t j = 0; j < files->items.size(); ++j) {
+              std::string file;
+              if (!Name(files->items[j], Index(filesAt, j), &file)) return false;
+              driver.dependentFiles.push_back(std::move(file));
+            }
           }
         }
         if (auto [it, fresh] = seen.emplace(FoldAscii(driver.name), i); !fresh) {
@@ -972,7 +984,8 @@ class Writer {
       for (const DriverDescription& d : drivers) {
         if (d.environment != env) continue;
         const std::string at = Child("drivers", env);
-        if (d.version == 3 && d.driverPath.empty() && d.dataFile.empty() && d.configFile.empty()) {
+        if (d.version == 3 && d.driverPath.empty() && d.dataFile.empty() && d.configFile.empty() &&
+            d.helpFile.empty() && d.dependentFiles.empty()) {
           list.items.push_back(Str(d.name, at));
           continue;
         }
@@ -982,6 +995,12 @@ class Writer {
         if (!d.driverPath.empty()) o.Add("driverPath", Str(d.driverPath, at));
         if (!d.dataFile.empty()) o.Add("dataFile", Str(d.dataFile, at));
         if (!d.configFile.empty()) o.Add("configFile", Str(d.configFile, at));
+        if (!d.helpFile.empty()) o.Add("helpFile", Str(d.helpFile, at));
+        if (!d.dependentFiles.empty()) {
+          JsonValue files = JsonValue::Array();
+          for (const std::string& file : d.dependentFiles) files.items.push_back(Str(file, at));
+          o.Add("dependentFiles", std::move(files));
+        }
         list.items.push_back(std::move(o));
       }
       if (!list.items.empty()) v.Add(env, std::move(list));

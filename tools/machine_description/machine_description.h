@@ -79,6 +79,8 @@ struct DriverDescription {
   std::string name;
   uint32_t version = 3;
   std::string driverPath, dataFile, configFile;
+  std::string helpFile;
+  std::vector<std::string> dependentFiles;  // none empty: a multi-string could not hold it
 };
 
 // A port monitor or a print processor.

@@ -111,8 +111,12 @@ std::optional<DescriptionError> LoadDescription(const MachineDescription& d, Sim
 
   // The spooler: drivers, monitors and processors, then the printers that use them.
   for (const DriverDescription& driver : d.drivers) {
-    sim.printers.AddDriver(p::DriverInfo2{driver.version, driver.name, driver.environment, driver.driverPath,
-                                          driver.dataFile, driver.configFile});
+    p::DriverInfo3 info;
+    static_cast<p::DriverInfo2&>(info) = p::DriverInfo2{driver.version, driver.name, driver.environment,
+                                                        driver.driverPath, driver.dataFile, driver.configFile};
+    info.helpFile = driver.helpFile;
+    info.dependentFiles = driver.dependentFiles;
+    sim.printers.AddDriver(info);
   }
   for (const SpoolerModule& m : d.monitors) sim.monitors.AddMonitor(m.environment, m.name, m.dll);
   for (const SpoolerModule& m : d.printProcessors) sim.monitors.AddPrintProcessor(m.environment, m.name, m.dll);
@@ -437,10 +441,11 @@ MachineDescription DescribeSimMachine(SimMachine& sim) {
     for (const p::JobInfo1& job : entry.jobs) printer.jobs.push_back(JobDescription{job.document});
     d.printers.push_back(std::move(printer));
   }
-  for (const p::DriverInfo2& driver : sim.printers.Drivers()) {
+  for (const p::DriverInfo3& driver : sim.printers.Drivers()) {
     const std::string e = CanonicalEnvironment(driver.environment);
     d.drivers.push_back(DriverDescription{e.empty() ? driver.environment : e, driver.name, driver.version,
-                                          driver.driverPath, driver.dataFile, driver.configFile});
+                                          driver.driverPath, driver.dataFile, driver.configFile, driver.helpFile,
+                                          driver.dependentFiles});
   }
   const auto modules = [](const std::vector<p::sim::SimPrintMonitors::Entry>& mine,
                           const std::vector<p::sim::SimPrintMonitors::Entry>& standard, std::vector<SpoolerModule>* out) {

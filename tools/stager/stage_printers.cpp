@@ -4,6 +4,7 @@
 
 #include <winspool.h>
 
+#include <cstring>
 #include <vector>
 
 
@@ -50,6 +51,13 @@ std::vector<char> Enumerate(BOOL (*fn)(LPSTR, LPSTR, DWORD, LPBYTE, DWORD, LPDWO
   return buffer;
 }
 
+// The dependent files' multi-string, each name without its folder.
+std::vector<std::string> FileNames(const char* multi) {
+  std::vector<std::string> names;
+  for (const char* p = multi; p && *p; p += std::strlen(p) + 1) names.push_back(FileName(p, ""));
+  return names;
+}
+
 std::vector<DriverDescription> DriversIn(const std::string& env) {
   DWORD count = 0;
   std::vector<char> buffer = Enumerate<DRIVER_INFO_3A>(::EnumPrinterDriversA, env, 3, &count);
@@ -59,9 +67,18 @@ std::vector<DriverDescription> DriversIn(const std::string& env) {
     drivers.push_back(DriverDescription{env, Or(info[i].pName), info[i].cVersion,
                                         FileName(Or(info[i].pDriverPath), kStandInDriverPath),
                                         FileName(Or(info[i].pDataFile), kStandInDataFile),
-                                        FileName(Or(info[i].pConfigFile), kStandInConfigFile)});
+                                        FileName(Or(info[i].pConfigFile), kStandInConfigFile),
+                                        FileName(Or(info[i].pHelpFile), ""), FileNames(info[i].pDependentFiles)});
   }
   return drivers;
+}
+
+bool SameNames(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!SameName(a[i], b[i])) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> ProcessorsIn(const std::string& env) {
@@ -215,6 +232,11 @@ void StageDriver(const DriverDescription& d, Report& report) {
   info.pDriverPath = Text(driverPath);
   info.pDataFile = Text(dataFile);
   info.pConfigFile = Text(configFile);
+  std::string dependents;
+  for (const std::string& file : d.dependentFiles) dependents += file + '\0';
+  dependents += '\0';
+  if (!d.helpFile.empty()) info.pHelpFile = Text(d.helpFile);
+  if (!d.dependentFiles.empty()) info.pDependentFiles = dependents.data();
   if (!::AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) {
     report.Failed(DriverWhat(d), std::string("AddPrinterDriver: ") + ErrorText(::GetLastError()));
     return;
@@ -230,6 +252,13 @@ void StageDriver(const DriverDescription& d, Report& report) {
       report.Failed(DriverWhat(d), std::string("its files read back as ") + got.driverPath + ", " + got.dataFile + ", " +
                                        got.configFile);
       return;
+    }
+    // Help and dependent files only tell the removal which files a driver
+    // that stays still uses; a spooler that keeps them otherwise is noted.
+    if (!SameName(got.helpFile, d.helpFile) || !SameNames(got.dependentFiles, d.dependentFiles)) {
+      report.NotHere(DriverWhat(d) + " help and dependent files",
+                     "the spooler reads back \"" + got.helpFile + "\" and " +
+                         std::to_string(got.dependentFiles.size()) + " dependent files");
     }
     report.Staged(DriverWhat(d));
     return;
