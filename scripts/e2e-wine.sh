@@ -16,6 +16,16 @@
 #                all, exit code 3010 (the held-open file waits for the
 #                restart), a second instance meanwhile refused with 1618, and
 #                the log and the report name what went
+#   safety       tests/data/machines/lookalikes.json, "Corvane PS Front Desk"
+#                kept: beside the family stand a sibling product of the
+#                maker, another maker's software and Windows' own parts that
+#                the family's script names (the spooler service, the local
+#                port monitor, the standard print processor and driver
+#                file), a UniqueID naming a shared class key, an OEM path
+#                that is a shared folder and one without its backslash, INI
+#                keys that share a prefix; all of them must stay, the
+#                spooler must run again, and the prefix must be what the
+#                simulation gives
 #
 # Every scenario also checks the held-open driver file: scheduled for the
 # restart, there until the Wine session ends, gone after the next one
@@ -41,8 +51,12 @@ case "$scenario" in
     expected_code=3010
     play=(--watch --second-after 1500)
     ;;
+  safety)
+    family="$root/tests/data/machines/lookalikes.json"
+    keep=(--keep "Corvane PS Front Desk")
+    ;;
   *)
-    echo "usage: e2e-wine.sh all|keep|undisg|prn-nopick|quiet [WINDOWS_BUILD_DIR]" >&2
+    echo "usage: e2e-wine.sh all|keep|undisg|prn-nopick|quiet|safety [WINDOWS_BUILD_DIR]" >&2
     exit 2
     ;;
 esac
@@ -74,7 +88,7 @@ stage="$build/tools/stager/prunex_stage.exe"
 ctl="$build/tools/prunexctl/prunexctl.exe"
 player="$build/tests/wine/prunex_wizard_player.exe"
 
-echo "== staging demo/corvane-family.json"
+echo "== staging ${family#$root/}"
 w "$stage" stage "$(winpath "$family")" >"$work/staged.txt" 2>&1 || { cat "$work/staged.txt"; fail "staging failed"; }
 grep -a '^not on this machine' "$work/staged.txt" || true
 mkdir -p "$prefix/drive_c/Program Files/Prunex" "$prefix/drive_c/prunex"
@@ -120,7 +134,26 @@ compared=$?
 tr -d '\r' <"$work/compare.out" >"$work/differences.txt"
 prunex_known_differences "$work/differences.txt" ||
   fail "the prefix afterwards is not what the simulation gives (\"-\" simulation only, \"+\" prefix only)"
-echo "the same over everything demo/corvane-family.json names, but for the known Wine differences above"
+echo "the same over everything ${family#$root/} names, but for the known Wine differences above"
+
+if [ "$scenario" = safety ]; then
+  echo "== what is not the family's, on the prefix itself"
+  c="$prefix/drive_c"
+  for f in "Program Files/VANTORIS/Fleet/VTR7KPCL.DLL" "Program Files/Other/VTR7KPCL.DLL" "Osterby/VTR7KPCL.DLL" \
+      "windows/system32/spool/drivers/x64/3/UNIDRV.DLL" "windows/system32/spool/drivers/x64/3/VTR7KFLT.DLL" \
+      "windows/system32/spool/drivers/x64/3/VTR7KPS.DLL" "windows/system32/spool/drivers/x64/3/VTR7KUI.DLL"; do
+    [ -f "$c/$f" ] || fail "C:/$f is gone"
+  done
+  [ -d "$c/Program Files/VANTORIS/Corvane/Empty" ] || fail "the folder that was empty before the run is gone"
+  [ ! -f "$c/Program Files/VANTORIS/Corvane/VTR7KPCL.DLL" ] || fail "the family's file in its OEM path is still there"
+  w reg query 'HKCR\CLSID\{6C5E0E0A-0000-4F00-8000-00AA00000001}' >/dev/null 2>&1 ||
+    fail "the class key another program registered is gone"
+  w reg query 'HKCR\VtrCorvaneLab.1' >/dev/null 2>&1 && fail "the family's own class key is still there"
+  tr -d '\r' <"$c/windows/win.ini" | grep -q '^Ports=shared' || fail "win.ini lost Ports=, which shares Port's prefix"
+  tr -d '\r' <"$c/windows/win.ini" | grep -q '^Port=' && fail "win.ini still has the family's Port="
+  w sc query Spooler 2>/dev/null | tr -d '\r' | grep -q RUNNING || fail "the spooler is not running after the removal"
+  echo "the sibling product, the other programs' files, the shared class key, Ports= and the spooler are all there"
+fi
 
 echo "== the held-open file"
 if grep -q '"when": "restart"' "$work/simulated.json"; then

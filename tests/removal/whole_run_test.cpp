@@ -9,6 +9,7 @@
 
 #include "resources/string_ids.h"
 #include "tests/removal/removal_run.h"
+#include "tests/removal/safety_checks.h"
 
 namespace prunex::removal_tests {
 namespace {
@@ -81,6 +82,9 @@ TEST(WholeRun, ChangesOnlyWhatThePlanNames) {
   const std::vector<std::string> changes = testing::DiffDumps(before, after);
   for (const std::string& c : changes) EXPECT_TRUE(Allowed(c, run.page)) << "a change the plan does not name: " << c;
   for (const char* part : kMustStay) EXPECT_TRUE(Contains(after, part)) << "gone: " << part;
+  for (const KeptEntry& kept : ReportKeptEntries(run.database)) {
+    for (const std::string& c : changes) EXPECT_FALSE(TakesAway(c, kept)) << kept.list << " " << kept.entry << " is kept, yet: " << c;
+  }
   // And what the plan names did go.
   for (const char* gone : {"- printer Corvane PCL6 Office driver=", "- printer Corvane PCL6 Lab driver=",
                            "- driver Windows x64 VANTORIS Corvane PCL6", "- driver Windows NT x86 VANTORIS Corvane PCL6",
@@ -149,6 +153,11 @@ TEST(WholeRun, FaultLoopEveryRunReachesTheFinish) {
             c == "+ system exit windows flags 0x2 reason 0x0" || c == "- system token privilege 19 held" ||
             c == "+ system token privilege 19 held, enabled"));
       EXPECT_TRUE(leftByFault || Allowed(c, page)) << "a change the plan does not name: " << c;
+      // Whichever call failed, what a printer that stays needs stays: the
+      // PS printer's driver, file and key are in the report's kept list.
+      for (const KeptEntry& kept : ReportKeptEntries(database)) {
+        EXPECT_FALSE(TakesAway(c, kept)) << kept.list << " " << kept.entry << " is kept, yet " << run.Describe() << ": " << c;
+      }
     }
     // The main window is told unless posting itself was what failed.
     if (!run.Failed(Operation::kPostMessage)) {
