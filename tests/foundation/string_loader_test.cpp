@@ -17,8 +17,10 @@ using platform::sim::SimMachine;
 
 // --- the generated table -------------------------------------------------------
 
-TEST(StringTable, HoldsTheSeventySixEntriesOnceInOrder) {
-  ASSERT_EQ(resources::kStringTableSize, 76u);
+TEST(StringTable, HoldsEveryEntryOnceInOrder) {
+  // The lines of strings.txt: a table that lost or doubled one differs.
+  constexpr size_t kEntries = 77;
+  ASSERT_EQ(resources::kStringTableSize, kEntries);
   std::set<uint32_t> ids;
   for (size_t i = 0; i < resources::kStringTableSize; ++i) {
     const resources::StringEntry& e = resources::kStringTable[i];
@@ -29,7 +31,7 @@ TEST(StringTable, HoldsTheSeventySixEntriesOnceInOrder) {
     EXPECT_LT(std::strlen(e.ansi), static_cast<size_t>(CStringLoader::kBufferSize)) << e.id;
     ids.insert(e.id);
   }
-  EXPECT_EQ(ids.size(), 76u);
+  EXPECT_EQ(ids.size(), kEntries);
   for (uint32_t absent : {0u, 50u, 216u, 220u, 230u, 235u}) EXPECT_EQ(resources::FindString(absent), nullptr);
 }
 
