@@ -24,20 +24,7 @@ bool NamesSomethingBelow(std::string_view text) { return text.find_first_not_of(
 
 // A key path as the keep set's entries are compared with it: folded,
 // without empty parts.
-std::string PathKey(std::string_view path) {
-  std::string out;
-  while (!path.empty()) {
-    const size_t slash = path.find('\\');
-    const std::string_view part = path.substr(0, slash);
-    if (!part.empty()) {
-      if (!out.empty()) out += '\\';
-      out += FoldedKey(part);
-    }
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
-  }
-  return out;
-}
+std::string PathKey(std::string_view path) { return FoldedKey(KeyPathKey(path)); }
 
 // `inner` lies below `outer` (not at it); every key lies below the root's
 // empty path.

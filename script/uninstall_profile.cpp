@@ -89,6 +89,19 @@ std::string_view RootName(std::string_view base) {
   return base;
 }
 
+// Fields joined by a byte no entry holds, so that no two field lists give
+// the same key.
+std::string Joined(const std::vector<std::string_view>& fields) {
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += '\x01';
+    out += fields[i];
+  }
+  return out;
+}
+
+}  // namespace
+
 // A key path without empty parts: "\\A\\B\\" is "A\\B".
 std::string KeyPathKey(std::string_view path) {
   std::string out;
@@ -104,19 +117,6 @@ std::string KeyPathKey(std::string_view path) {
   }
   return out;
 }
-
-// Fields joined by a byte no entry holds, so that no two field lists give
-// the same key.
-std::string Joined(const std::vector<std::string_view>& fields) {
-  std::string out;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += '\x01';
-    out += fields[i];
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string ItemKey(EntryList CUninstallProfile::*list, std::string_view entry) {
   std::string key;

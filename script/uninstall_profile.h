@@ -92,6 +92,10 @@ CUninstallProfile SubtractedProfile(const CUninstallProfile& plan, const CUninst
 void RemoveDuplicates(CUninstallProfile& profile);
 void SortLists(CUninstallProfile& profile);
 
+// A key path without empty parts, as entries are compared by it:
+// "\\A\\B\\" is "A\\B". Letter case is kept.
+std::string KeyPathKey(std::string_view path);
+
 // Appends `BASE,"sub key","value name",deltree` to the profile's registry
 // entries. Refuses (false, nothing added) a base key other than the four
 // roots, an empty sub key, and an entry longer than a field holds: a cut
