@@ -152,6 +152,10 @@ void LoadingSequence::FindScripts() {
 }
 
 void LoadingSequence::ListPrinters() {
+  // Every pass lists the printers afresh: a first pass that failed part-way
+  // has left records the second would otherwise add a second time.
+  database_->printers.clear();
+  database_->printersLeftOut.clear();
   InventoryContext context{machine_, window_, strings_, platform_, options_};
   const uint32_t opened = BuildListOfInstalledPrinters(context, database_->printers, database_->printersLeftOut);
   // A spooler that has only just started may list nothing yet: the whole

@@ -62,32 +62,66 @@ std::vector<PrinterRow> BuildPrinterRows(const CProfileDatabase& database, CStri
 
 namespace {
 
-// The record a row's text names: the first whose printer name equals it.
-// When the text may have been cut by the list's read-back (it fills the
-// read-back, or falls one byte short where a double-byte character would
-// have been split) and no name equals it, the first name that begins with it.
-InstalledPrinterInfo* RecordForRow(CProfileDatabase& database, std::string_view text) {
-  for (InstalledPrinterInfo& printer : database.printers) {
-    if (EqualsNoCase(text, printer.printerName.view())) return &printer;
-  }
-  if (text.size() + 1 < kRowTextMax) return nullptr;
-  for (InstalledPrinterInfo& printer : database.printers) {
-    if (printer.printerName.size() > text.size() && StartsWithNoCase(printer.printerName.view(), text)) {
-      return &printer;
-    }
-  }
-  return nullptr;
+// A read-back of this length may be the start of a longer name: the list
+// stops at kRowTextMax characters, or one short of it where the last would
+// be the first byte of a double-byte character.
+bool MayBeCut(std::string_view text) { return text.size() + 1 >= kRowTextMax; }
+
+// Whether `name` could read back as `text`. A text that was not cut names
+// the printer of that name only. A cut text names every longer name it
+// begins; at one short of the limit only a name whose next byte could begin
+// a double-byte character (any byte above 0x7F, whatever the code page).
+bool RowMayName(std::string_view text, std::string_view name) {
+  if (EqualsNoCase(text, name)) return true;
+  if (!MayBeCut(text) || name.size() <= text.size() || !StartsWithNoCase(name, text)) return false;
+  return text.size() == kRowTextMax || static_cast<unsigned char>(name[text.size()]) > 0x7F;
 }
 
 }  // namespace
 
 int32_t ApplySelection(CProfileDatabase& database, std::span<const ListRowSelection> rows) {
+  // What the rows say of each record: nothing yet, remove, or keep. Keep
+  // wins: a record is removed only when every row that may name it is
+  // selected, so twin records of one name (any case) never disagree, and a
+  // cut text that fits several different names keeps all of them.
+  enum class Choice { kNone, kRemove, kKeep };
+  std::vector<Choice> choices(database.printers.size(), Choice::kNone);
   int32_t selectedCount = 0;
   for (const ListRowSelection& row : rows) {
     std::string_view text(row.text);
     if (text.size() > kRowTextMax) text = text.substr(0, kRowTextMax);
-    if (InstalledPrinterInfo* printer = RecordForRow(database, text)) printer->keepInstalled = row.selected ? 0 : 1;
     if (row.selected) ++selectedCount;
+    std::vector<size_t> named;
+    std::string_view firstName;
+    bool ambiguous = false;
+    size_t index = 0;
+    for (const InstalledPrinterInfo& printer : database.printers) {
+      const std::string_view name = printer.printerName.view();
+      if (RowMayName(text, name)) {
+        if (named.empty()) {
+          firstName = name;
+        } else if (!EqualsNoCase(firstName, name)) {
+          ambiguous = true;
+        }
+        named.push_back(index);
+      }
+      ++index;
+    }
+    const Choice choice = row.selected && !ambiguous ? Choice::kRemove : Choice::kKeep;
+    for (const size_t i : named) {
+      if (choices[i] != Choice::kKeep) choices[i] = choice;
+    }
+  }
+  size_t index = 0;
+  for (InstalledPrinterInfo& printer : database.printers) {
+    // A printer the page does not offer is never chosen for removal, even
+    // by a cut text that happens to fit its name.
+    if (choices[index] == Choice::kKeep || (choices[index] == Choice::kRemove && !Offered(printer))) {
+      printer.keepInstalled = 1;
+    } else if (choices[index] == Choice::kRemove) {
+      printer.keepInstalled = 0;
+    }
+    ++index;
   }
   return selectedCount;
 }

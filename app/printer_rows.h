@@ -60,11 +60,13 @@ struct ListRowSelection {
   bool selected = false;
 };
 
-// Walks the rows in the list's order: the first record whose printer name
-// equals the row's text (case-insensitively) is kept when the row is not
-// selected and removed when it is. Records without a row keep their flags.
-// A name too long for the list's read-back matches by the part that was
-// read. Returns the number of selected rows.
+// Writes the user's choice into keepInstalled. A row names every record of
+// its printer name (case-insensitively); a name too long for the list's
+// read-back is matched by the part that was read. A record is removed only
+// when it is offered and every row that may name it is selected: twin
+// records of one name, and a cut text that fits several different names,
+// stay. Records without a row keep their flags. Returns the number of
+// selected rows.
 int32_t ApplySelection(CProfileDatabase& database, std::span<const ListRowSelection> rows);
 
 // --- the list's view ---

@@ -12,6 +12,7 @@
 #include "app/run_record.h"
 #include "common/text.h"
 #include "platform/instrumented/instrumented_machine.h"
+#include "printing/spooler_control.h"
 
 namespace prunex {
 
@@ -125,6 +126,40 @@ int RunRecordedWizard(Machine& machine, ModuleHandle instance, const char* argum
   }
 }
 
+// Whatever ends the run (the stop question, a failed loading, a thrown exit
+// code or exception, the unattended run giving up), a spooler the run
+// stopped is started again before the program ends, and the run's log says
+// so when one is kept.
+class SpoolerBackAtEnd {
+ public:
+  SpoolerBackAtEnd(Machine& machine, const CCmdLineOptions& options, const char* argumentText, ICodePages* codePages)
+      : machine_(machine), recorder_(machine, ReadRunOutputFiles(options), argumentText ? argumentText : "", codePages) {
+    ForgetSpoolerStop();
+  }
+  SpoolerBackAtEnd(const SpoolerBackAtEnd&) = delete;
+  SpoolerBackAtEnd& operator=(const SpoolerBackAtEnd&) = delete;
+  ~SpoolerBackAtEnd() {
+    try {
+      switch (RestartSpoolerStoppedByThisRun(machine_)) {
+        case SpoolerAtEnd::kStartedAgain:
+          recorder_.Line("spooler", "Spooler", "started again at the end: this run had stopped it");
+          break;
+        case SpoolerAtEnd::kNotStarted:
+          recorder_.Line("spooler", "Spooler", "stopped by this run and not running again at the end");
+          break;
+        default:
+          break;
+      }
+    } catch (...) {
+      // An end that is already unwinding must not be turned into a crash.
+    }
+  }
+
+ private:
+  Machine& machine_;
+  RunRecorder recorder_;
+};
+
 }  // namespace
 
 int RestartSpoolerMode(Machine& machine) {
@@ -144,6 +179,7 @@ int WinMain(Machine& machine, ModuleHandle instance, const char* argumentText, I
   if (EqualsNoCase(argumentText ? argumentText : "", "RestartSpooler")) return RestartSpoolerMode(machine);
   CCmdLineOptions options;
   options.ParseCommandLine(argumentText);
+  const SpoolerBackAtEnd spoolerBack(machine, options, argumentText, codePages);
   if (options.HasOption("QUIET")) return RunQuiet(machine, instance, argumentText, codePages);
   try {
     const RunOutputFiles files = ReadRunOutputFiles(options);

@@ -73,13 +73,19 @@ void ApplyOfferRules(const CCmdLineOptions& options, InstalledPrinterInfo& recor
 
 enum class DataRead { kAbsent, kRead, kTooLong };
 
-DataRead ReadPrinterData(IPrinters& printers, PrinterHandle printer, const char* name, std::string* text) {
+// `unreadable` is set when the spooler failed to answer rather than said
+// the value is not there.
+DataRead ReadPrinterData(IPrinters& printers, PrinterHandle printer, const char* name, std::string* text,
+                         bool* unreadable) {
   uint32_t type = 0;
   uint32_t needed = 0;
   std::string data;
   const WinError error = printers.GetPrinterData(printer, name, kDataBufferSize, &type, &data, &needed);
   if (error == kErrMoreData) return DataRead::kTooLong;
-  if (error != kErrSuccess) return DataRead::kAbsent;
+  if (error != kErrSuccess) {
+    if (error != kErrFileNotFound) *unreadable = true;
+    return DataRead::kAbsent;
+  }
   *text = std::string(data.c_str());
   return DataRead::kRead;
 }
@@ -103,7 +109,7 @@ void LeaveOut(Machine& machine, const PrinterInfo2& settings, const char* what, 
   line += " is too long for a record: ";
   line += settings.printerName;
   machine.system.OutputDebugString(line.c_str());
-  // A second pass of the loading lists the printer again.
+  // One name is noted once, however often the spooler lists it.
   for (const PrinterLeftOut& known : leftOut) {
     if (known.printerName == settings.printerName) return;
   }
@@ -137,6 +143,9 @@ uint32_t BuildListOfInstalledPrinters(InventoryContext& context, std::list<Insta
   const uint32_t flags = kPrinterEnumLocal | kPrinterEnumConnections;
   const uint32_t level = EnumerationLevel(family);
   uint32_t count = 0;
+  // A printer the spooler listed but would not let be read is a printer the
+  // run knows nothing of: the list is not complete.
+  bool incomplete = false;
 
   std::vector<PrinterInfo2> entries;
   uint32_t needed = 0;
@@ -169,14 +178,17 @@ uint32_t BuildListOfInstalledPrinters(InventoryContext& context, std::list<Insta
     uint32_t settingsBuffer = 0;
     for (const PrinterInfo2& entry : entries) {
       PrinterHandle printer;
-      if (spooler.OpenPrinter(entry.printerName, kPrinterRead, &printer) != kErrSuccess) continue;
+      if (spooler.OpenPrinter(entry.printerName, kPrinterRead, &printer) != kErrSuccess) {
+        incomplete = true;
+        continue;
+      }
 
       InstalledPrinterInfo record;
       std::string data;
       // A marker too large for the buffer counts as absent.
-      record.isVelaprint = ReadPrinterData(spooler, printer, kVendorDataName, &data) == DataRead::kRead ||
+      record.isVelaprint = ReadPrinterData(spooler, printer, kVendorDataName, &data, &incomplete) == DataRead::kRead ||
                            family == PF_WIN32S;
-      const DataRead alias = ReadPrinterData(spooler, printer, kAliasDataName, &data);
+      const DataRead alias = ReadPrinterData(spooler, printer, kAliasDataName, &data, &incomplete);
       if (alias == DataRead::kRead) record.aliasName.Assign(data);
 
       PrinterInfo2 settings;
@@ -184,6 +196,7 @@ uint32_t BuildListOfInstalledPrinters(InventoryContext& context, std::list<Insta
       spooler.GetPrinter(printer, 0, &settings, &size);
       if (size > settingsBuffer) settingsBuffer = size;
       if (settingsBuffer == 0) {
+        incomplete = true;
         ++count;
         spooler.ClosePrinter(printer);
         continue;
@@ -217,6 +230,10 @@ uint32_t BuildListOfInstalledPrinters(InventoryContext& context, std::list<Insta
     }
   } catch (const QuickExceptionInfo& failure) {
     machine.system.OutputDebugString(DescribeInventoryFailure(failure).c_str());
+    return 0;
+  }
+  if (incomplete) {
+    machine.system.OutputDebugString("BuildListOfInstalledPrinters: a printer could not be read; the list is incomplete");
     return 0;
   }
   return count;

@@ -39,10 +39,13 @@ struct QuickExceptionInfo {
 
 // Appends a record for every printer that can be opened and returns how
 // many could be opened; 0 when the spooler listed none, could not be reached
-// (the user is told and the loading dialog ends with 0) or a failure record
-// ended the enumeration (records appended before it stay). A printer whose
-// name, driver name, recorded server name or alias does not fit a record
-// goes to `leftOut` instead, with a debugger line, and still counts.
+// (the user is told and the loading dialog ends with 0), a failure record
+// ended the enumeration, or the list is incomplete: a printer could not be
+// opened, its printer data could not be read (an error other than "not
+// there") or it gave no settings size. Records appended before stay; the
+// loading lists again from empty lists once. A printer whose name, driver
+// name, recorded server name or alias does not fit a record goes to
+// `leftOut` instead, with a debugger line, and still counts.
 uint32_t BuildListOfInstalledPrinters(InventoryContext& context, std::list<InstalledPrinterInfo>& printers,
                                       std::vector<PrinterLeftOut>& leftOut);
 

@@ -1,10 +1,16 @@
 #include "printing/spooler_control.h"
 
+#include <atomic>
+
 namespace prunex {
 
 using namespace platform;
 
 namespace {
+
+// Set when a stop request of this process was accepted; cleared when the
+// spooler is seen running after a start, or when a new run begins.
+std::atomic<bool> stoppedByThisRun{false};
 
 constexpr const char* kSpoolerService = "Spooler";
 constexpr const char* kSpoolerWindowClass = "SpoolProcessClass";
@@ -33,7 +39,9 @@ bool WithSpoolerService(Machine& machine, Request request) {
 bool StopSpoolerService(Machine& machine) {
   return WithSpoolerService(machine, [](IServiceManager& services, ServiceHandle spooler) {
     ServiceStatus status{};
-    return services.ControlService(spooler, kServiceControlStop, &status) == kErrSuccess;
+    const bool accepted = services.ControlService(spooler, kServiceControlStop, &status) == kErrSuccess;
+    if (accepted) stoppedByThisRun = true;
+    return accepted;
   });
 }
 
@@ -76,6 +84,7 @@ SpoolerStop StopSpoolerAndWait(Machine& machine, uint32_t waitMs) {
     // itself meanwhile) may still end in the stopped state; the status says.
     ServiceStatus status{};
     const bool accepted = services.ControlService(spooler, kServiceControlStop, &status) == kErrSuccess;
+    if (accepted) stoppedByThisRun = true;
     result.wasRunning = known || accepted;
     result.stopped = PollStatus(machine, spooler, waitMs, [](uint32_t state) { return state == kServiceStopped; });
     return true;
@@ -104,6 +113,7 @@ SpoolerStart StartSpoolerAndWait(Machine& machine, uint32_t waitMs) {
       }
       if (status.currentState == kServiceRunning) {
         result = SpoolerStart::kRunning;
+        stoppedByThisRun = false;
         return true;
       }
       if (status.currentState == kServiceStopped) {
@@ -116,6 +126,28 @@ SpoolerStart StartSpoolerAndWait(Machine& machine, uint32_t waitMs) {
     }
   });
   return result;
+}
+
+void ForgetSpoolerStop() { stoppedByThisRun = false; }
+
+bool SpoolerStoppedByThisRun() { return stoppedByThisRun; }
+
+SpoolerAtEnd RestartSpoolerStoppedByThisRun(Machine& machine, uint32_t waitMs) {
+  if (!stoppedByThisRun) return SpoolerAtEnd::kNotStoppedByThisRun;
+  // Asked first, so that a spooler already back is not sent a start it
+  // would refuse (which a log would show as a failure).
+  bool running = false;
+  WithSpoolerService(machine, [&](IServiceManager& services, ServiceHandle spooler) {
+    ServiceStatus status;
+    running = services.QueryServiceStatus(spooler, &status) == kErrSuccess && status.currentState == kServiceRunning;
+    return true;
+  });
+  if (running) {
+    stoppedByThisRun = false;
+    return SpoolerAtEnd::kRunning;
+  }
+  return StartSpoolerAndWait(machine, waitMs) == SpoolerStart::kRunning ? SpoolerAtEnd::kStartedAgain
+                                                                        : SpoolerAtEnd::kNotStarted;
 }
 
 bool CloseSpoolerWindow(Machine& machine) {

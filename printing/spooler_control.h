@@ -13,7 +13,8 @@
 
 namespace prunex {
 
-// True when the service accepted the stop request.
+// True when the service accepted the stop request. An accepted stop is
+// remembered for the end of the run (RestartSpoolerStoppedByThisRun).
 bool StopSpoolerService(platform::Machine& machine);
 // True when the service was started or was already running.
 bool StartSpoolerService(platform::Machine& machine);
@@ -39,7 +40,7 @@ struct SpoolerStop {
 };
 
 // Asks the spooler to stop and waits until its status says stopped, at most
-// `waitMs`. A spooler that cannot be reached (manager, service or status)
+// `waitMs`; an accepted stop is remembered as above. A spooler that cannot be reached (manager, service or status)
 // gives {false, false}.
 SpoolerStop StopSpoolerAndWait(platform::Machine& machine, uint32_t waitMs = kSpoolerStopWaitMs);
 
@@ -53,6 +54,31 @@ enum class SpoolerStart {
 // `waitMs`. "Already running" (1056) is believed only when the status says
 // so: a spooler still stopping answers it too, and is started once it has
 // stopped. A start that ends with the service stopped again is not retried.
+// Seeing it run settles an earlier stop of this run.
 SpoolerStart StartSpoolerAndWait(platform::Machine& machine, uint32_t waitMs = kSpoolerStartWaitMs);
+
+// --- the run's promise: a spooler it stopped runs again when it ends ---
+//
+// The process remembers whether a stop request of its own was accepted and
+// the spooler has not been seen running since. A run (the program from its
+// entry to its exit code) forgets what an earlier one did when it begins,
+// and at its end, however it ends, starts a spooler it stopped again. A
+// spooler the run never stopped is left as it is.
+
+// A new run: no stop of this run is known.
+void ForgetSpoolerStop();
+// A stop of this run has not yet been followed by the spooler running.
+bool SpoolerStoppedByThisRun();
+
+enum class SpoolerAtEnd {
+  kNotStoppedByThisRun,  // nothing to do
+  kRunning,              // stopped by this run, running again by now
+  kStartedAgain,         // it was not running; started here and running
+  kNotStarted,           // it was not running, and did not run within the wait
+};
+
+// Once the run is over: when this run stopped the spooler and its status
+// does not say running, starts it and waits at most `waitMs`.
+SpoolerAtEnd RestartSpoolerStoppedByThisRun(platform::Machine& machine, uint32_t waitMs = kSpoolerStartWaitMs);
 
 }  // namespace prunex

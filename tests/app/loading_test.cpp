@@ -9,16 +9,22 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/loading_dlg.h"
 #include "app/loading_sequence.h"
+#include "app/printer_rows.h"
+#include "app/program.h"
+#include "app/quiet_run.h"
+#include "removal/removal_run.h"
 #include "resources/resource_ids.h"
 #include "resources/string_ids.h"
 #include "resources/window_messages.h"
 #include "tests/support/fault_loop.h"
 #include "tests/support/instrumented_sim.h"
+#include "tests/support/machine_compare.h"
 #include "tests/support/resource_templates.h"
 #include "tests/support/test_data.h"
 #include "tools/machine_description/sim_description.h"
@@ -27,6 +33,7 @@ namespace prunex {
 namespace {
 
 using namespace platform;
+using platform::instrumented::FaultMode;
 using platform::instrumented::Operation;
 using platform::sim::SimMachine;
 using platform::sim::SimUi;
@@ -509,6 +516,216 @@ TEST(LoadingFaultLoop, EveryRunEndsTheDialogWithADocumentedResult) {
   std::cout << "loading fault loop: " << runs << " runs\n";
   RecordProperty("fault_loop_runs", runs);
   EXPECT_GT(runs, 50);
+}
+
+// --- a first printer list that fails part-way ---
+
+// What one loading, selection and removal left: the records listed, the
+// rows the user selected, and the machine afterwards.
+struct ChosenRun {
+  bool injected = false;
+  std::string failure;  // the failed call, when one was
+  intptr_t loadingResult = 0;
+  std::vector<std::string> records;
+  std::vector<std::string> selected;
+  std::string machineAfter;
+};
+
+// The family machine loaded without a window, the `failAt`-th fallible call
+// of the first printer list failing once (0: none); then every row whose
+// name `choose` picks is selected, the rest not, and the removal runs.
+ChosenRun LoadChooseAndRemove(int failAt, const std::function<bool(const std::string&)>& choose) {
+  ChosenRun out;
+  testing::InstrumentedSim sim;
+  if (auto error = machine::LoadDescriptionText(ReadTestFile(kFamilyMachine), sim)) {
+    ADD_FAILURE() << error->Text();
+    return out;
+  }
+  testing::LoadStringTable(sim.process);
+  CProfileDatabase database;
+  LoadingSequence loading(sim.machine());
+  loading.SetDatabase(&database);
+  loading.Attach(WindowHandle{}, sim.process.GetModuleHandle());
+  const auto tick = [&] {
+    sim.machine().system.Sleep(kLoadingTimerPeriodMs);
+    loading.OnTimer(IDT_LOADING);
+  };
+  for (int i = 0; i < 100 && loading.Step() != LS_PRINTERS; ++i) tick();
+  if (failAt > 0) sim.instruments().FailNthCall(failAt, kErrAccessDenied, FaultMode::kOnce);
+  tick();
+  out.injected = !sim.instruments().Injected().empty();
+  if (out.injected) out.failure = platform::instrumented::Describe(sim.instruments().Injected().front());
+  sim.instruments().ClearFaults();
+  for (int i = 0; i < 100 && !loading.Ended(); ++i) tick();
+  out.loadingResult = loading.Result();
+
+  std::vector<ListRowSelection> rows;
+  for (const PrinterRow& row : BuildPrinterRows(database, loading.Strings())) {
+    const bool selected = choose(row.cells[0]);
+    rows.push_back({row.cells[0], selected});
+    if (selected) out.selected.push_back(row.cells[0]);
+  }
+  ApplySelection(database, rows);
+  for (const InstalledPrinterInfo& printer : database.printers) out.records.push_back(printer.printerName.str());
+  RunRemovalToEnd(sim.machine(), database);
+  out.machineAfter = testing::DescribedText(sim);
+  return out;
+}
+
+// The list is made again from nothing when the first pass failed after
+// some records were made, so each printer has one record and the user's
+// choice holds for all of it: the two PCL6 printers go; the PS printer of
+// the same maker, left unselected, and the other maker's printer stay. A
+// failure that hides a printer from the list leaves it where it is: each
+// run's machine is compared with a clean run of the same selection.
+TEST(LoadingRetry, AFirstPrinterListFailingAtAnyCallLeavesWhatTheUserDidNotChoose) {
+  const auto chooseThePcl6Printers = [](const std::string& name) {
+    return name == "Corvane PCL6 Office" || name == "Corvane PCL6 Lab";
+  };
+  const ChosenRun clean = LoadChooseAndRemove(0, chooseThePcl6Printers);
+  const std::string expected = testing::ExpectedText(ReadTestFile("machines/family_removal.two_pcl6_removed.json"));
+  ASSERT_EQ(clean.machineAfter, expected) << testing::MachineDifferences(expected, clean.machineAfter);
+  ASSERT_EQ(clean.selected.size(), 2u);
+
+  int n = 1;
+  for (;; ++n) {
+    const ChosenRun run = LoadChooseAndRemove(n, chooseThePcl6Printers);
+    if (!run.injected) break;
+    SCOPED_TRACE("first printer list, call " + std::to_string(n) + ": " + run.failure);
+    EXPECT_EQ(run.loadingResult, kIdOk);
+    std::vector<std::string> folded;
+    for (const std::string& name : run.records) {
+      std::string lower = name;
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+      EXPECT_EQ(std::count(folded.begin(), folded.end(), lower), 0) << "a second record of " << name;
+      folded.push_back(lower);
+    }
+    const ChosenRun reference =
+        run.selected == clean.selected
+            ? clean
+            : LoadChooseAndRemove(0, [&](const std::string& name) {
+                return std::find(run.selected.begin(), run.selected.end(), name) != run.selected.end();
+              });
+    EXPECT_TRUE(run.machineAfter == reference.machineAfter)
+        << "- only after a clean run of the same choice, + only after this one:\n"
+        << testing::MachineDifferences(reference.machineAfter, run.machineAfter);
+  }
+  EXPECT_GT(n, 20) << "every printer's calls were failed in turn";
+}
+
+// --- the stop question, and other early ends, leave the spooler running ---
+
+enum class EarlyEnd { kStopQuestionYes, kIntThrown, kExceptionThrown };
+
+struct EarlyEndCase {
+  const char* name;
+  int ticksBefore;  // loading ticks let pass before the end
+  EarlyEnd end;
+  bool spoolerStoppedBefore;
+};
+
+// After tick 3 the spooler has been asked to stop; tick 12 starts it.
+const EarlyEndCase kEarlyEnds[] = {
+    {"BeforeTheRightsCheck", 0, EarlyEnd::kStopQuestionYes, false},
+    {"BeforeTheSpoolerStops", 2, EarlyEnd::kStopQuestionYes, false},
+    {"RightAfterTheStop", 3, EarlyEnd::kStopQuestionYes, false},
+    {"InTheStopWait", 8, EarlyEnd::kStopQuestionYes, false},
+    {"LastTickOfTheStopWait", 11, EarlyEnd::kStopQuestionYes, false},
+    {"RightAfterTheStart", 12, EarlyEnd::kStopQuestionYes, false},
+    {"InTheStartWait", 14, EarlyEnd::kStopQuestionYes, false},
+    {"BeforeTheScripts", 16, EarlyEnd::kStopQuestionYes, false},
+    {"BeforeThePlan", 18, EarlyEnd::kStopQuestionYes, false},
+    {"BeforeThePrinters", 19, EarlyEnd::kStopQuestionYes, false},
+    {"BeforeTheLastStep", 20, EarlyEnd::kStopQuestionYes, false},
+    {"IntThrownInTheStopWait", 8, EarlyEnd::kIntThrown, false},
+    {"ExceptionThrownInTheStopWait", 8, EarlyEnd::kExceptionThrown, false},
+    // A spooler the run did not stop is not started.
+    {"SpoolerFoundStopped", 8, EarlyEnd::kStopQuestionYes, true},
+};
+
+class EarlyEndTest : public ::testing::TestWithParam<EarlyEndCase> {};
+
+TEST_P(EarlyEndTest, TheSpoolerIsAsTheRunFoundItAndNothingElseChanged) {
+  const EarlyEndCase& c = GetParam();
+  testing::InstrumentedSim sim;
+  if (auto error = machine::LoadDescriptionText(ReadTestFile(kFamilyMachine), sim)) FAIL() << error->Text();
+  testing::LoadStringTable(sim.process);
+  testing::AddResourceTemplates(sim.ui);
+  testing::AddResourceMenus(sim.menus);
+  testing::AddResourceImages(sim.graphics);
+  if (c.spoolerStoppedBefore) sim.services.AddService("Spooler", kServiceStopped);
+  sim.ui.OnDialog(ResourceName::Number(IDD_LOADING), [&](SimUi& ui, WindowHandle dialog) {
+    for (int tick = 0; tick < c.ticksBefore; ++tick) ui.AdvanceTime(kLoadingTimerPeriodMs);
+    switch (c.end) {
+      case EarlyEnd::kStopQuestionYes:
+        ui.QueueMessageBoxAnswer(kIdYes);
+        ui.SendMessage(dialog, kWmCommand, MakeWParam(static_cast<uint16_t>(kIdCancel), 0), 0);
+        break;
+      case EarlyEnd::kIntThrown:
+        throw 7;
+      case EarlyEnd::kExceptionThrown:
+        throw std::runtime_error("out of memory");
+    }
+  });
+  const std::string describedBefore = testing::DescribedText(sim);
+  const std::string dumpBefore = sim.Dump();
+
+  int exitCode = -100;
+  try {
+    exitCode = WinMain(sim.machine(), ModuleHandle{0x400000}, "");
+  } catch (const std::runtime_error&) {
+    exitCode = -200;
+  }
+  switch (c.end) {
+    case EarlyEnd::kStopQuestionYes: EXPECT_EQ(exitCode, 1) << "the wizard's regular end"; break;
+    case EarlyEnd::kIntThrown: EXPECT_EQ(exitCode, 7); break;
+    case EarlyEnd::kExceptionThrown: EXPECT_EQ(exitCode, -200) << "the exception is not swallowed"; break;
+  }
+  const bool stoppedByTheRun = c.ticksBefore >= 3 && !c.spoolerStoppedBefore;
+  EXPECT_EQ(sim.instruments().Logged(Operation::kControlService, "Spooler"), stoppedByTheRun);
+  if (c.spoolerStoppedBefore) {
+    EXPECT_EQ(sim.instruments().CallCount(Operation::kStartService), 0) << "a spooler this run did not stop";
+  }
+
+  // Finding the scripts leaves the current folder at the program's.
+  std::istringstream differences(testing::MachineDifferences(describedBefore, testing::DescribedText(sim)));
+  for (std::string line; std::getline(differences, line);) {
+    EXPECT_TRUE(c.ticksBefore > 16 && line == "+ \"folders\".\"current\" = \"C:\\Program Files\\Prunex\"") << line;
+  }
+  for (const std::string& change : testing::DiffDumps(dumpBefore, sim.Dump())) {
+    EXPECT_FALSE(Contains(change, "service ")) << change;
+  }
+  EXPECT_EQ(sim.services.State("Spooler"), c.spoolerStoppedBefore ? kServiceStopped : kServiceRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EarlyEndTest, ::testing::ValuesIn(kEarlyEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The unattended run that cannot go on after the loading stopped the
+// spooler (it refused the loading's start once) ends with 1603, removes
+// nothing, and leaves the spooler running again, as its log says.
+TEST(QuietLoadingEnd, TheSpoolerStoppedByAFailedLoadingRunsAgainAtTheEnd) {
+  testing::InstrumentedSim sim;
+  if (auto error = machine::LoadDescriptionText(ReadTestFile(kFamilyMachine), sim)) FAIL() << error->Text();
+  testing::LoadStringTable(sim.process);
+  sim.instruments().Fail(Operation::kStartService, kErrServiceDisabled, 1, 1);
+  const std::string describedBefore = testing::DescribedText(sim);
+
+  EXPECT_EQ(WinMain(sim.machine(), ModuleHandle{0x400000}, "/QUIET /LOG:C:\\quiet.log"), kQuietCouldNotRun);
+
+  EXPECT_EQ(sim.services.State("Spooler"), kServiceRunning);
+  EXPECT_EQ(sim.instruments().CallCount(Operation::kStartService), 2) << "the loading's, then the end's";
+  std::string log;
+  ASSERT_EQ(sim.files.ReadWholeFile("C:\\quiet.log", 0, &log), kErrSuccess);
+  EXPECT_TRUE(Contains(log, "Spooler\tstarted again at the end")) << log;
+  EXPECT_LT(log.find("exit code 1603"), log.find("started again")) << log;
+  // The log is the only new thing on the machine.
+  const std::string describedAfter = testing::DescribedText(sim);
+  const std::string differences = testing::MachineDifferences(describedBefore, describedAfter);
+  std::istringstream lines(differences);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(Contains(line, "quiet.log")) << line;
+  }
 }
 
 }  // namespace

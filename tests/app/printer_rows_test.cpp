@@ -86,6 +86,7 @@ TEST_F(PrinterRowsTest, NoListedPrinterGivesNoRows) {
 struct Record {
   std::string name;
   int32_t keep;  // as the inventory left it
+  bool offered = true;
 };
 
 struct SelectionCase {
@@ -98,6 +99,11 @@ struct SelectionCase {
 
 const std::string kLong254(254, 'a');
 const std::string kLong259 = std::string(255, 'b') + "tail";
+// Shares its first 255 characters with kLong259: both read back alike.
+const std::string kLong259Other = std::string(255, 'b') + "else";
+// Its 255th byte begins a double-byte character, so the list reads back
+// only the 254 before it: the text of kLong254's own row.
+const std::string kLong254Wide = kLong254 + "\xB0\xA1";
 
 class ApplySelectionTest : public ::testing::TestWithParam<SelectionCase> {};
 
@@ -107,6 +113,7 @@ TEST_P(ApplySelectionTest, WritesKeepInstalledAndCountsSelectedRows) {
   for (const Record& r : c.records) {
     InstalledPrinterInfo p = Printer(r.name.c_str());
     p.keepInstalled = r.keep;
+    p.isListed = r.offered ? 1 : 0;
     database.printers.push_back(p);
   }
   EXPECT_EQ(ApplySelection(database, c.rows), c.expectedCount);
@@ -124,11 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                       {0, 1},
                       1},
         SelectionCase{"NamesMatchWithoutRegardToCase", {{"Office PCL", 1}}, {{"OFFICE pcl", true}}, {0}, 1},
-        SelectionCase{"DuplicateNameChangesOnlyTheFirstRecord",
+        // Records of one name never disagree: each follows its row, and rows
+        // that disagree keep the printer, in either order.
+        SelectionCase{"EveryRecordOfANameIsKept", {{"Twin", 0}, {"twin", 0}}, {{"twin", false}}, {1, 1}, 0},
+        SelectionCase{"EveryRecordOfANameIsRemoved", {{"Twin", 1}, {"twin", 1}}, {{"TWIN", true}}, {0, 0}, 1},
+        SelectionCase{"TwinRowsThatDisagreeKeep",
                       {{"Twin", 0}, {"twin", 0}},
-                      {{"twin", false}},
-                      {1, 0},
-                      0},
+                      {{"Twin", true}, {"twin", false}},
+                      {1, 1},
+                      1},
+        SelectionCase{"TwinRowsThatDisagreeKeepInEitherOrder",
+                      {{"Twin", 0}, {"twin", 0}},
+                      {{"twin", false}, {"Twin", true}},
+                      {1, 1},
+                      1},
         SelectionCase{"RecordWithoutRowKeepsItsFlag",
                       {{"Shown", 0}, {"Hidden kept", 1}, {"Hidden removed", 0}},
                       {{"Shown", true}},
@@ -142,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {1},
                       0},
         SelectionCase{"ReadBackCutBeforeADoubleByteCharacterStillMatches",
-                      {{kLong259, 0}},
-                      {{kLong259.substr(0, 254), false}},
+                      {{kLong254Wide, 0}},
+                      {{kLong254, false}},
                       {1},
                       0},
         SelectionCase{"ExactNamePreferredOverALongerNameWithTheSameStart",
@@ -151,6 +167,29 @@ INSTANTIATE_TEST_SUITE_P(
                       {{kLong254, false}},
                       {0, 1},
                       0},
+        // A cut text that fits two different printers chooses neither.
+        SelectionCase{"CutTextFittingTwoNamesKeepsBoth",
+                      {{kLong259, 0}, {kLong259Other, 0}},
+                      {{kLong259, true}, {kLong259Other, false}},
+                      {1, 1},
+                      1},
+        SelectionCase{"CutTextFittingTwoNamesKeepsBothWhenBothAreSelected",
+                      {{kLong259, 0}, {kLong259Other, 0}},
+                      {{kLong259, true}, {kLong259Other, true}},
+                      {1, 1},
+                      2},
+        // The unselected 254-character printer and the selected wider one
+        // read back alike: neither is taken for the other.
+        SelectionCase{"ReadBackCutBeforeADoubleByteCharacterNeverPicksTheShorterName",
+                      {{kLong254, 0}, {kLong254Wide, 0}},
+                      {{kLong254, false}, {kLong254, true}},
+                      {1, 1},
+                      1},
+        SelectionCase{"CutTextNeverRemovesAPrinterThePageDoesNotOffer",
+                      {{kLong259, 0, false}},
+                      {{kLong259, true}},
+                      {1},
+                      1},
         SelectionCase{"ShortTextNeverMatchesByItsStart", {{"Office PCL", 0}}, {{"Office", false}}, {0}, 0}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
 

@@ -264,24 +264,29 @@ TEST_F(SelectPageTest, ASelectionEnablesUninstallAndAnEmptiedSelectionSendsNothi
   // The removal then keeps every listed printer.
   page->ApplySelection();
   EXPECT_EQ(page->SelectedCount(), 0);
-  EXPECT_EQ(KeepFlags(), (std::vector<int32_t>{1, 1, 1, 1, 0}))
-      << "the second \"OFFICE\" row names the first record; the last record has no row of its own";
+  EXPECT_EQ(KeepFlags(), (std::vector<int32_t>{1, 1, 1, 1, 1}));
 }
 
-TEST_F(SelectPageTest, ApplySelectionMarksTheFirstRecordOfTheNameAndLeavesUnlistedOnes) {
+TEST_F(SelectPageTest, ApplySelectionKeepsEveryRecordOfANameUnlessAllItsRowsAreSelected) {
   CreateShownAndFilled();
   ASSERT_TRUE(sim.ui.ClickListRow(list, 2));  // "OFFICE", the twin
   page->ApplySelection();
   EXPECT_EQ(page->SelectedCount(), 1);
-  // Row 0 "Office" (not selected) keeps the first record, then row 2
-  // "OFFICE" (selected) names that same first record and removes it; the
-  // twin's own record is untouched; foreign and unlisted keep their flags.
-  EXPECT_EQ(KeepFlags(), (std::vector<int32_t>{0, 1, 1, 1, 0}));
+  // Row 0 "Office" is not selected and row 2 "OFFICE" is: they name the
+  // same printer, which stays, with both its records; foreign and unlisted
+  // keep their flags.
+  EXPECT_EQ(KeepFlags(), (std::vector<int32_t>{1, 1, 1, 1, 1}));
 
   ASSERT_TRUE(sim.ui.ClickListRow(list, 1));
   page->ApplySelection();
   EXPECT_EQ(page->SelectedCount(), 1);
-  EXPECT_EQ(KeepFlags(), (std::vector<int32_t>{1, 1, 0, 1, 0}));
+  EXPECT_EQ(KeepFlags(), (std::vector<int32_t>{1, 1, 0, 1, 1}));
+
+  ASSERT_TRUE(sim.ui.ClickListRow(list, 0));
+  ASSERT_TRUE(sim.ui.ClickListRow(list, 2, /*control=*/true));
+  page->ApplySelection();
+  EXPECT_EQ(page->SelectedCount(), 2);
+  EXPECT_EQ(KeepFlags(), (std::vector<int32_t>{0, 1, 1, 1, 0})) << "both rows of the name selected";
 }
 
 TEST_F(SelectPageTest, ContextMenuWithoutTheUserSettingEndsWithSelectAllAndGreysRemoveWithoutSelection) {
@@ -374,7 +379,7 @@ TEST_F(SelectPageTest, RemovePrintersAppliesTheSelectionThenPostsTheStartToTheMa
   CreateShownAndFilled();
   RightClick(1, ID_REMOVE_PRINTERS);
   EXPECT_EQ(page->SelectedCount(), 1);
-  EXPECT_EQ(KeepFlags(), (std::vector<int32_t>{1, 1, 0, 1, 0}));
+  EXPECT_EQ(KeepFlags(), (std::vector<int32_t>{1, 1, 0, 1, 1}));
   EXPECT_EQ(PrivateMessages(sim.ui).back(), (std::pair<uint32_t, WParam>{UM_STARTREMOVAL, 0}));
   EXPECT_EQ(sim.instruments().CountLogged(Operation::kPostMessage), 1u) << "posted, not sent";
   EXPECT_EQ(sim.ui.CurrentCursor(), SimUi::SystemCursor(kIdcArrow));
@@ -396,7 +401,7 @@ TEST_F(SelectPageTest, OtherDetailsOpensThePreviewAfterApplyingTheSelection) {
   RightClick(1, ID_OTHER_DETAILS);
   EXPECT_EQ(caption, "Extra Info - Multiple Printers");
   EXPECT_TRUE(boxEnabled) << "one printer is selected";
-  EXPECT_EQ(flagsWhenOpen, (std::vector<int32_t>{1, 1, 0, 1, 0}));
+  EXPECT_EQ(flagsWhenOpen, (std::vector<int32_t>{1, 1, 0, 1, 1}));
   EXPECT_EQ(page->SelectedCount(), 1);
 }
 
