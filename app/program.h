@@ -15,7 +15,9 @@ inline constexpr const char* kMainWindowClass = "VTRUninstallWindowClass__";
 // With /QUIET the unattended run (app/quiet_run.h) and its own exit codes.
 // With /LOG:FILE or /REPORT:FILE the wizard also writes its log or report
 // (app/run_record.h) when it ends; `codePages`, when given, turn the
-// report's texts into UTF-8.
+// report's texts into UTF-8. However a wizard or unattended run ends, a
+// spooler it stopped is running again before WinMain returns or an
+// exception leaves it (printing/spooler_control.h).
 int WinMain(platform::Machine& machine, platform::ModuleHandle instance, const char* argumentText,
             platform::ICodePages* codePages = nullptr);
 

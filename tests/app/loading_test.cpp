@@ -624,14 +624,15 @@ struct EarlyEndCase {
   bool spoolerStoppedBefore;
 };
 
-// After tick 3 the spooler has been asked to stop; tick 12 starts it.
+// Tick 3 asks the spooler to stop; tick 13 starts it.
 const EarlyEndCase kEarlyEnds[] = {
     {"BeforeTheRightsCheck", 0, EarlyEnd::kStopQuestionYes, false},
     {"BeforeTheSpoolerStops", 2, EarlyEnd::kStopQuestionYes, false},
     {"RightAfterTheStop", 3, EarlyEnd::kStopQuestionYes, false},
     {"InTheStopWait", 8, EarlyEnd::kStopQuestionYes, false},
     {"LastTickOfTheStopWait", 11, EarlyEnd::kStopQuestionYes, false},
-    {"RightAfterTheStart", 12, EarlyEnd::kStopQuestionYes, false},
+    {"BeforeTheStart", 12, EarlyEnd::kStopQuestionYes, false},
+    {"RightAfterTheStart", 13, EarlyEnd::kStopQuestionYes, false},
     {"InTheStartWait", 14, EarlyEnd::kStopQuestionYes, false},
     {"BeforeTheScripts", 16, EarlyEnd::kStopQuestionYes, false},
     {"BeforeThePlan", 18, EarlyEnd::kStopQuestionYes, false},
