@@ -14,6 +14,7 @@ using namespace platform;
 using platform::instrumented::FaultMode;
 using platform::instrumented::Operation;
 using platform::sim::SimMachine;
+using InstrumentedSimRef = testing::InstrumentedSim&;
 
 TEST(SpoolerService, StopAndStartByTheSpoolersState) {
   struct Case {
@@ -230,6 +231,56 @@ TEST(SpoolerWindow, ClosedWhenThereIsOne) {
     EXPECT_TRUE(sim.ui.IsWindow(other)) << "a window titled like the class stays";
     EXPECT_EQ(sim.system.SleptMilliseconds(), present ? 1000u : 0u) << "no wait without a window";
   }
+}
+
+// The run's note of its own stop, and the start it owes at the end.
+TEST(SpoolerAtEnd, OnlyASpoolerThisRunStoppedIsStartedAgain) {
+  struct Case {
+    const char* name;
+    uint32_t state;                      // before the run
+    void (*run)(InstrumentedSimRef sim);  // what the run did
+    SpoolerAtEnd expected;
+    uint32_t stateAfter;
+    int startsAtTheEnd;  // start requests the end made
+  };
+  const Case cases[] = {
+      {"stopped by the run", kServiceRunning, [](InstrumentedSimRef s) { StopSpoolerService(s.machine()); },
+       SpoolerAtEnd::kStartedAgain, kServiceRunning, 1},
+      {"stopped and waited for", kServiceRunning, [](InstrumentedSimRef s) { StopSpoolerAndWait(s.machine(), 1000); },
+       SpoolerAtEnd::kStartedAgain, kServiceRunning, 1},
+      {"stopped and started again", kServiceRunning,
+       [](InstrumentedSimRef s) {
+         StopSpoolerService(s.machine());
+         StartSpoolerService(s.machine());
+       },
+       SpoolerAtEnd::kRunning, kServiceRunning, 0},
+      {"found stopped: the stop was refused", kServiceStopped,
+       [](InstrumentedSimRef s) { StopSpoolerService(s.machine()); }, SpoolerAtEnd::kNotStoppedByThisRun,
+       kServiceStopped, 0},
+      {"never touched", kServiceRunning, [](InstrumentedSimRef) {}, SpoolerAtEnd::kNotStoppedByThisRun,
+       kServiceRunning, 0},
+      {"the start at the end fails", kServiceRunning,
+       [](InstrumentedSimRef s) {
+         StopSpoolerService(s.machine());
+         s.instruments().Fail(Operation::kStartService, kErrServiceDisabled, 1, 0);
+       },
+       SpoolerAtEnd::kNotStarted, kServiceStopped, 1},
+  };
+  for (const Case& c : cases) {
+    testing::InstrumentedSim sim;
+    sim.services.AddService("Spooler", c.state);
+    ForgetSpoolerStop();
+    c.run(sim);
+    const int startsBefore = sim.instruments().CallCount(Operation::kStartService);
+    EXPECT_EQ(RestartSpoolerStoppedByThisRun(sim.machine(), 1000), c.expected) << c.name;
+    EXPECT_EQ(sim.services.State("Spooler"), c.stateAfter) << c.name;
+    EXPECT_EQ(sim.instruments().CallCount(Operation::kStartService) - startsBefore, c.startsAtTheEnd) << c.name;
+    EXPECT_TRUE(sim.instruments().OpenHandles().empty()) << c.name;
+    sim.instruments().ClearFaults();
+    // Settled: a second end owes nothing, unless the start failed.
+    EXPECT_EQ(SpoolerStoppedByThisRun(), c.expected == SpoolerAtEnd::kNotStarted) << c.name;
+  }
+  ForgetSpoolerStop();
 }
 
 }  // namespace
