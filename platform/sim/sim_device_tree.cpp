@@ -1,6 +1,8 @@
 #include "platform/sim/sim_device_tree.h"
 
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "platform/sim/sim_names.h"
 
@@ -78,13 +80,20 @@ WinError SimDeviceTree::GetDeviceHardwareIds(DeviceSetHandle set, const DeviceIn
   return kErrSuccess;
 }
 
+// The node and everything below it. The children of every node are found
+// in one pass, and the subtree is walked with a list of its own: a chain of
+// devices may be longer than the stack is deep.
 void SimDeviceTree::RemoveTree(DeviceNode node) {
-  std::vector<DeviceNode> children;
-  for (const auto& [id, n] : nodes_) {
-    if (n.parent == node) children.push_back(id);
+  std::multimap<DeviceNode, DeviceNode> children;
+  for (const auto& [id, n] : nodes_) children.emplace(n.parent, id);
+  std::vector<DeviceNode> pending{node};
+  while (!pending.empty()) {
+    const DeviceNode next = pending.back();
+    pending.pop_back();
+    const auto [from, to] = children.equal_range(next);
+    for (auto it = from; it != to; ++it) pending.push_back(it->second);
+    nodes_.erase(next);
   }
-  for (DeviceNode child : children) RemoveTree(child);
-  nodes_.erase(node);
 }
 
 WinError SimDeviceTree::RemoveDevice(DeviceSetHandle set, const DeviceInfo& device) {

@@ -150,15 +150,27 @@ bool SimFiles::ParentIsFolder(const std::string& absolute) const {
   return it != nodes_.end() && it->second.folder;
 }
 
+// The folders of the path that are missing, top first. The path is folded
+// once and its parents are its prefixes at the separators, found from the
+// bottom up to the first that exists: a path thousands of folders deep costs
+// one fold and the lookups of what is missing, and no call per level.
 void SimFiles::MakeFolders(const std::string& absolute) {
-  std::string key = Key(absolute);
-  if (nodes_.count(key)) return;
-  if (absolute.size() > 3) MakeFolders(Parent(absolute));
-  Node n;
-  n.path = absolute;
-  n.folder = true;
-  n.attributes = kFileAttributeDirectory;
-  nodes_[key] = n;
+  const std::string key = Key(absolute);
+  std::vector<size_t> missing;  // lengths of the missing prefixes, bottom first
+  for (size_t length = absolute.size();;) {
+    if (nodes_.count(key.substr(0, length))) break;
+    missing.push_back(length);
+    if (length <= 3) break;
+    const size_t cut = absolute.find_last_of('\\', length - 1);
+    length = cut == std::string::npos || cut <= 2 ? 3 : cut;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    Node n;
+    n.path = absolute.substr(0, *it);
+    n.folder = true;
+    n.attributes = kFileAttributeDirectory;
+    nodes_[key.substr(0, *it)] = std::move(n);
+  }
 }
 
 void SimFiles::AddFolder(const std::string& path) { MakeFolders(Absolute(path)); }

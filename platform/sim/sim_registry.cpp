@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/sim/sim_names.h"
 
@@ -88,6 +89,18 @@ std::string DumpValue(const RegistryValue& value) {
 
 }  // namespace
 
+SimRegistry::Key::~Key() {
+  std::vector<std::unique_ptr<Key>> pending;
+  for (auto& [lower, child] : subKeys) pending.push_back(std::move(child));
+  subKeys.clear();
+  while (!pending.empty()) {
+    std::unique_ptr<Key> key = std::move(pending.back());
+    pending.pop_back();
+    for (auto& [lower, child] : key->subKeys) pending.push_back(std::move(child));
+    key->subKeys.clear();
+  }
+}
+
 SimRegistry::SimRegistry() {
   for (const char* r : {"HKCR", "HKCU", "HKLM", "HKU"}) {
     roots_[r] = std::make_unique<Key>();
@@ -120,6 +133,7 @@ SimRegistry::Key* SimRegistry::Walk(Key* from, const std::string& subPath, bool 
       child->name = std::string(part);
       Key* raw = child.get();
       k->subKeys[std::move(key)] = std::move(child);
+      ++shape_;
       k = raw;
     } else {
       k = it->second.get();
@@ -158,7 +172,17 @@ SimRegistry::Key* SimRegistry::Resolve(KeyHandle key, uint32_t needed, WinError*
     *error = kErrAccessDenied;
     return nullptr;
   }
-  Key* k = WalkPath(PathOf(key), false);
+  Key* k = nullptr;
+  if (RootName(key)) {
+    k = WalkPath(PathOf(key), false);
+  } else {
+    Open& open = handles_.find(key.value)->second;
+    if (!open.key || open.shape != shape_) {
+      open.key = WalkPath(open.path, false);
+      open.shape = shape_;
+    }
+    k = open.key;
+  }
   if (k) *error = kErrSuccess;
   return k;
 }
@@ -172,6 +196,7 @@ KeyHandle SimRegistry::NewHandle(const std::string& path, uint32_t access) {
 void SimRegistry::SetString(const std::string& keyPath, const std::string& name, const std::string& value) {
   Key* k = WalkPath(keyPath, true);
   k->values[NameKey(name)] = {name, RegistryValue{kRegSz, value + std::string(1, '\0')}};
+  ++valueShape_;
 }
 
 void SimRegistry::SetDword(const std::string& keyPath, const std::string& name, uint32_t value) {
@@ -179,6 +204,7 @@ void SimRegistry::SetDword(const std::string& keyPath, const std::string& name, 
   std::string bytes(4, '\0');
   std::memcpy(bytes.data(), &value, 4);
   k->values[NameKey(name)] = {name, RegistryValue{kRegDword, bytes}};
+  ++valueShape_;
 }
 
 void SimRegistry::AddKey(const std::string& keyPath) { WalkPath(keyPath, true); }
@@ -199,13 +225,23 @@ std::string SimRegistry::GetString(const std::string& keyPath, const std::string
   return d.substr(0, d.find('\0'));
 }
 
-void SimRegistry::DumpKey(const Key& key, const std::string& path, std::string* out) const {
-  *out += "registry " + path + "\n";
-  for (const auto& [lower, value] : key.values) {
-    *out += "registry " + path + " : " + (value.first.empty() ? std::string("@") : value.first) + " = " +
-            DumpValue(value.second) + "\n";
+// Each key, its values, then its sub-keys in order, walked with a list of
+// its own rather than the stack.
+void SimRegistry::DumpKey(const Key& top, const std::string& topPath, std::string* out) const {
+  std::vector<std::pair<const Key*, std::string>> pending{{&top, topPath}};
+  while (!pending.empty()) {
+    const Key* key = pending.back().first;
+    const std::string path = std::move(pending.back().second);
+    pending.pop_back();
+    *out += "registry " + path + "\n";
+    for (const auto& [lower, value] : key->values) {
+      *out += "registry " + path + " : " + (value.first.empty() ? std::string("@") : value.first) + " = " +
+              DumpValue(value.second) + "\n";
+    }
+    for (auto it = key->subKeys.rbegin(); it != key->subKeys.rend(); ++it) {
+      pending.emplace_back(it->second.get(), path + "\\" + it->second->name);
+    }
   }
-  for (const auto& [lower, child] : key.subKeys) DumpKey(*child, path + "\\" + child->name, out);
 }
 
 std::string SimRegistry::Dump() const {
@@ -262,6 +298,7 @@ WinError SimRegistry::SetValue(KeyHandle key, const std::string& name, const Reg
   Key* k = Resolve(key, kKeySetValue, &error);
   if (!k) return error;
   k->values[NameKey(name)] = {name, value};
+  ++valueShape_;
   return kErrSuccess;
 }
 
@@ -270,6 +307,7 @@ WinError SimRegistry::DeleteValue(KeyHandle key, const std::string& name) {
   Key* k = Resolve(key, kKeySetValue, &error);
   if (!k) return error;
   if (!k->values.erase(NameKey(name))) return kErrFileNotFound;
+  ++valueShape_;
   return kErrSuccess;
 }
 
@@ -286,6 +324,8 @@ WinError SimRegistry::DeleteKey(KeyHandle key, const std::string& subKey) {
   if (it == parent->subKeys.end()) return kErrFileNotFound;
   if (!it->second->subKeys.empty()) return kErrAccessDenied;
   parent->subKeys.erase(it);
+  ++shape_;
+  ++valueShape_;  // a key made later may take the deleted one's place in memory
   return kErrSuccess;
 }
 
@@ -294,9 +334,10 @@ WinError SimRegistry::EnumKey(KeyHandle key, uint32_t index, std::string* name) 
   Key* k = Resolve(key, kKeyEnumerateSubKeys, &error);
   if (!k) return error;
   if (index >= k->subKeys.size()) return kErrNoMoreItems;
-  auto it = k->subKeys.begin();
-  std::advance(it, index);
-  *name = it->second->name;
+  SubKeyCursor& c = subKeyCursor_;
+  if (c.key != k || c.shape != shape_ || c.index > index) c = SubKeyCursor{k, shape_, 0, k->subKeys.begin()};
+  for (; c.index < index; ++c.index) ++c.at;
+  *name = c.at->second->name;
   return kErrSuccess;
 }
 
@@ -305,9 +346,10 @@ WinError SimRegistry::EnumValue(KeyHandle key, uint32_t index, std::string* name
   Key* k = Resolve(key, kKeyQueryValue, &error);
   if (!k) return error;
   if (index >= k->values.size()) return kErrNoMoreItems;
-  auto it = k->values.begin();
-  std::advance(it, index);
-  *name = it->second.first;
+  ValueCursor& c = valueCursor_;
+  if (c.key != k || c.shape != valueShape_ || c.index > index) c = ValueCursor{k, valueShape_, 0, k->values.begin()};
+  for (; c.index < index; ++c.index) ++c.at;
+  *name = c.at->second.first;
   return kErrSuccess;
 }
 

@@ -42,7 +42,15 @@ class SimRegistry : public IRegistry {
     std::string name;
     std::map<std::string, std::pair<std::string, RegistryValue>> values;  // by lower-case name
     std::map<std::string, std::unique_ptr<Key>> subKeys;                 // by lower-case name
+    Key() = default;
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    // Takes the tree apart without recursion: a program may make keys far
+    // deeper than the stack would allow to destroy one level per call.
+    ~Key();
   };
+  using Values = std::map<std::string, std::pair<std::string, RegistryValue>>;
+  using SubKeys = std::map<std::string, std::unique_ptr<Key>>;
   // The key behind a handle, when the handle was opened with `needed`
   // access; otherwise null with the error.
   Key* Resolve(KeyHandle key, uint32_t needed, WinError* error);
@@ -56,10 +64,33 @@ class SimRegistry : public IRegistry {
   struct Open {
     std::string path;  // "HKLM\..." as opened
     uint32_t access = 0;  // specific rights, generic ones mapped
+    // The key the path led to, while no key has been added or deleted
+    // since: walking a deep path again on every call would cost its depth.
+    Key* key = nullptr;
+    uint64_t shape = 0;
   };
   std::map<uintptr_t, Open> handles_;
   KeyHandle NewHandle(const std::string& path, uint32_t access);
   uintptr_t nextHandle_ = 0x1000;
+  // Counts every key added or deleted, and every value added or deleted, so
+  // that what was remembered of the tree can be known to be still true.
+  uint64_t shape_ = 1;
+  uint64_t valueShape_ = 1;
+  // Where the last enumeration by index stood, so that listing a key's
+  // sub-keys or values one index after another costs their number, not its
+  // square.
+  struct SubKeyCursor {
+    const Key* key = nullptr;
+    uint64_t shape = 0;
+    uint32_t index = 0;
+    SubKeys::const_iterator at;
+  } subKeyCursor_;
+  struct ValueCursor {
+    const Key* key = nullptr;
+    uint64_t shape = 0;
+    uint32_t index = 0;
+    Values::const_iterator at;
+  } valueCursor_;
 };
 
 }  // namespace prunex::platform::sim

@@ -15,7 +15,18 @@ using Type = JsonValue::Type;
 constexpr size_t kMaxPathLength = 32767;  // the longest path Windows takes
 constexpr size_t kMaxServicePack = 127;   // the record's 128 characters with the NUL
 
-std::string Child(const std::string& where, const std::string& key) {
+constexpr size_t kMaxKeyDepth = 512;     // the deepest a registry key may be on Windows
+constexpr size_t kLongestNameShown = 200;
+
+std::string Child(const std::string& where, const std::string& original) {
+  // A name of thousands of characters would bury the message: its start
+  // and its length say which it is.
+  std::string key = original;
+  if (key.size() > kLongestNameShown) {
+    size_t cut = kLongestNameShown / 2;
+    while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80) --cut;
+    key = key.substr(0, cut) + "... (" + std::to_string(original.size()) + " characters)";
+  }
   const bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   });
@@ -580,6 +591,9 @@ class Reader {
       RegistryKeyDescription key;
       key.path = CanonicalKeyPath(path, &problem);
       if (key.path.empty()) return Fail(m, at, problem);
+      if (static_cast<size_t>(std::count(key.path.begin(), key.path.end(), '\\')) > kMaxKeyDepth) {
+        return Fail(m, at, "a key deeper than " + std::to_string(kMaxKeyDepth) + " levels below its root");
+      }
       if (auto [it, fresh] = seen.emplace(FoldAscii(key.path), path); !fresh) {
         return Fail(m, at, "the same key as " + Quoted(it->second) + " (names ignore case)");
       }

@@ -1,6 +1,7 @@
 #include "tools/machine_description/json_tree.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 namespace prunex::machine {
 
@@ -142,17 +143,18 @@ class Parser {
       Advance(1);
       return true;
     }
+    // The keys so far, so that each new one is checked in constant time: an
+    // object may hold hundreds of thousands of them.
+    std::unordered_set<std::string> seen;
     while (true) {
       if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("expected a key in double quotes");
       const size_t keyLine = line_, keyColumn = column_;
       std::string key;
       if (!String(&key)) return false;
-      for (const auto& [k, unused] : v->members) {
-        if (k == key) {
-          line_ = keyLine;
-          column_ = keyColumn;
-          return Fail("the key \"" + key + "\" is given twice");
-        }
+      if (!seen.insert(key).second) {
+        line_ = keyLine;
+        column_ = keyColumn;
+        return Fail("the key \"" + key + "\" is given twice");
       }
       SkipBlanks();
       if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("expected ':' after the key");

@@ -45,16 +45,23 @@ void SplitKeyPath(const std::string& path, p::KeyHandle* root, std::string* sub)
   *sub = cut == std::string::npos ? std::string() : path.substr(cut + 1);
 }
 
-// Deletes a key with everything below it, deepest first.
+// Deletes a key with everything below it, deepest first. The keys are
+// listed with a list of their own, not the stack: a program may have made
+// keys deeper than the stack allows one call per level.
 void DeleteKeyTree(p::IRegistry& registry, p::KeyHandle root, const std::string& sub) {
-  p::KeyHandle key;
-  if (registry.OpenKey(root, sub, p::kKeyRead, &key) != p::kErrSuccess) return;
-  std::vector<std::string> children;
-  std::string name;
-  for (uint32_t i = 0; registry.EnumKey(key, i, &name) == p::kErrSuccess; ++i) children.push_back(name);
-  registry.CloseKey(key);
-  for (const std::string& child : children) DeleteKeyTree(registry, root, sub + "\\" + child);
-  registry.DeleteKey(root, sub);
+  std::vector<std::string> order;  // every key of the tree, each before those below it
+  std::vector<std::string> pending{sub};
+  while (!pending.empty()) {
+    std::string path = std::move(pending.back());
+    pending.pop_back();
+    p::KeyHandle key;
+    if (registry.OpenKey(root, path, p::kKeyRead, &key) != p::kErrSuccess) continue;
+    std::string name;
+    for (uint32_t i = 0; registry.EnumKey(key, i, &name) == p::kErrSuccess; ++i) pending.push_back(path + "\\" + name);
+    registry.CloseKey(key);
+    order.push_back(std::move(path));
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) registry.DeleteKey(root, *it);
 }
 
 std::string ParentPath(const std::string& path) {
@@ -67,8 +74,13 @@ std::string FileConflict(SimMachine& sim, const FileDescription& file) {
   if (sim.files.Exists(file.path) && sim.files.IsFolder(file.path) != file.folder) {
     return file.folder ? "a file is there, not a folder" : "a folder is there, not a file";
   }
+  // Up to the nearest folder or file that is there: what is missing above
+  // the path is made as folders, and a folder that is there has folders
+  // above it, so a deep path costs the levels it adds, not all of them.
   for (std::string up = ParentPath(file.path); up.size() > 3; up = ParentPath(up)) {
-    if (sim.files.Exists(up) && !sim.files.IsFolder(up)) return up + " is a file, not a folder";
+    if (!sim.files.Exists(up)) continue;
+    if (!sim.files.IsFolder(up)) return up + " is a file, not a folder";
+    break;
   }
   return {};
 }
@@ -193,27 +205,42 @@ std::optional<DescriptionError> LoadDescription(const MachineDescription& d, Sim
   }
   for (const ShellFolderDescription& folder : d.shellFolders) sim.shell.SetFolder(folder.csidl, folder.path.value_or(""));
 
-  // Devices go in parents first; a parent that never comes is an error.
+  // Devices go in parents first, otherwise in the order given: each time the
+  // first device (in that order) whose parent is in. A parent that never
+  // comes is an error. The devices that wait for each parent are listed
+  // once, so a long chain given children first costs its length.
   std::map<std::string, p::DeviceNode> nodes;
-  std::vector<const DeviceDescription*> waiting;
-  for (const DeviceDescription& device : d.devices) {
-    if (nodes.count(NameKey(device.instanceId)) ||
-        std::any_of(waiting.begin(), waiting.end(), [&](const DeviceDescription* w) { return NameKey(w->instanceId) == NameKey(device.instanceId); })) {
+  std::map<std::string, size_t> given;                      // NameKey of the id -> index
+  std::multimap<std::string, size_t> waitingFor;            // NameKey of the parent -> index
+  std::set<size_t> ready;
+  for (size_t i = 0; i < d.devices.size(); ++i) {
+    const DeviceDescription& device = d.devices[i];
+    if (!given.emplace(NameKey(device.instanceId), i).second) {
       return Error("devices", "the instance id " + device.instanceId + " is given twice");
     }
-    waiting.push_back(&device);
-  }
-  while (!waiting.empty()) {
-    const auto ready = std::find_if(waiting.begin(), waiting.end(), [&](const DeviceDescription* w) {
-      return w->parent.empty() || nodes.count(NameKey(w->parent));
-    });
-    if (ready == waiting.end()) {
-      return Error("devices", "the parent of " + waiting.front()->instanceId + " is no device of the description, or the parents make a loop");
+    if (device.parent.empty()) {
+      ready.insert(i);
+    } else {
+      waitingFor.emplace(NameKey(device.parent), i);
     }
-    const DeviceDescription& device = **ready;
+  }
+  std::vector<bool> added(d.devices.size(), false);
+  while (!ready.empty()) {
+    const size_t i = *ready.begin();
+    ready.erase(ready.begin());
+    const DeviceDescription& device = d.devices[i];
     const p::DeviceNode parent = device.parent.empty() ? 0 : nodes.at(NameKey(device.parent));
-    nodes[NameKey(device.instanceId)] = sim.devices.AddDevice(device.instanceId, device.hardwareIds, parent);
-    waiting.erase(ready);
+    const std::string id = NameKey(device.instanceId);
+    nodes[id] = sim.devices.AddDevice(device.instanceId, device.hardwareIds, parent);
+    added[i] = true;
+    const auto [from, to] = waitingFor.equal_range(id);
+    for (auto it = from; it != to; ++it) ready.insert(it->second);
+  }
+  for (size_t i = 0; i < d.devices.size(); ++i) {
+    if (!added[i]) {
+      return Error("devices", "the parent of " + d.devices[i].instanceId +
+                                  " is no device of the description, or the parents make a loop");
+    }
   }
 
   // Files: what is taken away first, then what is there.
@@ -294,28 +321,36 @@ struct RegistryKeyState {
   std::vector<std::pair<std::string, p::RegistryValue>> values;
 };
 
-void CollectKeys(p::IRegistry& registry, p::KeyHandle root, const std::string& rootName, const std::string& sub,
+// Every key below the root in the order a walk down the tree meets them
+// (each key, then its sub-keys in listing order), walked with a list of its
+// own so that a key of any depth can be described.
+void CollectKeys(p::IRegistry& registry, p::KeyHandle root, const std::string& rootName,
                  std::vector<RegistryKeyState>* out) {
-  p::KeyHandle key;
-  if (registry.OpenKey(root, sub, p::kKeyRead, &key) != p::kErrSuccess) return;
-  RegistryKeyState state;
-  state.path = sub.empty() ? rootName : rootName + "\\" + sub;
-  std::string name;
-  for (uint32_t i = 0; registry.EnumValue(key, i, &name) == p::kErrSuccess; ++i) {
-    p::RegistryValue value;
-    if (registry.QueryValue(key, name, &value) == p::kErrSuccess) state.values.emplace_back(name, value);
+  std::vector<std::string> pending{std::string()};
+  while (!pending.empty()) {
+    const std::string sub = std::move(pending.back());
+    pending.pop_back();
+    p::KeyHandle key;
+    if (registry.OpenKey(root, sub, p::kKeyRead, &key) != p::kErrSuccess) continue;
+    RegistryKeyState state;
+    state.path = sub.empty() ? rootName : rootName + "\\" + sub;
+    std::string name;
+    for (uint32_t i = 0; registry.EnumValue(key, i, &name) == p::kErrSuccess; ++i) {
+      p::RegistryValue value;
+      if (registry.QueryValue(key, name, &value) == p::kErrSuccess) state.values.emplace_back(name, value);
+    }
+    std::vector<std::string> children;
+    for (uint32_t i = 0; registry.EnumKey(key, i, &name) == p::kErrSuccess; ++i) children.push_back(name);
+    registry.CloseKey(key);
+    state.hasSubKeys = !children.empty();
+    if (!sub.empty()) out->push_back(std::move(state));
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(sub.empty() ? *it : sub + "\\" + *it);
   }
-  std::vector<std::string> children;
-  for (uint32_t i = 0; registry.EnumKey(key, i, &name) == p::kErrSuccess; ++i) children.push_back(name);
-  registry.CloseKey(key);
-  state.hasSubKeys = !children.empty();
-  if (!sub.empty()) out->push_back(std::move(state));
-  for (const std::string& child : children) CollectKeys(registry, root, rootName, sub.empty() ? child : sub + "\\" + child, out);
 }
 
 std::vector<RegistryKeyState> RegistryState(SimMachine& sim) {
   std::vector<RegistryKeyState> out;
-  for (const char* root : {"HKCR", "HKCU", "HKLM", "HKU"}) CollectKeys(sim.registry, RootHandle(root), root, "", &out);
+  for (const char* root : {"HKCR", "HKCU", "HKLM", "HKU"}) CollectKeys(sim.registry, RootHandle(root), root, &out);
   return out;
 }
 
@@ -525,10 +560,18 @@ MachineDescription DescribeSimMachine(SimMachine& sim) {
     keys.push_back(key);
   }
   // A new folder with nothing to say of its own is implied by what is below it.
+  // The keys in order: whatever lies below a folder comes first among the
+  // keys from its key and a backslash on.
+  std::vector<std::string> sortedKeys = keys;
+  std::sort(sortedKeys.begin(), sortedKeys.end());
+  const auto hasBelow = [&sortedKeys](const std::string& folder) {
+    const auto it = std::lower_bound(sortedKeys.begin(), sortedKeys.end(), folder + "\\");
+    return it != sortedKeys.end() && IsBelow(*it, folder);
+  };
   std::vector<FileDescription> kept;
   for (size_t i = 0; i < files.size(); ++i) {
     const bool implied = files[i].folder && !files[i].attributes && !files[i].heldOpenSharing && !before.count(keys[i]) &&
-                         std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return IsBelow(k, keys[i]); });
+                         hasBelow(keys[i]);
     if (!implied) kept.push_back(std::move(files[i]));
   }
   std::set<std::string> gone;
