@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -299,6 +300,133 @@ WinError SimProfile::WritePrivateProfileString(const char* section, const char* 
 
 WinError SimProfile::WriteProfileString(const char* section, const char* key, const char* value) {
   return WriteString(section, key, value, Resolve("win.ini"));
+}
+
+namespace {
+
+// The lines of a file cut at its section headers, each section's body split
+// where its last key line ends: a key added to a section goes there, before
+// the blank lines that part it from the next.
+struct IniSections {
+  struct Section {
+    std::vector<IniLine> lines;  // the header (but for the lines before the first), then up to the last key line
+    std::vector<IniLine> tail;   // the blank lines after it
+    std::map<std::string, size_t> keys;  // ProfileNameKey -> index in `lines`, the first of each
+    bool keysListed = false;
+  };
+  std::vector<Section> sections;
+  std::map<std::string, size_t> byName;  // ProfileNameKey -> index in `sections`, the first of each
+
+  explicit IniSections(std::vector<IniLine> lines) {
+    sections.emplace_back();
+    for (IniLine& line : lines) {
+      if (line.kind == IniLine::kSection) {
+        byName.emplace(ProfileNameKey(line.name), sections.size());
+        sections.emplace_back();
+      }
+      Section& s = sections.back();
+      if (line.kind == IniLine::kOther) {
+        s.tail.push_back(std::move(line));
+        continue;
+      }
+      for (IniLine& blank : s.tail) s.lines.push_back(std::move(blank));
+      s.tail.clear();
+      s.lines.push_back(std::move(line));
+    }
+  }
+
+  // A line without an equals sign is no key.
+  std::map<std::string, size_t>& Keys(Section& s) {
+    if (!s.keysListed) {
+      for (size_t i = 1; i < s.lines.size(); ++i) {
+        if (s.lines[i].kind == IniLine::kKey && s.lines[i].hasValue) s.keys.emplace(ProfileNameKey(s.lines[i].name), i);
+      }
+      s.keysListed = true;
+    }
+    return s.keys;
+  }
+
+  // Found by the names as given, listed by the names as a reader finds them
+  // in the lines written: "k " finds no key "k", and its line is one.
+  void Write(const std::string& section, const std::string& key, IniLine header, IniLine line) {
+    auto found = byName.find(ProfileNameKey(section));
+    if (found == byName.end()) {
+      byName.emplace(ProfileNameKey(header.name), sections.size());
+      Section& s = sections.emplace_back();
+      s.lines.push_back(std::move(header));
+      s.lines.push_back(std::move(line));
+      return;
+    }
+    Section& s = sections[found->second];
+    auto& keys = Keys(s);
+    if (auto found = keys.find(ProfileNameKey(key)); found != keys.end()) {
+      s.lines[found->second] = std::move(line);
+      return;
+    }
+    keys.emplace(ProfileNameKey(line.name), s.lines.size());
+    s.lines.push_back(std::move(line));
+  }
+
+  std::string Text() const {
+    std::string out;
+    for (const Section& s : sections) {
+      for (const auto* part : {&s.lines, &s.tail}) {
+        for (const IniLine& l : *part) {
+          out += l.raw;
+          out += "\r\n";
+        }
+      }
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+WinError SimProfile::WritePrivateProfileStrings(const char* file, const std::vector<Entry>& entries) {
+  // Texts end at a NUL as the calls' texts do. The lines the writes make
+  // are taken as a reader parses them; a write whose lines would read back
+  // as something else (a line break in a text, a key that reads as a
+  // section) is left to the calls one by one.
+  struct Parsed {
+    std::string section, key;
+    IniLine header, line;
+  };
+  std::vector<Parsed> parsed;
+  bool plain = true;
+  for (const Entry& e : entries) {
+    const std::string section = e.section.c_str(), key = e.key.c_str(), value = e.value.c_str();
+    const IniFile header = IniFile::Parse("[" + section + "]");
+    const IniFile line = IniFile::Parse(key + "=" + value);
+    if ((section + key + value).find_first_of("\r\n") != std::string::npos || header.lines.size() != 1 ||
+        header.lines[0].kind != IniLine::kSection || line.lines.size() != 1 || line.lines[0].kind != IniLine::kKey ||
+        !line.lines[0].hasValue) {
+      plain = false;
+      break;
+    }
+    IniLine written = line.lines[0];
+    // The line keeps the name as a reader finds it, but its text as written.
+    parsed.push_back(Parsed{section, key, header.lines[0], std::move(written)});
+  }
+  if (!plain) {
+    for (const Entry& e : entries) {
+      if (WinError error = WritePrivateProfileString(e.section.c_str(), e.key.c_str(), e.value.c_str(), file)) return error;
+    }
+    return kErrSuccess;
+  }
+  if (entries.empty()) return kErrSuccess;
+  const std::string path = Resolve(file);
+  if (path.empty()) return kErrAccessDenied;
+  std::string bytes;
+  WinError read = files_.ReadWholeFile(path, kFileShareRead | kFileShareWrite, &bytes);
+  if (read == kErrFileNotFound) {
+    bytes.clear();
+  } else if (read != kErrSuccess) {
+    return read;
+  }
+  IniSections ini(IniFile::Parse(bytes).lines);
+  for (Parsed& p : parsed) ini.Write(p.section, p.key, std::move(p.header), std::move(p.line));
+  return files_.WriteWholeFile(path, ini.Text());
 }
 
 // The value is read into a small buffer first, as the platform does, so a

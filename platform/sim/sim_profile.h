@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -36,6 +37,15 @@ class SimProfile : public IProfile {
   WinError WriteProfileString(const char* section, const char* key, const char* value) override;
   uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue,
                                 const char* file) override;
+
+  // For setting a machine up: the entries written in order with exactly the
+  // result of one WritePrivateProfileString each, but the file read and
+  // written once, so that thousands of entries cost their number, not its
+  // square. The first error stops the writes, as it would stop the calls.
+  struct Entry {
+    std::string section, key, value;
+  };
+  WinError WritePrivateProfileStrings(const char* file, const std::vector<Entry>& entries);
 
  private:
   std::string Resolve(const char* file) const;

@@ -263,13 +263,12 @@ std::optional<DescriptionError> LoadDescription(const MachineDescription& d, Sim
       if (const std::string conflict = FileConflict(sim, file); !conflict.empty()) return Error(Place("ini", ini.path), conflict);
       sim.files.AddFolder(ParentPath(ini.path));
     }
+    std::vector<p::sim::SimProfile::Entry> entries;
     for (const IniSection& section : ini.sections) {
-      for (const IniEntry& entry : section.entries) {
-        const p::WinError error = sim.profile.WritePrivateProfileString(section.name.c_str(), entry.key.c_str(),
-                                                                        entry.value.c_str(), ini.path.c_str());
-        if (error != p::kErrSuccess) return Error(Place("ini", ini.path), "cannot write the file (error " + std::to_string(error) + ")");
-      }
+      for (const IniEntry& entry : section.entries) entries.push_back({section.name, entry.key, entry.value});
     }
+    const p::WinError error = sim.profile.WritePrivateProfileStrings(ini.path.c_str(), entries);
+    if (error != p::kErrSuccess) return Error(Place("ini", ini.path), "cannot write the file (error " + std::to_string(error) + ")");
   }
   // Attributes and holders last: a read-only or held file takes no INI entries.
   for (const FileDescription& file : d.files) {
@@ -363,7 +362,10 @@ bool IsBelow(const std::string& key, const std::string& ancestorKey) {
 // blanks around names and values removed: what the profile functions read.
 std::vector<IniSection> ReadIni(const std::string& text) {
   std::vector<IniSection> sections;
+  std::map<std::string, size_t> sectionAt;          // folded name -> index
+  std::vector<std::set<std::string>> keysOf;        // the folded keys of each section
   IniSection* current = nullptr;
+  std::set<std::string>* currentKeys = nullptr;
   size_t pos = 0;
   const auto trim = [](std::string s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.erase(0, 1);
@@ -380,23 +382,20 @@ std::vector<IniSection> ReadIni(const std::string& text) {
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       const std::string name = trim(line.substr(1, line.find(']') == std::string::npos ? std::string::npos : line.find(']') - 1));
-      current = nullptr;
-      for (IniSection& s : sections) {
-        if (SameNameAscii(s.name, name)) current = &s;
-      }
-      if (!current) {
+      const auto [at, fresh] = sectionAt.emplace(FoldAscii(name), sections.size());
+      if (fresh) {
         sections.push_back(IniSection{name, {}});
-        current = &sections.back();
+        keysOf.emplace_back();
       }
+      current = &sections[at->second];
+      currentKeys = &keysOf[at->second];
       continue;
     }
     const size_t eq = line.find('=');
     if (!current || eq == std::string::npos) continue;
     const std::string key = trim(line.substr(0, eq));
     if (key.empty()) continue;
-    if (std::none_of(current->entries.begin(), current->entries.end(), [&](const IniEntry& e) { return SameNameAscii(e.key, key); })) {
-      current->entries.push_back(IniEntry{key, trim(line.substr(eq + 1))});
-    }
+    if (currentKeys->insert(FoldAscii(key)).second) current->entries.push_back(IniEntry{key, trim(line.substr(eq + 1))});
   }
   return sections;
 }
@@ -602,18 +601,24 @@ MachineDescription DescribeSimMachine(SimMachine& sim) {
     auto old = before.find(NameKey(f.path));
     const std::vector<IniSection> now = ReadIni(f.bytes);
     const std::vector<IniSection> was = old == before.end() ? std::vector<IniSection>{} : ReadIni(old->second.bytes);
+    // What the file held before, by folded section and key (each once: the
+    // reader keeps the first).
+    std::map<std::string, std::map<std::string, std::string>> previous;
+    for (const IniSection& w : was) {
+      auto& entries = previous[FoldAscii(w.name)];
+      for (const IniEntry& e : w.entries) entries.emplace(FoldAscii(e.key), e.value);
+    }
     IniFileDescription ini;
     ini.path = f.path;
     for (const IniSection& s : now) {
       IniSection changed{s.name, {}};
-      const IniSection* previous = nullptr;
-      for (const IniSection& w : was) {
-        if (SameNameAscii(w.name, s.name)) previous = &w;
-      }
+      const auto section = previous.find(FoldAscii(s.name));
       for (const IniEntry& e : s.entries) {
-        const bool same = previous && std::any_of(previous->entries.begin(), previous->entries.end(), [&](const IniEntry& p) {
-          return SameNameAscii(p.key, e.key) && p.value == e.value;
-        });
+        bool same = false;
+        if (section != previous.end()) {
+          const auto entry = section->second.find(FoldAscii(e.key));
+          same = entry != section->second.end() && entry->second == e.value;
+        }
         if (!same) changed.entries.push_back(e);
       }
       if (!changed.entries.empty()) ini.sections.push_back(std::move(changed));
@@ -641,18 +646,19 @@ MachineDescription DescribeSimMachine(SimMachine& sim) {
       d.registry.push_back(std::move(key));
       continue;
     }
-    // Lambdas capture plain references: some compilers refuse structured bindings.
+    // The values on both sides by name, so that a key of many values costs
+    // their number.
+    std::map<std::string, const p::RegistryValue*> oldByName;
+    for (const auto& entry : old->second->values) oldByName.emplace(entry.first, &entry.second);
+    std::set<std::string> nowNames;
     for (const auto& entry : k.values) {
-      const auto& oldValues = old->second->values;
-      const bool same = std::any_of(oldValues.begin(), oldValues.end(), [&entry](const auto& o) {
-        return o.first == entry.first && o.second.type == entry.second.type && o.second.data == entry.second.data;
-      });
+      nowNames.insert(NameKey(entry.first));
+      const auto o = oldByName.find(entry.first);
+      const bool same = o != oldByName.end() && o->second->type == entry.second.type && o->second->data == entry.second.data;
       if (!same) key.values.push_back(NamedValue{entry.first, DecodeValue(entry.second.type, entry.second.data)});
     }
     for (const auto& entry : old->second->values) {
-      const std::string name = NameKey(entry.first);
-      const bool kept = std::any_of(k.values.begin(), k.values.end(), [&name](const auto& n) { return NameKey(n.first) == name; });
-      if (!kept) key.values.push_back(NamedValue{entry.first, std::nullopt});
+      if (!nowNames.count(NameKey(entry.first))) key.values.push_back(NamedValue{entry.first, std::nullopt});
     }
     if (!key.values.empty()) d.registry.push_back(std::move(key));
   }
