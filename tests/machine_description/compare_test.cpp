@@ -70,6 +70,13 @@ const Case kCases[] = {
      "- file \"c:\\program files\\vantoris\\docs\\manual.txt\" = \"m\" (1 bytes)\n"
      "- key \"hklm\\software\\vantoris\\corvane\\options\"\n"
      "- key \"hklm\\software\\vantoris\\corvane\\options\" value \"duplex\" = dword 1\n"},
+    // Below a named file only a folder is in scope (either side being a
+    // folder makes the named path a folder's).
+    {"BelowANamedFileOnlyAFolder",
+     R"({"files": {"C:\\windows\\system32\\VTR.DLL\\inner.txt": "i",
+                   "C:\\windows\\system32\\VTR.DLL\\Sub": {"folder": true}}})",
+     R"({})",
+     "- folder \"c:\\windows\\system32\\vtr.dll\\sub\"\n"},
     // What the scope names and differs.
     {"NamedStateThatDiffers",
      R"({"printers": [{"name": "Office", "driver": "PCL", "default": true}],

@@ -2,35 +2,18 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 #include <vector>
 
 namespace prunex::machine {
 namespace {
 
-bool Same(const std::string& a, const std::string& b) { return SameNameAscii(a, b); }
-
-// `path` is `top` or lies below it ("top\...").
-bool AtOrBelow(const std::string& path, const std::string& top) {
-  if (path.size() < top.size() || !Same(path.substr(0, top.size()), top)) return false;
-  return path.size() == top.size() || path[top.size()] == '\\' || (!top.empty() && top.back() == '\\');
-}
-
-template <typename Item, typename Key>
-bool Named(const std::vector<Item>& items, const Key& matches) {
-  return std::any_of(items.begin(), items.end(), matches);
-}
-
 // The INI file a path names, as the profile functions find it: a bare name
 // lives in the Windows folder.
 std::string IniFileName(const std::string& path) {
   const size_t slash = path.rfind('\\');
   return FoldAscii(slash == std::string::npos ? path : path.substr(slash + 1));
-}
-bool SameIniFile(const std::string& a, const std::string& b) {
-  const bool aBare = a.find('\\') == std::string::npos, bBare = b.find('\\') == std::string::npos;
-  if (aBare || bBare) return IniFileName(a) == IniFileName(b);
-  return Same(a, b);
 }
 
 std::string Hex(const std::string& bytes, size_t limit) {
@@ -185,12 +168,57 @@ std::string QuotedOnOneLine(const std::string& text) {
   return out + "\"";
 }
 
+namespace {
+
+// The paths a scope names, folded, and whether each names a folder; a path
+// is in scope when it or a folder above it is named (a file's own path, or
+// any named path above a folder), found by looking up each of its prefixes
+// that ends at a backslash, so a scope of many paths costs no more than one.
+class PathScope {
+ public:
+  template <typename Item, typename PathOf, typename IsFolder>
+  PathScope(const std::vector<Item>& items, PathOf pathOf, IsFolder isFolder) {
+    for (const Item& item : items) {
+      bool& folder = named_[FoldAscii(pathOf(item))];
+      folder = folder || isFolder(item);
+    }
+  }
+
+  // Named itself, or below a named folder (below anything named when the
+  // path itself is a folder).
+  bool Covers(const std::string& path, bool pathIsFolder) const {
+    const std::string folded = FoldAscii(path);
+    if (named_.count(folded)) return true;
+    for (size_t cut = folded.find('\\'); cut != std::string::npos; cut = folded.find('\\', cut + 1)) {
+      // "top" and "top\" both stand above "top\rest".
+      for (size_t length : {cut, cut + 1}) {
+        const auto it = named_.find(folded.substr(0, length));
+        if (it != named_.end() && (pathIsFolder || it->second)) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::map<std::string, bool> named_;
+};
+
+std::string Folded(const std::string& a, const std::string& b = {}) { return FoldAscii(a) + '\0' + FoldAscii(b); }
+
+}  // namespace
+
 MachineDescription WithinScope(const MachineDescription& d, const MachineDescription& scope) {
   MachineDescription out;
+  std::set<std::string> printers, drivers, monitors, processors, services, devices;
+  for (const PrinterDescription& s : scope.printers) printers.insert(Folded(s.name, s.server));
+  for (const DriverDescription& s : scope.drivers) drivers.insert(Folded(CanonicalEnvironment(s.environment), s.name));
+  for (const SpoolerModule& s : scope.monitors) monitors.insert(Folded(CanonicalEnvironment(s.environment), s.name));
+  for (const SpoolerModule& s : scope.printProcessors) processors.insert(Folded(CanonicalEnvironment(s.environment), s.name));
+  for (const ServiceDescription& s : scope.services) services.insert(Folded(s.name));
+  for (const DeviceDescription& s : scope.devices) devices.insert(Folded(s.instanceId));
+
   for (const PrinterDescription& p : d.printers) {
-    if (!Named(scope.printers, [&](const PrinterDescription& s) { return Same(s.name, p.name) && Same(s.server, p.server); })) {
-      continue;
-    }
+    if (!printers.count(Folded(p.name, p.server))) continue;
     PrinterDescription kept;
     kept.name = p.name;
     kept.server = p.server;
@@ -203,65 +231,73 @@ MachineDescription WithinScope(const MachineDescription& d, const MachineDescrip
     out.printers.push_back(kept);
   }
   for (const DriverDescription& x : d.drivers) {
-    if (!Named(scope.drivers, [&](const DriverDescription& s) {
-          return Same(CanonicalEnvironment(s.environment), CanonicalEnvironment(x.environment)) && Same(s.name, x.name);
-        })) {
-      continue;
-    }
+    if (!drivers.count(Folded(CanonicalEnvironment(x.environment), x.name))) continue;
     DriverDescription kept;
     kept.environment = CanonicalEnvironment(x.environment);
     kept.name = x.name;
     out.drivers.push_back(kept);
   }
-  auto modules = [](const std::vector<SpoolerModule>& from, const std::vector<SpoolerModule>& named,
+  auto modules = [](const std::vector<SpoolerModule>& from, const std::set<std::string>& named,
                     std::vector<SpoolerModule>* to) {
     for (const SpoolerModule& m : from) {
-      if (!Named(named, [&](const SpoolerModule& s) {
-            return Same(CanonicalEnvironment(s.environment), CanonicalEnvironment(m.environment)) && Same(s.name, m.name);
-          })) {
-        continue;
-      }
+      if (!named.count(Folded(CanonicalEnvironment(m.environment), m.name))) continue;
       to->push_back(SpoolerModule{CanonicalEnvironment(m.environment), m.name, ""});
     }
   };
-  modules(d.monitors, scope.monitors, &out.monitors);
-  modules(d.printProcessors, scope.printProcessors, &out.printProcessors);
+  modules(d.monitors, monitors, &out.monitors);
+  modules(d.printProcessors, processors, &out.printProcessors);
   for (const ServiceDescription& s : d.services) {
-    if (s.present && Named(scope.services, [&](const ServiceDescription& n) { return Same(n.name, s.name); })) {
+    if (s.present && services.count(Folded(s.name))) {
       ServiceDescription kept = s;
       kept.stopDelay = 0;
       out.services.push_back(kept);
     }
   }
+  // A key is in scope at or below a named key: every named key stands as a
+  // folder does for files.
+  const PathScope keys(scope.registry, [](const RegistryKeyDescription& k) { return k.path; },
+                       [](const RegistryKeyDescription&) { return true; });
   for (const RegistryKeyDescription& k : d.registry) {
-    if (k.present && Named(scope.registry, [&](const RegistryKeyDescription& s) { return AtOrBelow(k.path, s.path); })) {
-      out.registry.push_back(k);
-    }
+    if (k.present && keys.Covers(k.path, false)) out.registry.push_back(k);
   }
+  const PathScope files(scope.files, [](const FileDescription& f) { return f.path; },
+                        [](const FileDescription& f) { return f.folder; });
+  std::set<std::string> wholeFiles;
+  for (const FileDescription& f : scope.files) wholeFiles.insert(FoldAscii(f.path));
   for (const FileDescription& f : d.files) {
-    if (!f.present) continue;
-    const bool named = Named(scope.files, [&](const FileDescription& s) {
-      return Same(s.path, f.path) || ((s.folder || f.folder) && AtOrBelow(f.path, s.path));
-    });
-    if (!named) continue;
+    if (!f.present || !files.Covers(f.path, f.folder)) continue;
     FileDescription kept = f;
     kept.heldOpenSharing.reset();
     out.files.push_back(kept);
   }
+  // INI entries named by the scope: by the file's name alone where either
+  // side gives a bare name (it lives in the Windows folder), else by path.
+  std::set<std::string> entriesByName, entriesByPath, entriesOfBareFiles;
+  for (const IniFileDescription& s : scope.ini) {
+    const bool bare = s.path.find('\\') == std::string::npos;
+    for (const IniSection& section : s.sections) {
+      for (const IniEntry& e : section.entries) {
+        const std::string entry = Folded(section.name, e.key);
+        entriesByName.insert(IniFileName(s.path) + '\0' + entry);
+        if (bare) entriesOfBareFiles.insert(IniFileName(s.path) + '\0' + entry);
+        if (!bare) entriesByPath.insert(FoldAscii(s.path) + '\0' + entry);
+      }
+    }
+  }
   for (const IniFileDescription& i : d.ini) {
     IniFileDescription kept;
     kept.path = i.path;
+    const bool bare = i.path.find('\\') == std::string::npos;
+    const bool wholeFile = wholeFiles.count(FoldAscii(i.path)) > 0;
     for (const IniSection& section : i.sections) {
       IniSection keptSection;
       keptSection.name = section.name;
       for (const IniEntry& e : section.entries) {
-        const bool wholeFile = Named(scope.files, [&](const FileDescription& f) { return Same(f.path, i.path); });
-        const bool named = wholeFile || Named(scope.ini, [&](const IniFileDescription& s) {
-          return SameIniFile(s.path, i.path) && Named(s.sections, [&](const IniSection& ss) {
-                   return Same(ss.name, section.name) &&
-                          Named(ss.entries, [&](const IniEntry& se) { return Same(se.key, e.key); });
-                 });
-        });
+        const std::string entry = Folded(section.name, e.key);
+        const std::string byName = IniFileName(i.path) + '\0' + entry;
+        const bool named = wholeFile || (bare ? entriesByName.count(byName) > 0
+                                              : entriesOfBareFiles.count(byName) > 0 ||
+                                                    entriesByPath.count(FoldAscii(i.path) + '\0' + entry) > 0);
         if (named) keptSection.entries.push_back(e);
       }
       if (!keptSection.entries.empty()) kept.sections.push_back(keptSection);
@@ -269,9 +305,7 @@ MachineDescription WithinScope(const MachineDescription& d, const MachineDescrip
     if (!kept.sections.empty()) out.ini.push_back(kept);
   }
   for (const DeviceDescription& x : d.devices) {
-    if (Named(scope.devices, [&](const DeviceDescription& s) { return Same(s.instanceId, x.instanceId); })) {
-      out.devices.push_back(x);
-    }
+    if (devices.count(Folded(x.instanceId))) out.devices.push_back(x);
   }
   return out;
 }
