@@ -18,7 +18,9 @@ seconds=${PRUNEX_FUZZ_SECONDS:-45}
 extra=${PRUNEX_FUZZ_CXXFLAGS:-}
 targets="fuzz_script_file fuzz_uninstall_script fuzz_command_line fuzz_printers_file fuzz_prunexctl_args fuzz_machine_description fuzz_ini_cut"
 # Room for the seeds at the reader's line limit (200,000 lines, about 400 KB),
-# well past the 4,096-byte category buffer.
+# well past the 4,096-byte category buffer, and for the machine descriptions
+# near their limits below (the largest, 20,000 values in one key, is about
+# 290 KB).
 max_len=524288
 regressions=$root/tests/data/script/fuzz
 
@@ -52,6 +54,37 @@ awk 'BEGIN {
   }
 }'
 
+# Machine descriptions near their limits: keys 512 levels deep (the deepest
+# taken) and 513 (refused), 20,000 values in one key, devices given children
+# first, a path of 32,700 characters in long names and one 2,000 folders
+# deep (deeper chains cost the fuzzer's memory limit, as every folder keeps
+# its whole path), and an INI file of 5,000 entries.
+machines=$build/machine-seeds
+mkdir -p "$machines"
+awk 'BEGIN {
+  for (n = 512; n <= 513; n++) {
+    k = "HKLM"; for (i = 0; i < n; i++) k = k "\\\\k"
+    printf "{\"registry\": {\"%s\": {\"v\": 1}}}\n", k > "'"$machines"'/key-" n
+  }
+  f = "'"$machines"'/many-keys"
+  printf "{\"registry\": {\"HKLM\\\\K\": {" > f
+  for (i = 0; i < 20000; i++) printf "%s\"v%d\": %d", (i ? ", " : ""), i, i > f
+  printf "}}}\n" > f
+  f = "'"$machines"'/devices-children-first"
+  printf "{\"devices\": [" > f
+  for (i = 0; i < 2000; i++) printf "%s{\"id\": \"R\\\\D%d\", \"parent\": \"R\\\\D%d\"}", (i ? ", " : ""), i, i + 1 > f
+  printf ", {\"id\": \"R\\\\D2000\"}]}\n" > f
+  name = ""; for (i = 0; i < 200; i++) name = name "n"
+  p = "C:"; while (length(p) < 32500) p = p "\\\\" name
+  printf "{\"files\": {\"%s\": \"x\"}}\n", p > "'"$machines"'/long-path"
+  p = "C:"; for (i = 0; i < 2000; i++) p = p "\\\\a"
+  printf "{\"files\": {\"%s\\\\f\": \"x\"}}\n", p > "'"$machines"'/deep-path"
+  f = "'"$machines"'/ini-entries"
+  printf "{\"ini\": {\"C:\\\\data\\\\big.ini\": {\"S\": {" > f
+  for (i = 0; i < 5000; i++) printf "%s\"k%d\": \"v\"", (i ? ", " : ""), i > f
+  printf "}}}}\n" > f
+}'
+
 status=0
 for target in $targets; do
   exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
@@ -62,7 +95,7 @@ for target in $targets; do
   case $target in
     fuzz_command_line) printf '/PRN:"A B",C -MFG:VANTORIS /UNDISG /NOPICK' >"$corpus/seed-options" ;;
     fuzz_printers_file) cp "$root"/tests/data/script/prunexctl/*.json "$corpus"/ ;;
-    fuzz_machine_description) cp "$root"/tests/data/machines/*.json "$corpus"/ ;;
+    fuzz_machine_description) cp "$root"/tests/data/machines/*.json "$machines"/* "$corpus"/ ;;
     fuzz_ini_cut) : ;;  # its regression inputs below are the seeds
     fuzz_prunexctl_args) printf 'plan\0--printers\0C:\\p\\printers.json\0--family\09x\0--major\05\0C:\\s\\Qunz__7K.unv' >"$corpus/seed-args" ;;
     *) cp "$root"/tests/data/script/*.unv "$root"/tests/data/script/*.ini "$limits"/* "$corpus"/ ;;
