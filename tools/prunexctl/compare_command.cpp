@@ -6,6 +6,7 @@
 #include "tools/machine_description/description_compare.h"
 #include "tools/machine_description/description_json.h"
 #include "tools/machine_description/json_tree.h"
+#include "tools/prunexctl/terminal_text.h"
 
 namespace prunex::tools {
 
@@ -32,12 +33,12 @@ bool ReadMachine(const std::string& file, platform::IFileSystem& files, machine:
   machine::JsonValue json;
   if (std::optional<machine::JsonError> error = machine::ParseJson(text, &json)) {
     err << "prunexctl: " << file << " (line " << error->line << ", column " << error->column
-        << "): " << error->message << "\n";
+        << "): " << EscapeControls(error->message) << "\n";
     return false;
   }
   const machine::JsonValue* after = json.type == machine::JsonValue::Type::kObject ? json.Find("machineAfter") : nullptr;
   if (std::optional<machine::DescriptionError> error = machine::DescriptionFromJson(after ? *after : json, out)) {
-    err << "prunexctl: " << file << ": " << error->Text() << "\n";
+    err << "prunexctl: " << EscapeControls(file) << ": " << EscapeControls(error->Text()) << "\n";
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include "script/script_discovery.h"
 #include "script/script_parser.h"
 #include "tools/machine_description/sim_description.h"
+#include "tools/prunexctl/terminal_text.h"
 
 namespace prunex::tools {
 
@@ -23,7 +24,7 @@ bool LoadDescribedMachine(const std::string& file, platform::IFileSystem& files,
     return false;
   }
   if (std::optional<machine::DescriptionError> error = machine::LoadDescriptionText(text, sim)) {
-    err << "prunexctl: " << file << ": " << error->Text() << "\n";
+    err << "prunexctl: " << EscapeControls(file) << ": " << EscapeControls(error->Text()) << "\n";
     return false;
   }
   for (size_t i = 0; i < resources::kStringTableSize; ++i) {
