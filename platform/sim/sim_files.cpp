@@ -158,7 +158,7 @@ void SimFiles::MakeFolders(const std::string& absolute) {
   const std::string key = Key(absolute);
   std::vector<size_t> missing;  // lengths of the missing prefixes, bottom first
   for (size_t length = absolute.size();;) {
-    if (nodes_.count(key.substr(0, length))) break;
+    if (nodes_.count(std::string_view(key).substr(0, length))) break;
     missing.push_back(length);
     if (length <= 3) break;
     const size_t cut = absolute.find_last_of('\\', length - 1);
@@ -174,6 +174,20 @@ void SimFiles::MakeFolders(const std::string& absolute) {
 }
 
 void SimFiles::AddFolder(const std::string& path) { MakeFolders(Absolute(path)); }
+
+// Each parent looked up as a prefix of the folded path: no copy of the path
+// per level.
+std::string SimFiles::NearestAbove(const std::string& path) const {
+  const std::string absolute = Absolute(path);
+  const std::string key = Key(absolute);
+  for (size_t length = absolute.size(); length > 3;) {
+    const size_t cut = absolute.find_last_of('\\', length - 1);
+    length = cut == std::string::npos || cut <= 2 ? 3 : cut;
+    const auto it = nodes_.find(std::string_view(key).substr(0, length));
+    if (it != nodes_.end()) return it->second.path;
+  }
+  return {};
+}
 
 void SimFiles::AddFile(const std::string& path, const std::string& bytes, uint32_t attributes) {
   std::string abs = Absolute(path);

@@ -48,6 +48,9 @@ class SimFiles : public IFileSystem {
   void Remove(const std::string& path);
   // Absolute, backslash-separated form of a path against the current folder.
   std::string Absolute(const std::string& path) const;
+  // The nearest file or folder above the path that is there (the drive's
+  // root at the least), as created.
+  std::string NearestAbove(const std::string& path) const;
 
   // --- IFileSystem ---
   WinError GetWindowsDirectory(uint32_t size, std::string* path) override;
@@ -104,7 +107,7 @@ class SimFiles : public IFileSystem {
   WinError OpenForUpdate(const std::string& path, uint32_t share, Node** node);
   void MakeFolders(const std::string& absolute);
 
-  std::map<std::string, Node> nodes_;  // by lower-case absolute path
+  std::map<std::string, Node, std::less<>> nodes_;  // by lower-case absolute path
   std::string windowsDir_ = "C:\\windows";
   std::string systemDir_ = "C:\\windows\\system32";
   std::string tempDir_ = "C:\\users\\admin\\Temp\\";

@@ -172,25 +172,27 @@ SimRegistry::Key* SimRegistry::Resolve(KeyHandle key, uint32_t needed, WinError*
     *error = kErrAccessDenied;
     return nullptr;
   }
-  Key* k = nullptr;
-  if (RootName(key)) {
-    k = WalkPath(PathOf(key), false);
-  } else {
-    Open& open = handles_.find(key.value)->second;
-    if (!open.key || open.shape != shape_) {
-      open.key = WalkPath(open.path, false);
-      open.shape = shape_;
-    }
-    k = open.key;
-  }
+  Key* k = BaseKey(key);
   if (k) *error = kErrSuccess;
   return k;
 }
 
-KeyHandle SimRegistry::NewHandle(const std::string& path, uint32_t access) {
+KeyHandle SimRegistry::NewHandle(const std::string& path, uint32_t access, Key* key) {
   uintptr_t id = nextHandle_++;
-  handles_[id] = {path, KeyRights(access)};
+  handles_[id] = {path, KeyRights(access), key, shape_};
   return KeyHandle{id};
+}
+
+SimRegistry::Key* SimRegistry::BaseKey(KeyHandle handle) {
+  if (RootName(handle)) return WalkPath(PathOf(handle), false);
+  auto it = handles_.find(handle.value);
+  if (it == handles_.end()) return nullptr;
+  Open& open = it->second;
+  if (!open.key || open.shape != shape_) {
+    open.key = WalkPath(open.path, false);
+    open.shape = shape_;
+  }
+  return open.key;
 }
 
 void SimRegistry::SetString(const std::string& keyPath, const std::string& name, const std::string& value) {
@@ -257,8 +259,10 @@ WinError SimRegistry::OpenKey(KeyHandle root, const std::string& subKey, uint32_
   if (base.empty()) return kErrInvalidHandle;
   std::string path = base;
   for (const std::string& part : SplitPath(subKey)) path += "\\" + part;
-  if (!WalkPath(path, false)) return kErrFileNotFound;
-  *key = NewHandle(path, access);
+  Key* from = BaseKey(root);
+  Key* found = from ? Walk(from, subKey, false) : nullptr;
+  if (!found) return kErrFileNotFound;
+  *key = NewHandle(path, access, found);
   return kErrSuccess;
 }
 
@@ -267,14 +271,16 @@ WinError SimRegistry::CreateKey(KeyHandle root, const std::string& subKey, uint3
   if (base.empty()) return kErrInvalidHandle;
   std::string path = base;
   for (const std::string& part : SplitPath(subKey)) path += "\\" + part;
-  if (!WalkPath(path, false)) {
+  Key* from = BaseKey(root);
+  if (!from || !Walk(from, subKey, false)) {
     // Making a key needs the right to make one below the handle; opening an
     // existing one does not.
     WinError error;
     if (!Resolve(root, kKeyCreateSubKey, &error)) return error;
+    from = BaseKey(root);
   }
-  WalkPath(path, true);
-  *key = NewHandle(path, access);
+  Key* made = Walk(from, subKey, true);
+  *key = NewHandle(path, access, made);
   return kErrSuccess;
 }
 

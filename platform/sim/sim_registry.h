@@ -70,7 +70,11 @@ class SimRegistry : public IRegistry {
     uint64_t shape = 0;
   };
   std::map<uintptr_t, Open> handles_;
-  KeyHandle NewHandle(const std::string& path, uint32_t access);
+  KeyHandle NewHandle(const std::string& path, uint32_t access, Key* key);
+  // The key a handle or root names, from what the handle remembers while it
+  // holds: a key deep down is opened below its parent's handle without
+  // walking down from the root again.
+  Key* BaseKey(KeyHandle handle);
   uintptr_t nextHandle_ = 0x1000;
   // Counts every key added or deleted, and every value added or deleted, so
   // that what was remembered of the tree can be known to be still true.

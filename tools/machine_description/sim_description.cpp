@@ -74,14 +74,11 @@ std::string FileConflict(SimMachine& sim, const FileDescription& file) {
   if (sim.files.Exists(file.path) && sim.files.IsFolder(file.path) != file.folder) {
     return file.folder ? "a file is there, not a folder" : "a folder is there, not a file";
   }
-  // Up to the nearest folder or file that is there: what is missing above
-  // the path is made as folders, and a folder that is there has folders
-  // above it, so a deep path costs the levels it adds, not all of them.
-  for (std::string up = ParentPath(file.path); up.size() > 3; up = ParentPath(up)) {
-    if (!sim.files.Exists(up)) continue;
-    if (!sim.files.IsFolder(up)) return up + " is a file, not a folder";
-    break;
-  }
+  // Only the nearest folder or file above that is there counts: what is
+  // missing above the path is made as folders, and a folder that is there
+  // has folders above it, so a deep path is not walked level by level.
+  const std::string up = sim.files.NearestAbove(file.path);
+  if (up.size() > 3 && !sim.files.IsFolder(up)) return up + " is a file, not a folder";
   return {};
 }
 
@@ -321,29 +318,46 @@ struct RegistryKeyState {
 };
 
 // Every key below the root in the order a walk down the tree meets them
-// (each key, then its sub-keys in listing order), walked with a list of its
-// own so that a key of any depth can be described.
+// (each key, then its sub-keys in listing order). The walk keeps its own
+// list of the keys open on the way down, not the stack, and opens each key
+// below its parent's handle: a key of any depth can be described.
 void CollectKeys(p::IRegistry& registry, p::KeyHandle root, const std::string& rootName,
                  std::vector<RegistryKeyState>* out) {
-  std::vector<std::string> pending{std::string()};
-  while (!pending.empty()) {
-    const std::string sub = std::move(pending.back());
-    pending.pop_back();
+  struct Open {
     p::KeyHandle key;
-    if (registry.OpenKey(root, sub, p::kKeyRead, &key) != p::kErrSuccess) continue;
+    std::string sub;
+    std::vector<std::string> children;
+    size_t next = 0;
+  };
+  std::vector<Open> open;
+  const auto visit = [&](p::KeyHandle parent, const std::string& name, std::string sub) {
+    p::KeyHandle key;
+    if (registry.OpenKey(parent, name, p::kKeyRead, &key) != p::kErrSuccess) return;
     RegistryKeyState state;
     state.path = sub.empty() ? rootName : rootName + "\\" + sub;
-    std::string name;
-    for (uint32_t i = 0; registry.EnumValue(key, i, &name) == p::kErrSuccess; ++i) {
+    std::string found;
+    for (uint32_t i = 0; registry.EnumValue(key, i, &found) == p::kErrSuccess; ++i) {
       p::RegistryValue value;
-      if (registry.QueryValue(key, name, &value) == p::kErrSuccess) state.values.emplace_back(name, value);
+      if (registry.QueryValue(key, found, &value) == p::kErrSuccess) state.values.emplace_back(found, value);
     }
     std::vector<std::string> children;
-    for (uint32_t i = 0; registry.EnumKey(key, i, &name) == p::kErrSuccess; ++i) children.push_back(name);
-    registry.CloseKey(key);
+    for (uint32_t i = 0; registry.EnumKey(key, i, &found) == p::kErrSuccess; ++i) children.push_back(found);
     state.hasSubKeys = !children.empty();
     if (!sub.empty()) out->push_back(std::move(state));
-    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(sub.empty() ? *it : sub + "\\" + *it);
+    open.push_back(Open{key, std::move(sub), std::move(children)});
+  };
+  visit(root, "", "");
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.children.size()) {
+      registry.CloseKey(top.key);
+      open.pop_back();
+      continue;
+    }
+    const std::string child = top.children[top.next++];
+    const p::KeyHandle parent = top.key;
+    std::string sub = top.sub.empty() ? child : top.sub + "\\" + child;
+    visit(parent, child, std::move(sub));
   }
 }
 
