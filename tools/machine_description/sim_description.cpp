@@ -695,15 +695,18 @@ MachineDescription DescribeSimMachine(SimMachine& sim) {
   if (!d.ini.empty()) {
     SimMachine check;
     LoadDescription(d, check);
+    std::multimap<std::string, size_t> givenAsIni;  // NameKey of the path -> index in `kept`
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (asIni[i]) givenAsIni.emplace(NameKey(kept[i].path), i);
+    }
     std::vector<IniFileDescription> exact;
     for (IniFileDescription& ini : d.ini) {
       if (check.files.Exists(ini.path) && check.files.Contents(ini.path) == sim.files.Contents(ini.path)) {
         exact.push_back(std::move(ini));
         continue;
       }
-      for (size_t i = 0; i < kept.size(); ++i) {
-        if (asIni[i] && NameKey(kept[i].path) == NameKey(ini.path)) asIni[i] = false;
-      }
+      const auto [from, to] = givenAsIni.equal_range(NameKey(ini.path));
+      for (auto it = from; it != to; ++it) asIni[it->second] = false;
     }
     d.ini = std::move(exact);
     gatherFiles();
