@@ -242,5 +242,205 @@ TEST(WizardPreview, LookingAtThePreviewChangesNeitherTheRecordsNorWhatIsRemoved)
   }
 }
 
+// --- A removal once started runs to its end --------------------------
+
+// Every family printer selected: the full removal.
+void SelectEveryFamilyPrinter(Wizard& run, SimUi& ui, WindowHandle main) {
+  for (const char* name : {kOffice, kLab, kFrontDesk}) {
+    ASSERT_TRUE(ui.ClickListRow(run.List(main), run.RowOf(main, name), /*control=*/true));
+  }
+}
+
+struct Interruption {
+  const char* name;
+  // Sent to the main window while the removal runs.
+  std::function<void(SimUi& ui, WindowHandle main)> send;
+};
+
+const Interruption kInterruptions[] = {
+    {"Escape", [](SimUi& ui, WindowHandle main) { ui.PressEscape(main); }},
+    {"Enter", [](SimUi& ui, WindowHandle main) {
+       ui.PressEnter(main);
+       ui.SendMessage(main, kWmCommand, MakeWParam(kIdOk, kBnClicked), 0);
+     }},
+    {"the exit button's command",
+     [](SimUi& ui, WindowHandle main) { ui.SendMessage(main, kWmCommand, MakeWParam(IDC_BTN_EXIT, kBnClicked), 0); }},
+    {"a close request, posted",
+     [](SimUi& ui, WindowHandle main) {
+       ui.PostMessage(main, kWmClose, 0, 0);
+       ui.PumpPosted();
+     }},
+    {"Close of the system menu",
+     [](SimUi& ui, WindowHandle main) {
+       ui.SendMessage(main, kWmSysCommand, kScClose, 0);
+       ui.PumpPosted();
+     }},
+    {"the session ending",
+     [](SimUi& ui, WindowHandle main) {
+       EXPECT_EQ(ui.SendMessage(main, kWmQueryEndSession, 0, 0), 0) << "refused while the removal runs";
+     }},
+};
+
+// Each interruption at each state of the removal, one run for each: the
+// sequence goes on to its end, the machine afterwards is the one a removal
+// without interruption leaves (the spooler running again), and every row
+// of the progress was current at some interruption.
+TEST(WizardRemoval, NoKeyOrCloseRequestStopsTheRemovalHalfWay) {
+  Wizard reference;
+  ASSERT_EQ(reference.Run([&](SimUi& ui, WindowHandle main, const CMainDlg&) {
+    SelectEveryFamilyPrinter(reference, ui, main);
+    ui.ClickDlgItem(main, IDC_BTN_UNINSTALL);
+    LetTheRemovalRun(ui);
+  }), 1);
+  const std::string removed = testing::DescribedText(reference.sim);
+  for (const char* gone : {kOffice, kLab, kFrontDesk}) ASSERT_FALSE(reference.sim.printers.HasPrinter(gone));
+  ASSERT_TRUE(reference.sim.printers.HasPrinter(kOther));
+  ASSERT_EQ(reference.sim.services.State("Spooler"), uint32_t{kServiceRunning});
+  ASSERT_EQ(reference.RemovalDoneBoxes(), 1);
+
+  for (const Interruption& interruption : kInterruptions) {
+    std::set<int32_t> rowsInterrupted;
+    for (int ticks = 0;; ++ticks) {
+      SCOPED_TRACE(std::string(interruption.name) + " after " + std::to_string(ticks) + " ticks");
+      Wizard run;
+      bool finishedFirst = false;
+      int32_t state = -1;
+      ASSERT_EQ(run.Run([&](SimUi& ui, WindowHandle main, const CMainDlg& wizard) {
+        SelectEveryFamilyPrinter(run, ui, main);
+        ui.ClickDlgItem(main, IDC_BTN_UNINSTALL);
+        for (int tick = 0; tick < ticks; ++tick) ui.AdvanceTime(kRemovalTimerPeriodMs);
+        const RemovalSequence& sequence = *wizard.removePage().Sequence();
+        if (sequence.Finished()) {
+          finishedFirst = true;
+          return;
+        }
+        state = sequence.State();
+        rowsInterrupted.insert(sequence.ProgressShown() ? sequence.RowIndex() - 1 : 0);
+        interruption.send(ui, main);
+        EXPECT_TRUE(ui.IsWindow(main));
+        EXPECT_FALSE(ui.IsEnabled(ui.GetDlgItem(main, IDC_BTN_EXIT)));
+        LetTheRemovalRun(ui);
+        EXPECT_TRUE(sequence.Finished());
+      }), 1);
+      if (finishedFirst) break;
+      SCOPED_TRACE("state " + std::to_string(state));
+      const std::string actual = testing::DescribedText(run.sim);
+      EXPECT_TRUE(actual == removed) << "the machine differs from an uninterrupted removal (- expected only, + found "
+                                        "only):\n"
+                                     << testing::MachineDifferences(removed, actual);
+      EXPECT_EQ(run.sim.services.State("Spooler"), uint32_t{kServiceRunning});
+      EXPECT_EQ(run.RemovalDoneBoxes(), 1) << "the removal said it was done, once";
+      if (HasFailure()) break;
+    }
+    EXPECT_EQ(rowsInterrupted, (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << interruption.name;
+  }
+}
+
+// Before the removal and once it is over, the session may end; a second
+// start while it runs does not begin the sequence again.
+TEST(WizardRemoval, TheSessionMayEndBeforeAndAfterTheRemoval) {
+  Wizard run;
+  LResult before = 0, during = 1, after = 0;
+  ASSERT_EQ(run.Run([&](SimUi& ui, WindowHandle main, const CMainDlg& wizard) {
+    before = ui.SendMessage(main, kWmQueryEndSession, 0, 0);
+    SelectEveryFamilyPrinter(run, ui, main);
+    ui.ClickDlgItem(main, IDC_BTN_UNINSTALL);
+    for (int tick = 0; tick < 4; ++tick) ui.AdvanceTime(kRemovalTimerPeriodMs);
+    const int32_t state = wizard.removePage().Sequence()->State();
+    ASSERT_GT(state, RS_BUILD_PLAN);
+    during = ui.SendMessage(main, kWmQueryEndSession, 0, 0);
+    ui.SendMessage(main, UM_STARTREMOVAL, 0, 0);
+    EXPECT_EQ(wizard.removePage().Sequence()->State(), state) << "the sequence did not start over";
+    LetTheRemovalRun(ui);
+    after = ui.SendMessage(main, kWmQueryEndSession, 0, 0);
+  }), 1);
+  EXPECT_NE(before, 0);
+  EXPECT_EQ(during, 0);
+  EXPECT_NE(after, 0);
+  EXPECT_EQ(run.RemovalDoneBoxes(), 1);
+}
+
+// --- An emptied selection removes nothing ----------------------------
+
+struct EmptiedCase {
+  const char* name;
+  std::function<void(Wizard& run, SimUi& ui, WindowHandle main)> selectThenDeselect;
+};
+
+const EmptiedCase kEmptiedCases[] = {
+    {"click, then Ctrl-click on it",
+     [](Wizard& run, SimUi& ui, WindowHandle main) {
+       ASSERT_TRUE(ui.ClickListRow(run.List(main), run.RowOf(main, kLab)));
+       EXPECT_TRUE(run.UninstallEnabled(main));
+       ASSERT_TRUE(ui.ClickListRow(run.List(main), run.RowOf(main, kLab), /*control=*/true));
+     }},
+    {"Ctrl-click on two, then on both again",
+     [](Wizard& run, SimUi& ui, WindowHandle main) {
+       for (const char* name : {kOffice, kFrontDesk, kOffice, kFrontDesk}) {
+         ASSERT_TRUE(ui.ClickListRow(run.List(main), run.RowOf(main, name), /*control=*/true));
+       }
+     }},
+    {"select all, then a click beside the rows",
+     [](Wizard& run, SimUi& ui, WindowHandle main) {
+       run.sim.menus.QueuePopupAnswer(ID_SELECT_ALL);
+       ASSERT_TRUE(ui.RightClickListRow(run.List(main), -1, Point{10, 10}));
+       ui.PumpPosted();
+       EXPECT_EQ(ui.ListViewGetSelectedCount(run.List(main)), 3);
+       EXPECT_TRUE(run.UninstallEnabled(main));
+       ASSERT_TRUE(ui.ClickListRow(run.List(main), -1));
+     }},
+};
+
+// With printers offered, a selection emptied again disables Uninstall as
+// before the first one: Enter, a click, the button's command arriving
+// anyway and the context menu's Remove all leave the machine as it was, and
+// no removal says it is done.
+TEST(WizardSelection, AnEmptiedSelectionRemovesNothing) {
+  for (const EmptiedCase& c : kEmptiedCases) {
+    SCOPED_TRACE(c.name);
+    Wizard run;
+    std::string before;
+    ASSERT_EQ(run.Run([&](SimUi& ui, WindowHandle main, const CMainDlg& wizard) {
+      // The machine as the user first sees the window, the loading done.
+      before = testing::DescribedText(run.sim);
+      EXPECT_FALSE(run.UninstallEnabled(main));
+      c.selectThenDeselect(run, ui, main);
+      EXPECT_EQ(ui.ListViewGetSelectedCount(run.List(main)), 0);
+      EXPECT_FALSE(run.UninstallEnabled(main)) << "disabled again";
+
+      EXPECT_FALSE(ui.PressEnter(main));
+      EXPECT_FALSE(ui.ClickDlgItem(main, IDC_BTN_UNINSTALL));
+      ui.SendMessage(main, kWmCommand, MakeWParam(IDC_BTN_UNINSTALL, kBnClicked), 0);
+      run.sim.menus.QueuePopupAnswer(ID_REMOVE_PRINTERS);
+      ui.RightClickListRow(run.List(main), -1, Point{10, 10});
+      LetTheRemovalRun(ui);
+      EXPECT_FALSE(wizard.removePage().Sequence()->Finished());
+      EXPECT_TRUE(ui.IsVisible(ui.ParentOf(run.List(main)))) << "the selection page stays";
+      ui.ClickDlgItem(main, IDC_BTN_EXIT);
+    }), 1);
+    EXPECT_EQ(run.RemovalDoneBoxes(), 0);
+    const std::string after = testing::DescribedText(run.sim);
+    EXPECT_TRUE(after == before) << "the machine changed (- before only, + after only):\n"
+                                 << testing::MachineDifferences(before, after);
+  }
+}
+
+// A page with no printers to offer keeps Uninstall enabled from the start,
+// and the removal runs on the plan alone.
+TEST(WizardSelection, WithNoRowsUninstallStaysEnabledAndRemoves) {
+  Wizard run("prunex.exe /MFG:\"Nobody's driver\"");
+  bool enabled = false;
+  ASSERT_EQ(run.Run([&](SimUi& ui, WindowHandle main, const CMainDlg& wizard) {
+    EXPECT_TRUE(ui.RowsOf(run.List(main)).empty());
+    enabled = run.UninstallEnabled(main);
+    ui.ClickDlgItem(main, IDC_BTN_UNINSTALL);
+    LetTheRemovalRun(ui);
+    EXPECT_TRUE(wizard.removePage().Sequence()->Finished());
+  }), 1);
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(run.RemovalDoneBoxes(), 1);
+  for (const char* stays : {kOffice, kLab, kFrontDesk, kOther}) EXPECT_TRUE(run.sim.printers.HasPrinter(stays)) << stays;
+}
+
 }  // namespace
 }  // namespace prunex
