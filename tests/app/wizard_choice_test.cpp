@@ -300,7 +300,9 @@ TEST(WizardRemoval, NoKeyOrCloseRequestStopsTheRemovalHalfWay) {
 
   for (const Interruption& interruption : kInterruptions) {
     std::set<int32_t> rowsInterrupted;
+    const auto failures = [] { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); };
     for (int ticks = 0;; ++ticks) {
+      const int failuresBefore = failures();
       SCOPED_TRACE(std::string(interruption.name) + " after " + std::to_string(ticks) + " ticks");
       Wizard run;
       bool finishedFirst = false;
@@ -330,7 +332,7 @@ TEST(WizardRemoval, NoKeyOrCloseRequestStopsTheRemovalHalfWay) {
                                      << testing::MachineDifferences(removed, actual);
       EXPECT_EQ(run.sim.services.State("Spooler"), uint32_t{kServiceRunning});
       EXPECT_EQ(run.RemovalDoneBoxes(), 1) << "the removal said it was done, once";
-      if (HasFailure()) break;
+      if (failures() != failuresBefore) break;  // one account of a fault is enough
     }
     EXPECT_EQ(rowsInterrupted, (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << interruption.name;
   }
