@@ -572,6 +572,12 @@ LResult SimUi::SendMessage(WindowHandle window, MessageId message, WParam wParam
       PostMessage(window, kWmCommand, MakeWParam(kIdCancel, 0), 0);
       return 0;
     }
+    // The default window procedure turns the system menu's Close (and the
+    // close box, and Alt+F4) into a close request, sent.
+    constexpr WParam kSysCommandClose = 0xF060;
+    if (!handled && message == kWmSysCommand && (wParam & 0xFFF0) == kSysCommandClose && Get(window)) {
+      return SendMessage(window, kWmClose, 0, 0);
+    }
     // Fonts and icons the procedure leaves alone the dialog manager keeps.
     if (!handled && (message == kWmGetFont || message == kWmSetFont || message == kWmSetIcon)) {
       if (Window* again = Get(window)) {
