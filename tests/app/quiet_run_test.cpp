@@ -147,8 +147,8 @@ const ExitCase kExitCases[] = {
      "another instance is running"},
     // Another unattended run holds the instance name; it has no window.
     {"another unattended run", kFamily, nullptr, "/QUIET",
-     [](InstrumentedSim& s) { s.process.ClaimInstanceName(kQuietInstanceName); }, kQuietAlreadyRunning,
-     "another unattended run is running"},
+     [](InstrumentedSim& s) { s.process.HoldInstanceNameElsewhere(kRemovalInstanceName); }, kQuietAlreadyRunning,
+     "another run is running"},
     {"no script", kFamily, nullptr, "/QUIET", [](InstrumentedSim& s) { s.files.DeleteFile(kScript); },
      kQuietCouldNotRun, "no uninstall script found"},
     {"not administrator", kFamily, "{\"administrator\": false}", "/QUIET", [](InstrumentedSim&) {},
