@@ -167,7 +167,7 @@ bool ReadQuietOptions(const CCmdLineOptions& options, QuietOptions* quiet, std::
   if (!options.ignoredWords().empty()) {
     // The wizard passes over such a word; here it could be an option that
     // lost its slash, and then the run would remove what it was meant to keep.
-    *error = "not an option: " + options.ignoredWords().front();
+    *error = "not an option, or too long to keep: " + options.ignoredWords().front();
     return false;
   }
   for (const EntryList& entry : options.entries()) {
