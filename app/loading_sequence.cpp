@@ -13,9 +13,26 @@ namespace prunex {
 using namespace platform;
 
 bool CloseCompanionPrograms(Machine& machine) {
+  // The unattended run is told by its option on the process command line,
+  // the same text the loading's own options are read from.
+  CCmdLineOptions options;
+  options.ParseCommandLine(machine.process);
+  return CloseCompanionPrograms(machine, options.HasOption("QUIET") ? kCompanionAnswerLimitMs : 0);
+}
+
+bool CloseCompanionPrograms(Machine& machine, uint32_t answerLimitMs) {
   for (const CompanionProgram& program : kCompanionPrograms) {
     const WindowHandle window = machine.ui.FindWindow(program.windowClass, nullptr);
-    if (window) machine.ui.SendMessage(window, kWmClose, 0, program.closeLParam);
+    if (!window) continue;
+    if (answerLimitMs == 0) {
+      machine.ui.SendMessage(window, kWmClose, 0, program.closeLParam);
+    } else {
+      // A program that does not answer in time is passed over: it may still
+      // close later, and nothing here depends on its answer.
+      uintptr_t answer = 0;
+      machine.ui.SendMessageTimeout(window, kWmClose, 0, program.closeLParam, kSmtoAbortIfHung, answerLimitMs,
+                                    &answer);
+    }
   }
   const MessageId close = machine.ui.RegisterWindowMessage(kCompanionCloseMessage);
   if (close != 0) machine.ui.PostMessage(kHwndBroadcast, close, 0, 0);

@@ -80,11 +80,20 @@ inline constexpr CompanionProgram kCompanionPrograms[] = {
 // have no window of their own class.
 inline constexpr char kCompanionCloseMessage[] = "PrunexClose7K";
 
+// How long the unattended run waits for each companion program to answer
+// its close request.
+inline constexpr uint32_t kCompanionAnswerLimitMs = 5000;
+
 // Sends WM_CLOSE to the window of each companion program that is up, then
 // posts the registered close message to every top-level window (not when no
 // number could be registered: message 0 would reach everyone as WM_NULL).
-// Always true.
+// Always true. With `answerLimitMs` 0 each close request waits for its
+// answer (SendMessage); otherwise it waits at most that long and a program
+// that does not answer is passed over (SendMessageTimeout, its failure in
+// the instruments' log). The first form chooses kCompanionAnswerLimitMs
+// when the process command line has /QUIET, and 0 otherwise.
 bool CloseCompanionPrograms(platform::Machine& machine);
+bool CloseCompanionPrograms(platform::Machine& machine, uint32_t answerLimitMs);
 
 class LoadingSequence {
  public:

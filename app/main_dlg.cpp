@@ -140,7 +140,16 @@ void CMainDlg::AfterInit(IUserInterface& ui) {
   }
 }
 
+bool CMainDlg::RemovalRuns() const {
+  const RemovalSequence* sequence = removePage_.Sequence();
+  return removalStarted_ && sequence != nullptr && !sequence->Finished();
+}
+
 void CMainDlg::StartRemoval(IUserInterface& ui) {
+  // One removal at a time: a second start would begin the sequence again
+  // in the middle of the first.
+  if (RemovalRuns()) return;
+  removalStarted_ = true;
   selectPage_.ShowPage(false);
   removePage_.ShowPage(true);
   if (const MenuHandle menu = machine_.menus.GetSystemMenu(window)) {
@@ -179,11 +188,22 @@ bool CMainDlg::OnCommand(IUserInterface& ui, int id) {
     case kIdOk:
     case kIdCancel:
     case IDC_BTN_EXIT:
+      // A removal once started runs to its end: ended in the middle it
+      // would leave the printers gone, their drivers, files and keys behind
+      // and perhaps the spooler stopped. Its own close request comes once
+      // the sequence has finished.
+      if (RemovalRuns()) return true;
       // No question: the program ends.
       ui.EndDialog(window, kIdOk);
       return true;
     case IDC_BTN_UNINSTALL:
-      if (selectPage_.IsPageVisible()) selectPage_.ApplySelection();
+      if (RemovalRuns()) return true;
+      if (selectPage_.IsPageVisible()) {
+        selectPage_.ApplySelection();
+        // The button is disabled while rows are offered and none is
+        // chosen; a command that comes anyway chose nothing.
+        if (selectPage_.NothingChosen()) return true;
+      }
       StartRemoval(ui);
       return true;
     default:
@@ -198,9 +218,19 @@ LResult CMainDlg::DlgProc(IUserInterface& ui, WindowHandle, MessageId message, W
       return 1;
     case kWmCommand:
       return OnCommand(ui, LowWord(wParam)) ? 1 : 0;
+    case kWmClose:
+      // Left to the dialog manager it becomes the Cancel command.
+      return RemovalRuns() ? 1 : 0;
     case kWmSysCommand:
+      // The low four bits of a system command are the system's own.
+      if ((wParam & 0xFFF0) == kScClose) return RemovalRuns() ? 1 : 0;
       if (wParam != IDM_ABOUTBOX) return 0;
       CAboutDlg(machine_).DoModal(window);
+      return 1;
+    case kWmQueryEndSession:
+      // A session ending in the middle of the removal would leave the
+      // machine half-changed; before and after it the session may end.
+      ui.SetWindowLongPtr(window, kDwlpMsgResult, RemovalRuns() ? 0 : 1);
       return 1;
     case UM_ENABLEUNINSTALL:
       EnableButton(ui, IDC_BTN_UNINSTALL, wParam != 0);

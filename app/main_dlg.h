@@ -45,6 +45,9 @@ class CMainDlg : public CDlgBase {
   void StartRemoval(platform::IUserInterface& ui);
   void OnRemovalDone(platform::IUserInterface& ui);
   bool OnCommand(platform::IUserInterface& ui, int id);
+  // From the start of the removal until its sequence has finished: no key,
+  // button or close request ends the window, and the session may not end.
+  bool RemovalRuns() const;
 
   platform::Machine& machine_;
   // In this order: the database is lent to the loading dialog (which owns
@@ -55,6 +58,7 @@ class CMainDlg : public CDlgBase {
   CRemovePage removePage_;
   CStringLoader strings_;
   CPlatformInfo platform_;
+  bool removalStarted_ = false;
 };
 
 }  // namespace prunex

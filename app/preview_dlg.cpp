@@ -8,7 +8,7 @@ namespace prunex {
 
 using namespace platform;
 
-CPreviewDlg::CPreviewDlg(Machine& machine, CProfileDatabase& database, int32_t selectedCount)
+CPreviewDlg::CPreviewDlg(Machine& machine, const CProfileDatabase& database, int32_t selectedCount)
     : machine_(machine), database_(database), selectedCount_(selectedCount) {}
 
 intptr_t CPreviewDlg::DoModal(WindowHandle owner) {

@@ -15,7 +15,7 @@ namespace prunex {
 
 class CPreviewDlg : public CDlgBase {
  public:
-  CPreviewDlg(platform::Machine& machine, CProfileDatabase& database, int32_t selectedCount);
+  CPreviewDlg(platform::Machine& machine, const CProfileDatabase& database, int32_t selectedCount);
 
   // Runs dialog 116 modally over `owner`: kIdOk when closed, -1 when it
   // could not be created.
@@ -36,7 +36,7 @@ class CPreviewDlg : public CDlgBase {
   void Refresh();
 
   platform::Machine& machine_;
-  CProfileDatabase& database_;
+  const CProfileDatabase& database_;
   int32_t selectedCount_ = 0;
   platform::WindowHandle list_;
   int32_t columnCount_ = 0;

@@ -63,22 +63,23 @@ const InstalledPrinterInfo* LastPrinterToRemove(const CProfileDatabase& database
 
 }  // namespace
 
-PreviewTable BuildPreviewTable(platform::Machine& machine, CProfileDatabase& database, int32_t selectedCount,
-                               bool thisProfileOnly, int32_t category) {
+PreviewTable BuildPreviewTable(platform::Machine& machine, const CProfileDatabase& database,
+                               int32_t selectedCount, bool thisProfileOnly, int32_t category) {
   PreviewTable table;
-  database.BuildRemovalPlan();
+  CProfileDatabase scratch = database;
+  scratch.BuildRemovalPlan();
 
   CUninstallProfile own;
-  const CUninstallProfile* shown = &database.removalPlan;
+  const CUninstallProfile* shown = &scratch.removalPlan;
   if (!thisProfileOnly || !PreviewThisProfileAllowed(selectedCount)) {
     table.caption = kPreviewCaptionMultiple;
   } else {
-    const InstalledPrinterInfo* printer = LastPrinterToRemove(database);
+    const InstalledPrinterInfo* printer = LastPrinterToRemove(scratch);
     const char* driver = printer ? printer->driverName.c_str() : "";
-    if (printer && database.FindProfileByName(own, driver)) {
+    if (printer && scratch.FindProfileByName(own, driver)) {
       table.caption = std::string(kPreviewCaptionPrinter) + own.name.str();
       shown = &own;
-    } else if (printer && database.FindManufacturerProfile(own, driver)) {
+    } else if (printer && scratch.FindManufacturerProfile(own, driver)) {
       table.caption = std::string(kPreviewCaptionManufacturer) + own.name.str();
       shown = &own;
     } else {

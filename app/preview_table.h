@@ -58,14 +58,18 @@ struct PreviewTable {
   std::vector<std::vector<std::string>> rows;
 };
 
-// Recomputes the database's removal plan from the printers' keepInstalled
-// flags, then builds the table of `category`. With `thisProfileOnly` (which
+// Computes the removal plan from the printers' keepInstalled flags, on a
+// copy of the database, then builds the table of `category`. The database
+// itself is left as it was: the plan's alias rule clears keepInstalled on
+// printers that alias a printer being removed, and written into the real
+// records it would outlive the preview (an alias the list does not offer
+// would still be removed after the user kept the printer it names). With `thisProfileOnly` (which
 // counts only when exactly one printer is selected) it shows the profile of
 // the last printer to be removed: the profile named like its driver, else
 // its manufacturer's profile, else the removal plan under a caption that
 // says the settings are unknown. An unknown category gives no columns and
 // no rows.
-PreviewTable BuildPreviewTable(platform::Machine& machine, CProfileDatabase& database, int32_t selectedCount,
+PreviewTable BuildPreviewTable(platform::Machine& machine, const CProfileDatabase& database, int32_t selectedCount,
                                bool thisProfileOnly, int32_t category);
 
 }  // namespace prunex

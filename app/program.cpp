@@ -61,13 +61,23 @@ int RunWizard(Machine& machine, ModuleHandle instance, const WizardEnd& onEnd = 
   IUserInterface& ui = machine.ui;
   ui.InitCommonControls();
 
-  WindowHandle running = ui.FindWindow(kMainWindowClass, nullptr);
-  if (running) {
+  auto bringForward = [&ui](WindowHandle running) {
     ui.ShowWindow(running, kSwShowDefault);
     ui.BringWindowToTop(running);
     ui.SetForegroundWindow(running);
+  };
+  if (WindowHandle running = ui.FindWindow(kMainWindowClass, nullptr)) {
+    bringForward(running);
     throw 0;
   }
+  // An unattended run has no window; it holds the instance name, and so
+  // does a wizard whose window is not up yet.
+  const WinError claim = machine.process.ClaimInstanceName(kRemovalInstanceName);
+  if (claim == kErrAlreadyExists) {
+    if (WindowHandle running = ui.FindWindow(kMainWindowClass, nullptr)) bringForward(running);
+    throw 0;
+  }
+  if (claim != kErrSuccess) throw kWizardCouldNotClaim;
 
   CMainDlg mainDlg(machine);
 

@@ -8,10 +8,20 @@ namespace prunex {
 
 // The class of the main window; a second start looks for it.
 inline constexpr const char* kMainWindowClass = "VTRUninstallWindowClass__";
+// The name a run holds while it runs, the wizard and the unattended run
+// alike, so that no two removals run at once. Machine-wide: a run as the
+// system account in session 0 and one in a user's session see each other.
+inline constexpr char kRemovalInstanceName[] = "Global\\PrunexRemoval";
+// The wizard's exit code when the instance name cannot be claimed for any
+// reason but another run holding it: nothing is shown and nothing changed.
+inline constexpr int kWizardCouldNotClaim = 1603;
 
 // Chooses the run mode from the argument text and returns the exit code:
-// 0 after the spooler restart mode or when another instance runs, 1 after
-// every regular end of the wizard, -1 when its window cannot be created.
+// 0 after the spooler restart mode or when another instance runs (a
+// wizard's window, brought forward, or another run holding
+// kRemovalInstanceName), 1 after every regular end of the wizard, -1 when
+// its window cannot be created, kWizardCouldNotClaim when the instance name
+// cannot be claimed.
 // With /QUIET the unattended run (app/quiet_run.h) and its own exit codes.
 // With /LOG:FILE or /REPORT:FILE the wizard also writes its log or report
 // (app/run_record.h) when it ends; `codePages`, when given, turn the

@@ -1,5 +1,8 @@
 #include "app/quiet_run.h"
 
+#include <functional>
+#include <map>
+#include <string_view>
 #include <vector>
 
 #include "app/loading_sequence.h"
@@ -24,13 +27,22 @@ namespace {
 
 struct KnownOption {
   const char* name;
-  // 0: no value, 1: exactly one and the option once, -1: as the wizard takes it
+  // 0: no value, 1: exactly one and the option once, 2: one or more, none
+  // empty (an empty driver name or prefix would match too much or nothing)
   int values;
 };
 constexpr KnownOption kKnownOptions[] = {
     {"QUIET", 0},  {"SCANNER", 0}, {"RESTART", 0}, {"ALIASWAIT", 1}, {"LOG", 1},
-    {"REPORT", 1}, {"PRN", -1},    {"MFG", -1},    {"UNDISG", -1},   {"NOPICK", -1},
+    {"REPORT", 1}, {"PRN", 2},     {"MFG", 2},     {"UNDISG", 0},    {"NOPICK", 0},
 };
+
+// How often the scanner's uninstaller is asked whether it has ended.
+constexpr uint32_t kScannerPollMs = 1000;
+// A hook that takes longer than this is named in the log when it returns.
+constexpr uint32_t kHookSlowMs = 60000;
+
+// A value as the printer inventory reads it: without its double quotes.
+bool EmptyValue(std::string_view value) { return value.find_first_not_of('"') == std::string_view::npos; }
 
 // The loading is given up after this many ticks (400 ms each): its own
 // waits take a few dozen.
@@ -50,14 +62,60 @@ bool ParseSeconds(std::string_view text, uint32_t* seconds) {
 
 const char* AnswerWord(int answer) { return answer == kIdNo ? "answered No" : "answered OK"; }
 
+// The libraries of the unattended run: a hook is a library export called
+// in this process, and nothing can stop it safely once it runs (a thread
+// cut off inside it could hold any lock of the process). So its start is
+// logged before the call and its return after it: a run that hangs in a
+// hook ends its log with that hook's "started" line, for whoever ends the
+// process. A hook slower than kHookSlowMs is named when it returns.
+class HookWatch : public ILibraries {
+ public:
+  HookWatch(ILibraries& inner, ISystemInfo& system) : inner_(inner), system_(system) {}
+  std::function<void(const std::string& hook, const std::string& outcome)> onHook;
+
+  WinError CallGetColorDirectory(uint32_t size, std::string* folder) override {
+    return inner_.CallGetColorDirectory(size, folder);
+  }
+  WinError LoadLibrary(const std::string& path, LibraryHandle* library) override {
+    const WinError error = inner_.LoadLibrary(path, library);
+    if (error == kErrSuccess) paths_[library->value] = path;
+    return error;
+  }
+  WinError GetProcAddress(LibraryHandle library, const std::string& name, ProcAddress* proc) override {
+    const WinError error = inner_.GetProcAddress(library, name, proc);
+    if (error == kErrSuccess) exports_[proc->value] = paths_[library.value] + "," + name;
+    return error;
+  }
+  void CallCommandExport(ProcAddress proc, WindowHandle window, ModuleHandle instance, const std::string& commandLine,
+                         int show) override {
+    const std::string hook = exports_.count(proc.value) ? exports_[proc.value] : std::string("(unknown export)");
+    if (onHook) onHook(hook, "started");
+    const uint32_t start = system_.GetTickCount();
+    inner_.CallCommandExport(proc, window, instance, commandLine, show);
+    const uint32_t tookMs = system_.GetTickCount() - start;
+    if (onHook) {
+      onHook(hook, tookMs > kHookSlowMs ? "returned after " + std::to_string(tookMs / 1000) + " s" : "returned");
+    }
+  }
+  WinError FreeLibrary(LibraryHandle library) override { return inner_.FreeLibrary(library); }
+
+ private:
+  ILibraries& inner_;
+  ISystemInfo& system_;
+  std::map<uintptr_t, std::string> paths_;
+  std::map<uintptr_t, std::string> exports_;
+};
+
 // The unattended machine: the instruments in front of the machine, and in
-// front of those the user interface that asks nothing.
+// front of those the user interface that asks nothing and the libraries
+// that log every hook.
 struct QuietMachine {
   explicit QuietMachine(Machine& inner)
       : instrumented(inner),
         ui(instrumented.machine().ui),
+        hooks(instrumented.machine().libraries, instrumented.machine().system),
         machine{instrumented.machine().system,  instrumented.machine().process,  instrumented.machine().resources,
-                instrumented.machine().text,    instrumented.machine().libraries, instrumented.machine().files,
+                instrumented.machine().text,    hooks,                           instrumented.machine().files,
                 instrumented.machine().registry, instrumented.machine().services, instrumented.machine().shell,
                 instrumented.machine().spooler, instrumented.machine().printers, instrumented.machine().drivers,
                 instrumented.machine().devices, instrumented.machine().profile,  ui,
@@ -66,13 +124,52 @@ struct QuietMachine {
 
   InstrumentedMachine instrumented;
   QuietUi ui;
+  HookWatch hooks;
   Machine machine;
 };
+
+// Logs every close request a companion program did not answer in time
+// among the calls logged from `from` on; returns where the log ends.
+size_t LogUnansweredCompanions(RunRecorder& recorder, const std::vector<CallRecord>& log, size_t from) {
+  const std::string closeRequest = " " + std::to_string(kWmClose) + " within ";
+  for (size_t i = from; i < log.size(); ++i) {
+    const CallRecord& call = log[i];
+    if (call.operation != platform::instrumented::Operation::kSendMessageTimeout || call.succeeded) continue;
+    const size_t at = call.subject.find(closeRequest);
+    if (at == std::string::npos) continue;
+    recorder.Line("companion program", call.subject.substr(0, at),
+                  call.error == kErrTimeout ? "did not answer the close request in " +
+                                                  std::to_string(kCompanionAnswerLimitMs / 1000) + " s: passed over"
+                                            : ActionOutcome(false, false, "", call.error) + ": passed over");
+  }
+  return log.size();
+}
+
+enum class UninstallerEnd { kEnded, kStillRunning, kCannotTell };
+
+// Waits for the scanner's uninstaller, asking every kScannerPollMs, for at
+// most kScannerWaitMs.
+UninstallerEnd WaitForScannerUninstaller(Machine& machine, ProcessHandle process, WinError* error) {
+  for (uint32_t waitedMs = 0;; waitedMs += kScannerPollMs) {
+    uint32_t exitCode = 0;
+    *error = machine.process.GetExitCodeProcess(process, &exitCode);
+    if (*error != kErrSuccess) return UninstallerEnd::kCannotTell;
+    if (exitCode != kStillActive) return UninstallerEnd::kEnded;
+    if (waitedMs >= kScannerWaitMs) return UninstallerEnd::kStillRunning;
+    machine.system.Sleep(kScannerPollMs);
+  }
+}
 
 }  // namespace
 
 bool ReadQuietOptions(const CCmdLineOptions& options, QuietOptions* quiet, std::string* error) {
   *quiet = QuietOptions{};
+  if (!options.ignoredWords().empty()) {
+    // The wizard passes over such a word; here it could be an option that
+    // lost its slash, and then the run would remove what it was meant to keep.
+    *error = "not an option, or too long to keep: " + options.ignoredWords().front();
+    return false;
+  }
   for (const EntryList& entry : options.entries()) {
     const std::string name(entry[0].view());
     const KnownOption* known = nullptr;
@@ -86,6 +183,14 @@ bool ReadQuietOptions(const CCmdLineOptions& options, QuietOptions* quiet, std::
     if (known->values == 0 && entry.size() > 1) {
       *error = "/" + name + " takes no value";
       return false;
+    }
+    if (known->values == 2) {
+      bool empty = entry.size() < 2;
+      for (size_t i = 1; i < entry.size(); ++i) empty = empty || EmptyValue(entry[i].view());
+      if (empty) {
+        *error = "/" + name + " needs values, none of them empty";
+        return false;
+      }
     }
     if (known->values == 1) {
       if (entry.size() != 2 || entry[1].view().empty()) {
@@ -137,15 +242,21 @@ int RunQuiet(Machine& machine, ModuleHandle instance, const char* argumentText, 
     recorder.Line("options", error, "malformed option");
     return finish(kQuietBadOption);
   }
-  // A wizard shows itself by its window; an unattended run has none and
-  // holds its instance name instead.
+  // A wizard shows itself by its window; every run, the wizard too, holds
+  // the instance name, which is all an unattended run shows.
   if (machine.ui.FindWindow(kMainWindowClass, nullptr)) {
     recorder.Line("start", kMainWindowClass, "another instance is running");
     return finish(kQuietAlreadyRunning);
   }
-  if (machine.process.ClaimInstanceName(kQuietInstanceName) == kErrAlreadyExists) {
-    recorder.Line("start", kQuietInstanceName, "another unattended run is running");
+  const WinError claim = machine.process.ClaimInstanceName(kRemovalInstanceName);
+  if (claim == kErrAlreadyExists) {
+    recorder.Line("start", kRemovalInstanceName, "another run is running");
     return finish(kQuietAlreadyRunning);
+  }
+  if (claim != kErrSuccess) {
+    // Without the name, a second run could not see this one.
+    recorder.Line("start", kRemovalInstanceName, "could not be claimed: " + ActionOutcome(false, false, "", claim));
+    return finish(kQuietCouldNotRun);
   }
 
   QuietMachine quietMachine(machine);
@@ -156,6 +267,11 @@ int RunQuiet(Machine& machine, ModuleHandle instance, const char* argumentText, 
     recorder.Line("message", message.text, AnswerWord(message.answer));
     report.messages.push_back(message.text);
   };
+  quietMachine.hooks.onHook = [&](const std::string& hook, const std::string& outcome) {
+    logged = recorder.Actions(log, logged);
+    recorder.Line("hook", hook, outcome);
+  };
+  size_t companionsLogged = 0;
 
   // The database as the wizard keeps it, the loading as its dialog runs it.
   CProfileDatabase database;
@@ -169,6 +285,7 @@ int RunQuiet(Machine& machine, ModuleHandle instance, const char* argumentText, 
   for (int tick = 0; tick < kMaxLoadingTicks && !loading.Ended() && !quietMachine.ui.StopRequested(); ++tick) {
     m.system.Sleep(kLoadingTimerPeriodMs);
     loading.OnTimer(IDT_LOADING);
+    companionsLogged = LogUnansweredCompanions(recorder, log, companionsLogged);
     logged = recorder.Actions(log, logged);
   }
   if (!loading.Ended() || loading.Result() != kIdOk || quietMachine.ui.StopRequested()) {
@@ -210,15 +327,39 @@ int RunQuiet(Machine& machine, ModuleHandle instance, const char* argumentText, 
     recorder.Line("spooler", "Spooler", "not running at the end: a restart brings it back");
   }
 
+  ProcessHandle scanner;
   if (database.uninstallScanner) {
-    const bool started = RunScannerUninstall(m, database, loading.Strings());
+    const bool started = StartScannerUninstall(m, database, loading.Strings(), WindowHandle{}, &scanner);
     recorder.Line("scanner", "scanner uninstaller", started ? "started" : "not started");
   }
+  // The uninstaller runs on its own; only a restart waits for it.
+  struct CloseScanner {
+    Machine& machine;
+    ProcessHandle& process;
+    ~CloseScanner() {
+      if (process) machine.process.CloseHandle(process);
+    }
+  } closeScanner{m, scanner};
 
   if (!database.rebootNeeded) return finish(kQuietDone);
   if (!quiet.restart) {
     recorder.Line("restart", "needed to finish the removal", "not started: no /RESTART");
     return finish(kQuietRestartNeeded);
+  }
+  if (scanner) {
+    // A restart now would cut the scanner's uninstaller off half-way.
+    WinError error = kErrSuccess;
+    const UninstallerEnd end = WaitForScannerUninstaller(m, scanner, &error);
+    logged = recorder.Actions(log, logged);
+    if (end != UninstallerEnd::kEnded) {
+      recorder.Line("scanner", "scanner uninstaller",
+                    end == UninstallerEnd::kStillRunning
+                        ? "still running after " + std::to_string(kScannerWaitMs / 1000) + " s"
+                        : "cannot tell whether it ended: " + ActionOutcome(false, false, "", error));
+      recorder.Line("restart", "needed to finish the removal", "not started: the scanner's uninstaller may still run");
+      return finish(kQuietRestartNeeded);
+    }
+    recorder.Line("scanner", "scanner uninstaller", "ended");
   }
   const PlatformKind kind = loading.Platform().GetPlatformKind();
   WinError restartError = kErrSuccess;

@@ -31,9 +31,10 @@ inline constexpr int kQuietRestartStarted = 1641;
 inline constexpr int kQuietAlreadyRunning = 1618;
 inline constexpr int kQuietCouldNotRun = 1603;
 inline constexpr int kQuietBadOption = 87;
-// The name an unattended run holds while it runs, so that a second one
-// started meanwhile is refused with kQuietAlreadyRunning.
-inline constexpr char kQuietInstanceName[] = "PrunexUnattendedRemoval";
+
+// With /SCANNER /RESTART the restart waits this long at most for the
+// scanner's uninstaller to end; still running, the restart is not started.
+inline constexpr uint32_t kScannerWaitMs = 10 * 60 * 1000;
 
 inline constexpr uint32_t kDefaultAliasWaitSeconds = 120;
 // One day: a longer wait is taken for a typing error.
@@ -45,10 +46,13 @@ struct QuietOptions {
   uint32_t aliasWaitSeconds = kDefaultAliasWaitSeconds;
 };
 
-// The options of an unattended run. False, with the reason, for an option
-// the run does not know, a value where none belongs, a missing or repeated
-// value of /ALIASWAIT:, /LOG: or /REPORT:, a wait that is not a whole
-// number up to kMaxAliasWaitSeconds, or a log and a report in one file.
+// The options of an unattended run. False, with the reason, for a word of
+// the command line that is no option (PRN:X without its slash, say), an
+// option the run does not know, a name or value too long to be kept, a
+// value where none belongs, /PRN: or /MFG: without values or with an empty
+// one, a missing or repeated value of /ALIASWAIT:, /LOG: or /REPORT:, a
+// wait that is not a whole number up to kMaxAliasWaitSeconds, or a log and
+// a report in one file.
 bool ReadQuietOptions(const CCmdLineOptions& options, QuietOptions* quiet, std::string* error);
 
 // The whole unattended run on `argumentText` (the command line after the

@@ -60,6 +60,15 @@ bool CommandLineOf(const RegistryValue& value, std::string* commandLine) {
 
 bool RunScannerUninstall(Machine& machine, const CProfileDatabase& database, CStringLoader& strings,
                          WindowHandle owner) {
+  ProcessHandle process;
+  if (!StartScannerUninstall(machine, database, strings, owner, &process)) return false;
+  // The uninstaller runs on its own; nothing here waits for it.
+  machine.process.CloseHandle(process);
+  return true;
+}
+
+bool StartScannerUninstall(Machine& machine, const CProfileDatabase& database, CStringLoader& strings,
+                           WindowHandle owner, ProcessHandle* uninstaller) {
   KeyHandle key;
   if (!OpenScannerUninstallKey(machine, database, &key)) {
     Tell(machine, strings, owner, IDS_REMOVAL_DONE, IDS_CAPTION, kMbIconInformation);
@@ -84,9 +93,8 @@ bool RunScannerUninstall(Machine& machine, const CProfileDatabase& database, CSt
     machine.registry.CloseKey(key);
     return false;
   }
-  // The uninstaller runs on its own; nothing here waits for it.
-  machine.process.CloseHandle(process);
   machine.registry.CloseKey(key);
+  *uninstaller = process;
   return true;
 }
 

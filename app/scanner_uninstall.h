@@ -52,5 +52,9 @@ std::string ComposeComponentQuestion(platform::Machine& machine, CStringLoader& 
 // message 214 (caption 215). True when the uninstaller was started.
 bool RunScannerUninstall(platform::Machine& machine, const CProfileDatabase& database, CStringLoader& strings,
                          platform::WindowHandle owner = {});
+// The same, with the started uninstaller's process handed to the caller in
+// `*process` (to wait for and to close) instead of closed.
+bool StartScannerUninstall(platform::Machine& machine, const CProfileDatabase& database, CStringLoader& strings,
+                           platform::WindowHandle owner, platform::ProcessHandle* process);
 
 }  // namespace prunex

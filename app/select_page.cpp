@@ -113,10 +113,12 @@ void CSelectPage::FillPrinterList() {
 
 void CSelectPage::ApplySelection() {
   selectedCount_ = 0;
+  rowCount_ = 0;
   if (database_ == nullptr || !list_) return;
   IUserInterface& ui = machine_.ui;
   std::vector<ListRowSelection> rows;
   const int count = ui.ListViewGetItemCount(list_);
+  rowCount_ = count > 0 ? count : 0;
   for (int item = 0; item < count; ++item) {
     std::string text = ui.ListViewGetItemText(list_, item, 0);
     if (text.size() > kRowTextMax) text.resize(kRowTextMax);
@@ -175,8 +177,16 @@ void CSelectPage::ShowContextMenu() {
 void CSelectPage::OnNotify(const ListViewNotify* notify) {
   if (notify == nullptr || notify->header.controlId != IDC_LIST) return;
   if (notify->header.code == kLvnItemChanged) {
-    // An emptied selection leaves the Uninstall button as it is.
-    if (machine_.ui.ListViewGetSelectedCount(list_) > 0) NotifyParent(UM_ENABLEUNINSTALL, 1);
+    if (machine_.ui.ListViewGetSelectedCount(list_) > 0) {
+      NotifyParent(UM_ENABLEUNINSTALL, 1);
+      return;
+    }
+    // The last row deselected: Uninstall goes back to disabled, as before
+    // the first selection, so that a removal never runs on nothing chosen.
+    // (A focus moving between rows changes no selection.)
+    const bool selectionChanged =
+        (notify->changed & kLvifState) != 0 && ((notify->newState ^ notify->oldState) & kLvisSelected) != 0;
+    if (selectionChanged) NotifyParent(UM_ENABLEUNINSTALL, 0);
   } else if (notify->header.code == kNmRClick) {
     ShowContextMenu();
   }
@@ -190,6 +200,9 @@ void CSelectPage::SelectAll() {
 void CSelectPage::StartRemoval() {
   WaitCursor wait(machine_.ui);
   ApplySelection();
+  // The item is greyed without a selection; a command that comes anyway
+  // chose nothing.
+  if (NothingChosen()) return;
   machine_.ui.PostMessage(machine_.ui.GetParent(window), UM_STARTREMOVAL, 0, 0);
 }
 

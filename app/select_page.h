@@ -34,9 +34,12 @@ class CSelectPage : public CDlgBase {
   // or before the page's window exists.
   void FillPrinterList();
   // Writes the list's selection into the records' keepInstalled flags and
-  // counts the selected rows.
+  // counts the rows and the selected rows.
   void ApplySelection();
   int32_t SelectedCount() const { return selectedCount_; }
+  // The last ApplySelection found rows to choose from and none chosen: a
+  // removal now would take nothing the user asked for.
+  bool NothingChosen() const { return rowCount_ > 0 && selectedCount_ == 0; }
 
   platform::LResult DlgProc(platform::IUserInterface& ui, platform::WindowHandle window,
                             platform::MessageId message, platform::WParam wParam,
@@ -70,6 +73,7 @@ class CSelectPage : public CDlgBase {
   bool previewOffered_ = false;
   bool visible_ = false;
   int32_t selectedCount_ = 0;
+  int32_t rowCount_ = 0;
   CStringLoader strings_;
 };
 

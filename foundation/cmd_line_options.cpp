@@ -19,17 +19,24 @@ namespace {
 
 bool Fits(const char* text) { return std::strlen(text) <= FixedText::kMaxLength; }
 
-void AddOption(std::vector<EntryList>& entries, char* token) {
+void AddOption(std::vector<EntryList>& entries, std::vector<std::string>& ignored, char* token) {
   char* name = token + 1;
   char* values = SplitAtUnquoted(name, ':');
-  if (!Fits(name)) return;
+  if (!Fits(name)) {
+    ignored.emplace_back(token);
+    return;
+  }
   EntryList entry;
   entry.Append(name);
   if (values != nullptr) {
     char* value = values;
     while (value != nullptr) {
       char* next = SplitAtUnquoted(value, ',');
-      if (Fits(value)) entry.Append(value);
+      if (Fits(value)) {
+        entry.Append(value);
+      } else {
+        ignored.emplace_back(value);
+      }
       value = next;
     }
   }
@@ -48,7 +55,11 @@ bool CCmdLineOptions::ParseCommandLine(const char* commandLine) {
   char* token = working.data();
   while (token != nullptr) {
     char* next = SplitAtUnquoted(token, ' ');
-    if (*token == '/' || *token == '-') AddOption(entries_, token);
+    if (*token == '/' || *token == '-') {
+      AddOption(entries_, ignored_, token);
+    } else if (*token != '\0') {
+      ignored_.emplace_back(token);
+    }
     token = next;
   }
   return entries_.size() > before;

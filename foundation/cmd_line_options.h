@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/entry_list.h"
@@ -25,6 +26,12 @@ class CCmdLineOptions {
   bool GetOptionValues(const char* name, char* buffer, uint32_t* length) const;
 
   const std::vector<EntryList>& entries() const { return entries_; }
+  // What the parses passed over, in command-line order: every word that is
+  // no option (it does not begin with "/" or "-"; the program path, when the
+  // text had one, among them), and every option name or value dropped for
+  // being longer than a text field, as written. The wizard ignores them; a
+  // caller that must act on nothing it was not told can refuse them.
+  const std::vector<std::string>& ignoredWords() const { return ignored_; }
 
   // The working buffer of one parse. Longer command lines are parsed whole;
   // see the note in the source.
@@ -32,6 +39,7 @@ class CCmdLineOptions {
 
  private:
   std::vector<EntryList> entries_;
+  std::vector<std::string> ignored_;
 };
 
 // The argument text WinMain receives: the command line without the program

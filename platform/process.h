@@ -33,9 +33,12 @@ class IProcess {
   // kStillActive while the process runs, its exit code afterwards.
   virtual WinError GetExitCodeProcess(ProcessHandle process, uint32_t* exitCode) = 0;
   virtual WinError CloseHandle(ProcessHandle process) = 0;
-  // Claims `name` for this process across the session, as a named mutex
-  // does: kErrSuccess when it was free and is now held until the process
-  // ends; kErrAlreadyExists when a process (this one included) holds it.
+  // Claims `name` for this process, as a named mutex does: across the
+  // session, or across the machine with the "Global\" prefix. kErrSuccess
+  // when it was free and is now held until the process ends;
+  // kErrAlreadyExists when a process (this one included) holds it; any other
+  // code when it could not be had. On Windows the system account and
+  // administrators may open a name whoever made it.
   virtual WinError ClaimInstanceName(const std::string& name) = 0;
 };
 

@@ -47,6 +47,7 @@ enum : MessageId {
   kWmGetText = 0x000D,
   kWmPaint = 0x000F,
   kWmClose = 0x0010,
+  kWmQueryEndSession = 0x0011,  // answers TRUE to let the session end, FALSE to refuse
   kWmShowWindow = 0x0018,
   kWmWinIniChange = 0x001A,  // lParam: the section's name, or 0
   kWmSetFont = 0x0030,       // wParam: the font, lParam: redraw now

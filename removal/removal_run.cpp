@@ -1,5 +1,7 @@
 #include "removal/removal_run.h"
 
+#include <cstdint>
+
 #include "resources/window_messages.h"
 
 namespace prunex {
@@ -11,7 +13,13 @@ RemovalRunResult RunRemovalToEnd(platform::Machine& machine, CProfileDatabase& d
   sequence.StartRemoval();
   RemovalRunResult result;
   uint32_t waitedMs = 0;
-  while (!sequence.Finished() && result.ticks < options.maxTicks) {
+  // The longest accepted wait for the aliasing utility comes on top of the
+  // tick limit, so that a long wait ends by giving the utility up, not the
+  // whole run.
+  const int64_t tickLimit =
+      static_cast<int64_t>(options.maxTicks) +
+      (options.aliasWaitLimitMs == 0 ? 0 : static_cast<int64_t>(options.aliasWaitLimitMs / kRemovalTimerPeriodMs) + 1);
+  while (!sequence.Finished() && result.ticks < tickLimit) {
     machine.system.Sleep(kRemovalTimerPeriodMs);
     const int32_t state = sequence.State();
     sequence.OnRemovalTimer(IDT_REMOVAL);

@@ -27,7 +27,8 @@ struct RemovalRunOptions {
   // The main window: WM_CLOSE and then UM_REMOVALDONE are posted to it.
   platform::WindowHandle parent;
   // A run that has not finished after this many ticks is given up (the
-  // aliasing utility is waited for without limit otherwise).
+  // aliasing utility is waited for without limit otherwise). With a wait
+  // limit below, the ticks of that whole wait are allowed on top.
   int maxTicks = 100000;
   // When not 0: the aliasing utility is waited for this long at most, then
   // the removal goes on without it.

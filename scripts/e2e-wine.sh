@@ -12,10 +12,18 @@
 #                port monitor stay
 #   undisg       /UNDISG: only the printers the aliasing utility made
 #   prn-nopick   /PRN:"VANTORIS Corvane PCL6" /NOPICK: the printers of that driver, no choice
-#   quiet        /QUIET /LOG: /REPORT: with nobody at the machine: no window at
+#   quiet        first /QUIET PRN:"..." (the option without its slash): exit
+#                code 87, no window, and the prefix exactly as before; then
+#                /QUIET /LOG: /REPORT: with nobody at the machine: no window at
 #                all, exit code 3010 (the held-open file waits for the
-#                restart), a second instance meanwhile refused with 1618, and
-#                the log and the report name what went
+#                restart), a second unattended run meanwhile refused with
+#                1618 and the wizard refused too, and the log and the report
+#                name what went
+#   interrupt    every printer removed while the player presses Escape, sends
+#                the Cancel command and clicks the close box all through the
+#                removal, and starts an unattended run: the removal still
+#                ends complete (the same machine as "all"), the unattended
+#                run is refused with 1618, and the spooler runs
 #   safety       tests/data/machines/lookalikes.json, "Corvane PS Front Desk"
 #                kept: beside the family stand a sibling product of the
 #                maker, another maker's software and Windows' own parts that
@@ -49,14 +57,15 @@ case "$scenario" in
   quiet)
     cmdline='/QUIET /LOG:C:\prunex\removal.log /REPORT:C:\prunex\report.json'
     expected_code=3010
-    play=(--watch --second-after 1500)
+    play=(--watch --second-after 1500 --second-cmdline "$cmdline" --second-cmdline "")
     ;;
+  interrupt) play=(--interrupt --second-after 1500 --second-cmdline "/QUIET") ;;
   safety)
     family="$root/tests/data/machines/lookalikes.json"
     keep=(--keep "Corvane PS Front Desk")
     ;;
   *)
-    echo "usage: e2e-wine.sh all|keep|undisg|prn-nopick|quiet|safety [WINDOWS_BUILD_DIR]" >&2
+    echo "usage: e2e-wine.sh all|keep|undisg|prn-nopick|quiet|interrupt|safety [WINDOWS_BUILD_DIR]" >&2
     exit 2
     ;;
 esac
@@ -94,6 +103,22 @@ grep -a '^not on this machine' "$work/staged.txt" || true
 mkdir -p "$prefix/drive_c/Program Files/Prunex" "$prefix/drive_c/prunex"
 cp "$build/programs/prunex.exe" "$prefix/drive_c/Program Files/Prunex/"
 
+if [ "$scenario" = quiet ]; then
+  echo "== prunex.exe /QUIET PRN:\"Corvane PCL6 Office\""
+  w "$stage" describe "$(winpath "$family")" "$(winpath "$work/before.json")" >/dev/null 2>&1 ||
+    fail "cannot describe the prefix before the run"
+  w "$player" 'C:\Program Files\Prunex\prunex.exe' --watch --cmdline '/QUIET PRN:"Corvane PCL6 Office"' \
+    >"$work/strict.txt" 2>&1
+  tr -d '\r' <"$work/strict.txt"
+  grep -q '^exit code: 87' "$work/strict.txt" || fail "a word that is no option did not end the unattended run with 87"
+  ! grep -q '^window:' "$work/strict.txt" || fail "a window was made in quiet mode"
+  w "$stage" describe "$(winpath "$family")" "$(winpath "$work/strict-after.json")" >/dev/null 2>&1 ||
+    fail "cannot describe the prefix after the refused run"
+  w "$ctl" compare --scope "$(winpath "$family")" "$(winpath "$work/before.json")" "$(winpath "$work/strict-after.json")" \
+    >"$work/strict-compare.out" 2>&1 || { tr -d '\r' <"$work/strict-compare.out"; fail "the refused run changed the prefix"; }
+  echo "refused with 87, and the family is as it was"
+fi
+
 echo "== prunex.exe $cmdline ${keep[*]}"
 w "$player" 'C:\Program Files\Prunex\prunex.exe' "${keep[@]}" "${play[@]}" --cmdline "$cmdline" \
   >"$work/played.txt" 2>&1
@@ -104,7 +129,10 @@ code=$(tr -d '\r' <"$work/played.txt" | sed -n 's/^exit code: //p')
 [ "$code" = "$expected_code" ] || fail "prunex.exe ended with ${code:-no exit code}, not $expected_code"
 if [ "$scenario" = quiet ]; then
   ! grep -q '^window:' "$work/played.txt" || fail "a window was made in quiet mode"
-  grep -q '^second instance exit code: 1618' "$work/played.txt" || fail "a second instance was not refused with 1618"
+  tr -d '\r' <"$work/played.txt" | grep -q '^second instance \[/QUIET .*\] exit code: 1618' ||
+    fail "a second unattended run was not refused with 1618"
+  tr -d '\r' <"$work/played.txt" | grep -q '^second instance \[\] exit code: 0' ||
+    fail "the wizard started during the unattended run was not refused"
   log="$prefix/drive_c/prunex/removal.log"
   report="$prefix/drive_c/prunex/report.json"
   [ -s "$log" ] && [ -s "$report" ] || fail "no log or no report"
@@ -135,6 +163,16 @@ tr -d '\r' <"$work/compare.out" >"$work/differences.txt"
 prunex_known_differences "$work/differences.txt" ||
   fail "the prefix afterwards is not what the simulation gives (\"-\" simulation only, \"+\" prefix only)"
 echo "the same over everything ${family#$root/} names, but for the known Wine differences above"
+
+if [ "$scenario" = interrupt ]; then
+  echo "== the removal went on through every attempt to end it"
+  n=$(tr -d '\r' <"$work/played.txt" | sed -n 's/^interrupts during the removal: //p')
+  [ "${n:-0}" -gt 0 ] || fail "the removal ended before anything could interrupt it"
+  tr -d '\r' <"$work/played.txt" | grep -q '^second instance \[/QUIET\] exit code: 1618' ||
+    fail "an unattended run started during the wizard was not refused with 1618"
+  w sc query Spooler 2>/dev/null | tr -d '\r' | grep -q RUNNING || fail "the spooler is not running after the removal"
+  echo "$n attempts to end it, the removal complete, the unattended run refused, the spooler running"
+fi
 
 if [ "$scenario" = safety ]; then
   echo "== what is not the family's, on the prefix itself"

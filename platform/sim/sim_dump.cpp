@@ -59,6 +59,9 @@ std::string SimProcess::Dump() const {
   out += std::string("process colour folder ") + (colorDir_.empty() ? std::string("(no library)") : colorDir_) + "\n";
   out += std::string("process code page ") + (doubleByte_ ? "double-byte" : "single-byte") + "\n";
   out += std::string("process string table ") + std::to_string(strings_.size()) + " entries\n";
+  for (const auto& [name, ours] : instanceNames_) {
+    out += std::string("process instance name ") + name + (ours ? " held by this process\n" : " held by another process\n");
+  }
   for (const auto& [path, v] : versions_) {
     out += std::string("process file version ") + path + " " + std::to_string(v[0]) + "." + std::to_string(v[1]) + "." +
            std::to_string(v[2]) + "." + std::to_string(v[3]) + "\n";

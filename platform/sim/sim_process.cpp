@@ -124,7 +124,7 @@ WinError SimProcess::GetExitCodeProcess(ProcessHandle process, uint32_t* exitCod
 
 WinError SimProcess::ClaimInstanceName(const std::string& name) {
   // Mutex names compare with case, as the object manager compares them.
-  return instanceNames_.insert(name).second ? kErrSuccess : kErrAlreadyExists;
+  return instanceNames_.emplace(name, true).second ? kErrSuccess : kErrAlreadyExists;
 }
 
 WinError SimProcess::CloseHandle(ProcessHandle process) {

@@ -62,6 +62,16 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
   // Copies of the program started so far, and how many of them run now.
   int StartCount(const std::string& path) const;
   int RunningCount(const std::string& path) const;
+  // Another process (another session's run, say) holds the instance name,
+  // as a named mutex it created; ClaimInstanceName then finds it taken.
+  void HoldInstanceNameElsewhere(const std::string& name) { instanceNames_[name] = false; }
+  // The holder of `name` ended (this process or another): the name is free.
+  void ReleaseInstanceName(const std::string& name) { instanceNames_.erase(name); }
+  // Whether this process holds `name`.
+  bool HoldsInstanceName(const std::string& name) const {
+    auto it = instanceNames_.find(name);
+    return it != instanceNames_.end() && it->second;
+  }
   // Process handles handed out and not closed.
   int OpenProcessHandleCount() const;
   // Loads not yet freed, over every library.
@@ -104,7 +114,9 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
   SimClock& clock_;
   std::map<std::string, std::pair<std::string, SimProgram>> programs_;  // by name key: path as declared, behaviour
   std::map<uintptr_t, Started> started_;                               // by process handle
-  std::set<std::string> instanceNames_;  // claimed names, as the session compares them
+  // Claimed names, compared as the object manager compares them; true for
+  // the ones this process holds.
+  std::map<std::string, bool> instanceNames_;
   uintptr_t nextProcess_ = 0x6000;
   std::string modulePath_ = "C:\\Program Files\\Prunex\\prunex.exe";
   std::string commandLine_ = "\"C:\\Program Files\\Prunex\\prunex.exe\"";

@@ -116,6 +116,10 @@ bool SimUi::InnermostModalEnded() const {
   return !w || w->ended;
 }
 
+void SimUi::StopAnswering(WindowHandle w) {
+  if (Window* window = Get(w)) window->answers = false;
+}
+
 void SimUi::AdvanceTime(uint64_t milliseconds) { RunMessageLoop(clock_.Now() + milliseconds); }
 
 void SimUi::RunMessageLoop(uint64_t until) {
@@ -545,8 +549,13 @@ WinError SimUi::SendMessageTimeout(WindowHandle window, MessageId message, WPara
     if (result) *result = 0;
     return kErrSuccess;
   }
-  // Simulated windows answer at once, so no time-out is ever reached.
-  if (!Get(window)) return kErrInvalidWindowHandle;
+  // Simulated windows answer at once unless a test stopped them.
+  const Window* target = Get(window);
+  if (!target) return kErrInvalidWindowHandle;
+  if (!target->answers) {
+    clock_.Advance(timeoutMs);
+    return kErrTimeout;
+  }
   const LResult answer = SendMessage(window, message, wParam, lParam);
   if (result) *result = static_cast<uintptr_t>(answer);
   return kErrSuccess;
@@ -563,6 +572,10 @@ LResult SimUi::SendMessage(WindowHandle window, MessageId message, WParam wParam
   }
   Window* w = Get(window);
   if (!w) return 0;
+  if (!w->answers) {
+    ++sendsThatWouldHang_;
+    return 0;
+  }
   if (w->proc) {
     DialogProc proc = w->proc;
     LResult handled = proc(*this, window, message, wParam, lParam);
@@ -571,6 +584,12 @@ LResult SimUi::SendMessage(WindowHandle window, MessageId message, WParam wParam
     if (!handled && message == kWmClose && Get(window)) {
       PostMessage(window, kWmCommand, MakeWParam(kIdCancel, 0), 0);
       return 0;
+    }
+    // The default window procedure turns the system menu's Close (and the
+    // close box, and Alt+F4) into a close request, sent.
+    constexpr WParam kSysCommandClose = 0xF060;
+    if (!handled && message == kWmSysCommand && (wParam & 0xFFF0) == kSysCommandClose && Get(window)) {
+      return SendMessage(window, kWmClose, 0, 0);
     }
     // Fonts and icons the procedure leaves alone the dialog manager keeps.
     if (!handled && (message == kWmGetFont || message == kWmSetFont || message == kWmSetIcon)) {

@@ -100,6 +100,11 @@ class SimUi : public IUserInterface {
   void OnEveryDialog(ResourceName name, DialogDriver driver);
   // A top-level window that another program owns, or of the given module.
   WindowHandle CreateTopLevel(const std::string& className, const std::string& title, ModuleHandle instance = {});
+  // A window of another program that has stopped answering: a message sent
+  // to it with a time-out waits that long and fails with kErrTimeout; one
+  // sent without would wait for ever, and is counted instead.
+  void StopAnswering(WindowHandle w);
+  int SendsThatWouldHang() const { return sendsThatWouldHang_; }
   // Answers for the next message boxes, in order; afterwards the first
   // button of each box. A box may stay open for `openMs` of simulated time
   // before the user answers; its modal loop runs meanwhile.
@@ -303,6 +308,7 @@ class SimUi : public IUserInterface {
     std::vector<SimListRow> rows;
     uintptr_t imageLists[2] = {};  // kLvsilNormal, kLvsilSmall
     Progress progress;
+    bool answers = true;  // false: hung (StopAnswering)
   };
   static std::string TemplateKey(ResourceName name);
   Window* Get(WindowHandle w);
@@ -335,6 +341,7 @@ class SimUi : public IUserInterface {
                          bool* handled);
 
   SimClock& clock_;
+  int sendsThatWouldHang_ = 0;
   std::map<uintptr_t, Window> windows_;
   std::map<std::string, SimDialogTemplate> templates_;
   std::map<std::string, std::deque<DialogDriver>> drivers_;

@@ -2,6 +2,8 @@
 
 #include "platform/win32/win32_process.h"
 
+#include <sddl.h>
+
 
 #include <algorithm>
 #include <vector>
@@ -52,9 +54,22 @@ WinError Win32Process::GetExitCodeProcess(ProcessHandle process, uint32_t* exitC
 }
 
 WinError Win32Process::ClaimInstanceName(const std::string& name) {
-  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, name.c_str());
-  if (!mutex) return LastError();
-  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+  // The system account and administrators may open the name whoever made
+  // it: with the default security, a name made by a run as the system
+  // account could not be opened by a run in a user's session, which would
+  // then fail with "access denied" instead of seeing the other run.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  SECURITY_ATTRIBUTES attributes{};
+  attributes.nLength = sizeof attributes;
+  const bool shared = ::ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;GA;;;SY)(A;;GA;;;BA)",
+                                                                             SDDL_REVISION_1, &descriptor, nullptr);
+  attributes.lpSecurityDescriptor = shared ? descriptor : nullptr;
+  HANDLE mutex = ::CreateMutexA(shared ? &attributes : nullptr, FALSE, name.c_str());
+  // Read before anything else can set it.
+  const DWORD error = ::GetLastError();
+  if (descriptor) ::LocalFree(descriptor);
+  if (!mutex) return error == 0 ? kErrInvalidFunction : static_cast<WinError>(error);
+  if (error == ERROR_ALREADY_EXISTS) {
     ::CloseHandle(mutex);
     return kErrAlreadyExists;
   }

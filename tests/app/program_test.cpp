@@ -320,10 +320,11 @@ TEST(SpoolerRestartMode, FaultLoop) {
 }
 
 // The same over the start of the wizard. Whatever call fails, the program
-// ends with the code that call leads to: -1 when the main window cannot be
-// made (its class, or the dialog itself), 1 otherwise, since nothing else in
-// the start decides the end. The main window's class is the one lasting
-// change, and only when it could be registered.
+// ends with the code that call leads to: 1603 with nothing made when the
+// instance name cannot be claimed, -1 when the main window cannot be made
+// (its class, or the dialog itself), 1 otherwise, since nothing else in the
+// start decides the end. The instance name and the main window's class are
+// the lasting changes, each only when it could be had.
 TEST(InteractiveMode, FaultLoop) {
   FaultLoop loop;
   loop.error = kErrNotEnoughMemory;
@@ -342,9 +343,18 @@ TEST(InteractiveMode, FaultLoop) {
   loop.work = [](Machine& machine) { return WinMain(machine, ModuleHandle{1}, "/PRN:a"); };
   // The stop question is the one message box; the check below holds every
   // box to it.
-  loop.allowedChanges = {std::string("+ window class ") + kMainWindowClass, "+ message box ", "+ font ",
+  const std::string nameHeld = std::string("+ process instance name ") + kRemovalInstanceName + " held by this process";
+  loop.allowedChanges = {std::string("+ window class ") + kMainWindowClass, nameHeld, "+ message box ", "+ font ",
                          "+ device context "};
-  loop.check = [](const FaultRun& run) {
+  loop.check = [&](const FaultRun& run) {
+    const bool claimed = !run.Failed(Operation::kClaimInstanceName);
+    EXPECT_EQ(run.Changed(nameHeld), claimed);
+    if (!claimed) {
+      EXPECT_EQ(run.result, kWizardCouldNotClaim);
+      EXPECT_EQ(run.instruments->CallCount(Operation::kDialogBoxParam), 0);
+      EXPECT_FALSE(run.Changed(std::string("+ window class ") + kMainWindowClass));
+      return;
+    }
     const bool classRegistered = !run.Failed(Operation::kGetClassInfo) && !run.Failed(Operation::kRegisterClass);
     const bool windowMade = classRegistered && !run.FailedOn(Operation::kDialogBoxParam, "IDD_MAIN_NOBMP");
     EXPECT_EQ(run.result, windowMade ? 1 : -1);

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/loading_sequence.h"
 #include "app/program.h"
 #include "app/quiet_run.h"
 #include "resources/resource_ids.h"
@@ -147,8 +148,8 @@ const ExitCase kExitCases[] = {
      "another instance is running"},
     // Another unattended run holds the instance name; it has no window.
     {"another unattended run", kFamily, nullptr, "/QUIET",
-     [](InstrumentedSim& s) { s.process.ClaimInstanceName(kQuietInstanceName); }, kQuietAlreadyRunning,
-     "another unattended run is running"},
+     [](InstrumentedSim& s) { s.process.HoldInstanceNameElsewhere(kRemovalInstanceName); }, kQuietAlreadyRunning,
+     "another run is running"},
     {"no script", kFamily, nullptr, "/QUIET", [](InstrumentedSim& s) { s.files.DeleteFile(kScript); },
      kQuietCouldNotRun, "no uninstall script found"},
     {"not administrator", kFamily, "{\"administrator\": false}", "/QUIET", [](InstrumentedSim&) {},
@@ -290,7 +291,12 @@ TEST(QuietRun, AliasWaitHasALimit) {
   struct Case {
     const char* wait;
     uint32_t seconds;
-  } cases[] = {{" /ALIASWAIT:5", 5}, {"", kDefaultAliasWaitSeconds}, {" /ALIASWAIT:0", 0}};
+  } cases[] = {{" /ALIASWAIT:5", 5},
+               {"", kDefaultAliasWaitSeconds},
+               {" /ALIASWAIT:0", 0},
+               // The longest wait accepted is honoured whole: the removal's
+               // own tick limit makes room for it.
+               {" /ALIASWAIT:86400", kMaxAliasWaitSeconds}};
   for (const Case& c : cases) {
     InstrumentedSim sim;
     const std::string arguments = std::string("/QUIET /LOG:") + kLogFile + c.wait;
@@ -335,6 +341,285 @@ TEST(QuietRun, ScannerOnlyWithItsOption) {
     EXPECT_TRUE(HasLine(LogLines(sim), "scanner", "scanner driver", scanner ? "removed too" : "kept"))
         << ReadSimFile(sim, kLogFile);
     ExpectNothingShown(sim, 0, scanner ? "with /SCANNER" : "without");
+  }
+}
+
+// Command lines an unattended run must refuse before it changes anything: a
+// word that lost its slash would otherwise be passed over and every printer
+// removed. The machine has the family beside a printer that stays and
+// another maker's; none of it may change, byte for byte.
+TEST(QuietRun, HostileCommandLinesChangeNothing) {
+  const std::string longText(260, 'V');
+  const struct {
+    std::string arguments;
+    const char* logged;
+  } cases[] = {
+      {"/QUIET PRN:\"VANTORIS Corvane PCL6\"", "not an option, or too long to keep: PRN:\"VANTORIS Corvane PCL6\""},
+      {"PRN:\"VANTORIS Corvane PCL6\" /QUIET", "not an option, or too long to keep: PRN:"},
+      {"RestartSpooler /QUIET", "not an option, or too long to keep: RestartSpooler"},
+      {"/QUIET now", "not an option, or too long to keep: now"},
+      {"/QUIET /PRN", "/PRN needs values"},
+      {"/QUIET /PRN:", "/PRN needs values"},
+      {"/QUIET /PRN:\"\"", "/PRN needs values"},
+      {"/QUIET /MFG:VANTORIS,", "/MFG needs values"},
+      {"/QUIET /UNDISG:yes", "/UNDISG takes no value"},
+      {"/QUIET /NOPICK:1", "/NOPICK takes no value"},
+      {"/QUIET /PRN:" + longText, "not an option, or too long to keep: VVVV"},
+      {"/QUIET /" + longText, "not an option, or too long to keep: /VVVV"},
+      {"/QUIET /", "unknown option /"},
+      {"/QUIET /ALIASWAIT:-1", "/ALIASWAIT needs a whole number"},
+      {"/QUIET /ALIASWAIT:86401", "/ALIASWAIT needs a whole number"},
+      {"/QUIET /ALIASWAIT:4294967296", "/ALIASWAIT needs a whole number"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.arguments.substr(0, 60);
+    // Without a log: then nothing at all may change.
+    {
+      InstrumentedSim sim;
+      Load(sim, ReadTestFile(kFamily), c.arguments);
+      const std::string before = sim.Dump();
+      EXPECT_EQ(WinMain(sim.machine(), kInstance, c.arguments.c_str()), kQuietBadOption) << name;
+      EXPECT_EQ(testing::DiffDumps(before, sim.Dump()), std::vector<std::string>{}) << name;
+      ExpectNothingShown(sim, 0, name);
+    }
+    // With one, it tells why.
+    InstrumentedSim sim;
+    const std::string arguments = c.arguments + " /LOG:" + kLogFile;
+    Load(sim, ReadTestFile(kFamily), arguments);
+    EXPECT_EQ(WinMain(sim.machine(), kInstance, arguments.c_str()), kQuietBadOption) << name;
+    EXPECT_NE(ReadSimFile(sim, kLogFile).find(c.logged), std::string::npos) << name << ":\n"
+                                                                            << ReadSimFile(sim, kLogFile);
+    EXPECT_TRUE(sim.printers.HasPrinter("Corvane PCL6 Office")) << name;
+  }
+}
+
+// One removal at a time on the machine, the wizard and the unattended run
+// alike, whichever came first; a failure to claim the name is no go-ahead.
+TEST(ConcurrentRuns, OneRemovalAtATime) {
+  enum Other { kNone, kWizardWindow, kNameHeldElsewhere, kClaimFails };
+  const struct {
+    const char* name;
+    const char* arguments;
+    Other other;
+    int exitCode;
+    const char* logged;  // for the unattended run
+  } cases[] = {
+      {"unattended while a wizard shows its window", "/QUIET", kWizardWindow, kQuietAlreadyRunning,
+       "another instance is running"},
+      {"unattended while another run holds the name", "/QUIET", kNameHeldElsewhere, kQuietAlreadyRunning,
+       "another run is running"},
+      {"unattended when the name cannot be claimed", "/QUIET", kClaimFails, kQuietCouldNotRun,
+       "could not be claimed"},
+      {"wizard while an unattended run holds the name", "/PRN:x", kNameHeldElsewhere, 0, nullptr},
+      {"wizard while another wizard shows its window", "", kWizardWindow, 0, nullptr},
+      {"wizard when the name cannot be claimed", "", kClaimFails, kWizardCouldNotClaim, nullptr},
+  };
+  for (const auto& c : cases) {
+    InstrumentedSim sim;
+    const std::string arguments =
+        c.logged ? std::string(c.arguments) + " /LOG:" + kLogFile : std::string(c.arguments);
+    Load(sim, ReadTestFile(kFamily), arguments);
+    WindowHandle window;
+    if (c.other == kWizardWindow) window = sim.ui.CreateTopLevel(kMainWindowClass, "Prunex");
+    if (c.other == kNameHeldElsewhere) sim.process.HoldInstanceNameElsewhere(kRemovalInstanceName);
+    if (c.other == kClaimFails) sim.instruments().Fail(Operation::kClaimInstanceName, kErrAccessDenied);
+    const int windowsBefore = sim.ui.WindowCount();
+    const std::string before = sim.Dump();
+    EXPECT_EQ(WinMain(sim.machine(), kInstance, arguments.c_str()), c.exitCode) << c.name;
+    std::vector<std::string> changes = testing::DiffDumps(before, sim.Dump());
+    // The log is the one change allowed, and a wizard's window brought
+    // forward by a second wizard.
+    std::erase_if(changes, [&](const std::string& line) {
+      const bool broughtForward = window && !c.logged &&
+                                  (line.find(kMainWindowClass) != std::string::npos ||
+                                   line.find("window foreground") != std::string::npos);
+      return broughtForward || line.find(kLogFile) != std::string::npos;
+    });
+    EXPECT_EQ(changes, std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(sim.ui.WindowCount(), windowsBefore) << c.name;
+    EXPECT_EQ(sim.instruments().CallCount(Operation::kDialogBoxParam), 0) << c.name;
+    EXPECT_TRUE(sim.ui.MessageBoxes().empty()) << c.name;
+    EXPECT_FALSE(sim.process.HoldsInstanceName(kRemovalInstanceName)) << c.name;
+    // A wizard that is there is brought forward.
+    if (window) {
+      EXPECT_EQ(sim.ui.IsForeground(window), c.logged == nullptr) << c.name;
+    }
+    if (c.logged) {
+      EXPECT_NE(ReadSimFile(sim, kLogFile).find(c.logged), std::string::npos) << c.name;
+    }
+  }
+}
+
+// Started while the other one works: a wizard during an unattended run
+// (from the aliasing utility's start, mid-removal) is refused without a
+// window and changes nothing; an unattended run during a wizard's removal
+// answers 1618. Each run holds the name while it works.
+TEST(ConcurrentRuns, StartedWhileTheOtherWorks) {
+  {
+    InstrumentedSim sim;
+    Load(sim, ReadTestFile(kFamily), "/QUIET");
+    int wizardExit = -2;
+    std::vector<std::string> wizardChanges{"(not started)"};
+    bool nameHeld = false;
+    sim::SimProgram tool;
+    tool.runsForMs = 1000;
+    tool.onStart = [&] {
+      nameHeld = sim.process.HoldsInstanceName(kRemovalInstanceName);
+      const std::string before = sim.Dump();
+      wizardExit = WinMain(sim.machine(), kInstance, "");
+      wizardChanges = testing::DiffDumps(before, sim.Dump());
+    };
+    sim.process.DeclareProgram(kToolPath, tool);
+    EXPECT_EQ(WinMain(sim.machine(), kInstance, "/QUIET"), kQuietRestartNeeded);
+    EXPECT_TRUE(nameHeld);
+    EXPECT_EQ(wizardExit, 0);
+    EXPECT_EQ(wizardChanges, std::vector<std::string>{});
+    EXPECT_EQ(sim.ui.WindowCount(), 0);
+    EXPECT_EQ(sim.instruments().CallCount(Operation::kDialogBoxParam), 0);
+    // The unattended run went on to its end.
+    EXPECT_FALSE(sim.printers.HasPrinter("Corvane PCL6 Office"));
+  }
+  {
+    InstrumentedSim sim;
+    Load(sim, ReadTestFile(kFamily), "");
+    int quietExit = -2;
+    bool nameHeld = false;
+    std::vector<std::string> quietChanges{"(not started)"};
+    sim.ui.OnDialog(ResourceName::Number(IDD_LOADING), [](sim::SimUi& ui, WindowHandle) { ui.AdvanceTime(120000); });
+    sim.ui.OnDialog(ResourceName::Named("IDD_MAIN_NOBMP"), [&](sim::SimUi& ui, WindowHandle main) {
+      nameHeld = sim.process.HoldsInstanceName(kRemovalInstanceName);
+      const std::string before = sim.Dump();
+      quietExit = WinMain(sim.machine(), kInstance, "/QUIET");
+      quietChanges = testing::DiffDumps(before, sim.Dump());
+      ui.SendMessage(main, kWmClose, 0, 0);
+    });
+    EXPECT_EQ(WinMain(sim.machine(), kInstance, ""), 1);
+    EXPECT_TRUE(nameHeld);
+    EXPECT_EQ(quietExit, kQuietAlreadyRunning);
+    EXPECT_EQ(quietChanges, std::vector<std::string>{});
+  }
+}
+
+// /SCANNER /RESTART: the restart waits for the scanner's uninstaller, up to
+// its bound; one still running then, or one that cannot be asked, means no
+// restart and 3010.
+TEST(QuietRun, RestartWaitsForTheScannerUninstaller) {
+  constexpr char kProduct[] = "{5C4A1E22-CORVANE-SCAN}";
+  constexpr char kUninstallKey[] =
+      "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{5C4A1E22-CORVANE-SCAN}";
+  constexpr char kScanUninstaller[] = "C:\\Program Files\\Corvane Scan\\unscan.exe";
+  const struct {
+    const char* name;
+    uint64_t runsForMs;
+    bool forever;
+    bool askFails;
+    int exitCode;
+    const char* logged;
+  } cases[] = {
+      {"ends at once", 0, false, false, kQuietRestartStarted, "ended"},
+      {"ends within the bound", kScannerWaitMs - 2000, false, false, kQuietRestartStarted, "ended"},
+      {"ends after the bound", kScannerWaitMs + 5000, false, false, kQuietRestartNeeded, "still running after 600 s"},
+      {"never ends", 0, true, false, kQuietRestartNeeded, "still running after 600 s"},
+      {"cannot be asked", 0, true, true, kQuietRestartNeeded, "cannot tell whether it ended"},
+  };
+  for (const auto& c : cases) {
+    InstrumentedSim sim;
+    const std::string arguments = std::string("/QUIET /SCANNER /RESTART /LOG:") + kLogFile;
+    Load(sim, ReadTestFile(kFamily), arguments);
+    std::string script;
+    ASSERT_EQ(sim.files.ReadWholeFile(kScript, 0, &script), kErrSuccess);
+    script += std::string("\r\n[UnScannerDriver]\r\nUninstallScanner=1\r\nProductGUID_VISTA=") + kProduct + "\r\n";
+    ASSERT_EQ(sim.files.WriteWholeFile(kScript, script), kErrSuccess);
+    sim.registry.SetString(kUninstallKey, "UninstallString", std::string("\"") + kScanUninstaller + "\" /remove");
+    sim::SimProgram uninstaller;
+    uninstaller.runsForMs = c.runsForMs;
+    uninstaller.runsUntilEnded = c.forever;
+    uint64_t startedAt = 0;
+    uninstaller.onStart = [&] {
+      startedAt = sim.clock.Now();
+      // The aliasing utility's waits are over: every exit-code query from
+      // now on is the scanner's.
+      if (c.askFails) sim.instruments().Fail(Operation::kGetExitCodeProcess, kErrAccessDenied);
+    };
+    sim.process.DeclareProgram(kScanUninstaller, uninstaller);
+    sim.files.HoldOpen(kHeldDriverFile, kFileShareRead);
+
+    EXPECT_EQ(WinMain(sim.machine(), kInstance, arguments.c_str()), c.exitCode) << c.name;
+    const bool restarted = sim.Dump().find("system exit windows") != std::string::npos;
+    EXPECT_EQ(restarted, c.exitCode == kQuietRestartStarted) << c.name;
+    EXPECT_EQ(sim.process.StartCount(kScanUninstaller), 1) << c.name;
+    if (restarted) {
+      // Not before the uninstaller had ended.
+      EXPECT_GE(sim.clock.Now(), startedAt + c.runsForMs) << c.name;
+    } else if (!c.askFails) {
+      EXPECT_GE(sim.clock.Now(), startedAt + kScannerWaitMs) << c.name;
+      EXPECT_LT(sim.clock.Now(), startedAt + kScannerWaitMs + 60000) << c.name;
+    }
+    EXPECT_NE(ReadSimFile(sim, kLogFile).find(std::string("\tscanner\tscanner uninstaller\t") + c.logged),
+              std::string::npos)
+        << c.name << ":\n" << ReadSimFile(sim, kLogFile);
+    EXPECT_EQ(sim.process.OpenProcessHandleCount(), 0) << c.name;
+    ExpectNothingShown(sim, 0, c.name);
+  }
+}
+
+// A companion program that has stopped answering holds neither run for
+// ever: the unattended run asks with a time-out, logs it and goes on; the
+// wizard keeps its plain close request.
+TEST(QuietRun, CompanionThatDoesNotAnswerIsPassedOver) {
+  {
+    InstrumentedSim sim;
+    const std::string arguments = std::string("/QUIET /LOG:") + kLogFile;
+    Load(sim, ReadTestFile(kFamily), arguments);
+    const WindowHandle hung = sim.ui.CreateTopLevel(kCompanionPrograms[0].windowClass, "status");
+    sim.ui.StopAnswering(hung);
+    sim.ui.CreateTopLevel(kCompanionPrograms[1].windowClass, "answers");
+    EXPECT_EQ(WinMain(sim.machine(), kInstance, arguments.c_str()), kQuietRestartNeeded);
+    EXPECT_EQ(sim.ui.SendsThatWouldHang(), 0);
+    const auto lines = LogLines(sim);
+    EXPECT_TRUE(HasLine(lines, "companion program", kCompanionPrograms[0].windowClass,
+                        "did not answer the close request in 5 s: passed over"))
+        << ReadSimFile(sim, kLogFile);
+    EXPECT_FALSE(HasLine(lines, "companion program", kCompanionPrograms[1].windowClass,
+                         "did not answer the close request in 5 s: passed over"));
+    EXPECT_FALSE(sim.printers.HasPrinter("Corvane PCL6 Office"));
+  }
+  for (const bool quiet : {false, true}) {
+    InstrumentedSim sim;
+    sim.process.SetCommandLine(quiet ? "prunex.exe /QUIET" : "prunex.exe");
+    const WindowHandle hung = sim.ui.CreateTopLevel(kCompanionPrograms[0].windowClass, "status");
+    sim.ui.StopAnswering(hung);
+    const uint64_t start = sim.clock.Now();
+    EXPECT_TRUE(CloseCompanionPrograms(sim.machine()));
+    EXPECT_EQ(sim.ui.SendsThatWouldHang(), quiet ? 0 : 1) << quiet;
+    EXPECT_EQ(sim.clock.Now() - start, quiet ? kCompanionAnswerLimitMs : 0u) << quiet;
+  }
+}
+
+// A hook is called in this process and cannot be cut off; its start is in
+// the log before the call, so a run that hangs in one names it, and a slow
+// one is named when it returns.
+TEST(QuietRun, HooksAreLoggedAroundTheCall) {
+  constexpr char kHook[] = "C:\\windows\\system32\\spool\\drivers\\x64\\VTRHOOK.DLL";
+  for (const uint32_t hookMs : {0u, 90000u}) {
+    InstrumentedSim sim;
+    const std::string arguments = std::string("/QUIET /LOG:") + kLogFile;
+    Load(sim, ReadTestFile(kFamily), arguments);
+    std::string script;
+    ASSERT_EQ(sim.files.ReadWholeFile(kScript, 0, &script), kErrSuccess);
+    script += "\r\n[VTR7KPCL.Hooks]\r\nVTRHOOK.DLL,Cleanup\r\n";
+    ASSERT_EQ(sim.files.WriteWholeFile(kScript, script), kErrSuccess);
+    sim.process.DeclareLibrary(kHook, {"Cleanup"});
+    std::string logWhileInHook;
+    sim.process.SetExportAction(kHook, "Cleanup", [&] {
+      logWhileInHook = ReadSimFile(sim, kLogFile);
+      sim.clock.Advance(hookMs);
+    });
+    EXPECT_EQ(WinMain(sim.machine(), kInstance, arguments.c_str()), kQuietRestartNeeded) << hookMs;
+    const std::string hook = std::string(kHook) + ",Cleanup";
+    EXPECT_NE(logWhileInHook.find("hook\t" + hook + "\tstarted"), std::string::npos) << logWhileInHook;
+    EXPECT_TRUE(HasLine(LogLines(sim), "hook", hook, hookMs == 0 ? "returned" : "returned after 90 s"))
+        << ReadSimFile(sim, kLogFile);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "app/printer_rows.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,25 +247,55 @@ TEST_F(SelectPageTest, WithoutPrintersToOfferTheListIsEmptyInDetailsViewAndNothi
   EXPECT_EQ(sim.ui.CurrentCursor(), SimUi::SystemCursor(kIdcArrow));
 }
 
-TEST_F(SelectPageTest, ASelectionEnablesUninstallAndAnEmptiedSelectionSendsNothing) {
-  CreateShownAndFilled();
-  const size_t afterFill = PrivateMessages(sim.ui).size();
-  ASSERT_TRUE(sim.ui.ClickListRow(list, 1));
-  auto messages = PrivateMessages(sim.ui);
-  ASSERT_GT(messages.size(), afterFill);
-  for (size_t i = afterFill; i < messages.size(); ++i) {
-    EXPECT_EQ(messages[i], (std::pair<uint32_t, WParam>{UM_ENABLEUNINSTALL, 1}));
-  }
-  const size_t afterSelection = messages.size();
-  ASSERT_TRUE(sim.ui.ClickListRow(list, 1, /*control=*/true));  // deselects it
-  ASSERT_TRUE(sim.ui.ClickListRow(list, -1));
-  EXPECT_EQ(PrivateMessages(sim.ui).size(), afterSelection) << "the Uninstall button stays enabled";
-  EXPECT_EQ(sim.ui.ListViewGetSelectedCount(list), 0);
+// Every way of emptying the selection again takes the Uninstall button back,
+// as it was before the first selection; moving the focus alone sends
+// nothing. The removal would then keep every listed printer, and the page
+// says nothing was chosen.
+TEST_F(SelectPageTest, ASelectionEnablesUninstallAndAnEmptiedSelectionDisablesItAgain) {
+  struct Case {
+    const char* name;
+    std::function<void()> select;
+    std::function<void()> deselect;
+  };
+  const auto click = [this](int row, bool control = false) {
+    return [=, this] { ASSERT_TRUE(sim.ui.ClickListRow(list, row, control)); };
+  };
+  const Case cases[] = {
+      {"click, then Ctrl-click on it", click(1), click(1, true)},
+      {"click, then a click beside the rows", click(1), click(-1)},
+      {"select all, then Ctrl-click on each", [this] { RightClick(-1, ID_SELECT_ALL); },
+       [this] {
+         for (int row = 0; row < 3; ++row) ASSERT_TRUE(sim.ui.ClickListRow(list, row, true));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (page) sim.ui.DestroyWindow(window);
+    for (InstalledPrinterInfo& p : database.printers) p.keepInstalled = p.isListed && !p.isForeign ? 0 : 1;
+    CreateShownAndFilled();
+    const size_t afterFill = PrivateMessages(sim.ui).size();
+    c.select();
+    auto messages = PrivateMessages(sim.ui);
+    ASSERT_GT(messages.size(), afterFill);
+    EXPECT_EQ(messages.back(), (std::pair<uint32_t, WParam>{UM_ENABLEUNINSTALL, 1}));
 
-  // The removal then keeps every listed printer.
-  page->ApplySelection();
-  EXPECT_EQ(page->SelectedCount(), 0);
-  EXPECT_EQ(KeepFlags(), (std::vector<int32_t>{1, 1, 1, 1, 1}));
+    c.deselect();
+    EXPECT_EQ(sim.ui.ListViewGetSelectedCount(list), 0);
+    EXPECT_EQ(PrivateMessages(sim.ui).back(), (std::pair<uint32_t, WParam>{UM_ENABLEUNINSTALL, 0}))
+        << "the Uninstall button goes back to disabled";
+
+    page->ApplySelection();
+    EXPECT_EQ(page->SelectedCount(), 0);
+    EXPECT_TRUE(page->NothingChosen());
+    EXPECT_EQ(KeepFlags(), (std::vector<int32_t>{1, 1, 1, 1, 1}))
+        << "every record of a name follows its rows, the twin of \"OFFICE\" too";
+  }
+
+  // The focus moving to another row, with nothing selected, changes no
+  // selection.
+  const size_t before = PrivateMessages(sim.ui).size();
+  sim.ui.ListViewSetItemState(list, 2, kLvisFocused, kLvisFocused);
+  EXPECT_EQ(PrivateMessages(sim.ui).size(), before);
 }
 
 TEST_F(SelectPageTest, ApplySelectionKeepsEveryRecordOfANameUnlessAllItsRowsAreSelected) {

@@ -119,6 +119,30 @@ TEST(ParseCommandLine, LongInputIsNeverCut) {
             (Entries{{"PRN", "short", std::string(259, 'w')}}));
 }
 
+// What the parse passes over is kept for a caller that must refuse it: a
+// value written without its slash would otherwise vanish without a trace.
+TEST(ParseCommandLine, IgnoredWordsAreKeptAsWritten) {
+  const std::string longName = std::string(260, 'N');
+  const std::string longValue = std::string(260, 'v');
+  struct Case {
+    std::string line;
+    std::vector<std::string> ignored;
+  } cases[] = {
+      {"/QUIET PRN:\"Drv A\"", {"PRN:\"Drv A\""}},
+      {"RestartSpooler /QUIET", {"RestartSpooler"}},
+      {"prunex.exe   /a  word  -b", {"prunex.exe", "word"}},
+      {"/" + longName + ":x /ok", {"/" + longName}},
+      {"/PRN:" + longValue + ",short", {longValue}},
+      {"/PRN:a,b -nopick /x:\"q r\"", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    CCmdLineOptions options;
+    options.ParseCommandLine(c.line.c_str());
+    EXPECT_EQ(options.ignoredWords(), c.ignored) << c.line.substr(0, 40);
+  }
+}
+
 TEST(ArgumentText, StripsTheProgramName) {
   struct Case {
     const char* line;

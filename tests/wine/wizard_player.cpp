@@ -11,13 +11,21 @@
 //   exit code: N
 //
 //   prunex_wizard_player PROGRAM [--keep NAME]... [--shots FOLDER] [--cmdline TEXT]
-//                        [--watch] [--second-after MS]
+//                        [--watch] [--second-after MS] [--second-cmdline TEXT]...
+//                        [--interrupt]
 //
 // --watch: nothing is answered; every top-level window the program makes is
 // printed ("window: CLASS", Wine's input method windows left out), for a
 // run that must make none. --second-after MS: once the program has run that
 // long, a second instance with the same command line is started and its
-// exit code printed ("second instance exit code: N").
+// exit code printed ("second instance exit code: N"). --second-cmdline TEXT
+// (any number) starts instances with those command lines instead, one after
+// the other ("second instance [TEXT] exit code: N").
+//
+// --interrupt: from the Uninstall click until the exit button is enabled
+// again, the player tries to end the program as an impatient user would:
+// Escape, the Cancel command, the close box and WM_CLOSE, over and over; at
+// the end it prints how many it sent ("interrupts during the removal: N").
 //
 // TEXT is the program's command line after its name, as it is given (a
 // value with blanks in its quotes: /PRN:"Office PCL"). With --shots a picture of
@@ -49,6 +57,8 @@ struct Options {
   std::string arguments;
   bool watch = false;
   DWORD secondAfterMs = 0;
+  std::vector<std::string> secondCommandLines;
+  bool interrupt = false;
 };
 
 bool ReadOptions(int argc, char** argv, Options* options) {
@@ -66,6 +76,10 @@ bool ReadOptions(int argc, char** argv, Options* options) {
       options->watch = true;
     } else if (option == "--second-after" && i + 1 < argc) {
       options->secondAfterMs = static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (option == "--second-cmdline" && i + 1 < argc) {
+      options->secondCommandLines.push_back(argv[++i]);
+    } else if (option == "--interrupt") {
+      options->interrupt = true;
     } else {
       return false;
     }
@@ -110,20 +124,57 @@ class Player {
       }
       if (options_.secondAfterMs && !secondStarted_ && ::GetTickCount() - start >= options_.secondAfterMs) {
         secondStarted_ = true;
-        RunningProgram second(options_.program, options_.arguments);
-        std::printf("second instance exit code: %lu\n", static_cast<unsigned long>(second.WaitForExit(60000)));
-        std::fflush(stdout);
+        StartSecondInstances();
       }
       PumpOwnMessages();
       ::Sleep(50);
     }
     const DWORD code = program.WaitForExit(10000);
+    if (options_.interrupt) std::printf("interrupts during the removal: %d\n", interrupts_);
     std::printf("exit code: %lu\n", static_cast<unsigned long>(code));
     std::fflush(stdout);
     return static_cast<int>(code);
   }
 
  private:
+  void StartSecondInstances() {
+    if (options_.secondCommandLines.empty()) {
+      RunningProgram second(options_.program, options_.arguments);
+      std::printf("second instance exit code: %lu\n", static_cast<unsigned long>(second.WaitForExit(60000)));
+      std::fflush(stdout);
+      return;
+    }
+    for (const std::string& commandLine : options_.secondCommandLines) {
+      RunningProgram second(options_.program, commandLine);
+      const DWORD code = second.WaitForExit(60000);
+      std::printf("second instance [%s] exit code: %lu\n", commandLine.c_str(), static_cast<unsigned long>(code));
+      std::fflush(stdout);
+    }
+  }
+
+  // While the removal runs every way a user has to end the window is tried;
+  // none may stop the removal half-way.
+  void Interrupt() {
+    if (!options_.interrupt || !removalStarted_ || !main_ || !::IsWindow(main_)) return;
+    if (::IsWindowEnabled(::GetDlgItem(main_, IDC_BTN_EXIT))) return;
+    switch (interrupts_ % 4) {
+      case 0:
+        ::PostMessageA(main_, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        ::PostMessageA(main_, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+        break;
+      case 1:
+        ::PostMessageA(main_, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+        break;
+      case 2:
+        ::PostMessageA(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+      default:
+        ::PostMessageA(main_, WM_CLOSE, 0, 0);
+        break;
+    }
+    ++interrupts_;
+  }
+
   void Shot(HWND window, const char* name) {
     if (options_.shots.empty() || !window) return;
     SaveWindowPicture(window, options_.shots + "\\" + name + ".bmp");
@@ -154,6 +205,7 @@ class Player {
 
   // One look at the program's windows, answering what asks for an answer.
   void Step() {
+    Interrupt();
     if (HWND box = WaitForMessageBox(pid_, 0)) {
       if (answered_.count(box) && ::IsWindowVisible(box)) return;
       ::Sleep(300);  // let it paint before the picture and the answer
@@ -198,6 +250,7 @@ class Player {
     }
     WaitUntil(5000, [&] { return ::IsWindowEnabled(::GetDlgItem(main_, IDC_BTN_UNINSTALL)) != FALSE; });
     ClickButton(main_, IDC_BTN_UNINSTALL);
+    removalStarted_ = true;
   }
 
   const Options& options_;
@@ -205,6 +258,8 @@ class Player {
   HWND main_ = nullptr;
   bool chosen_ = false;
   bool secondStarted_ = false;
+  bool removalStarted_ = false;
+  int interrupts_ = 0;
   std::set<HWND> answered_;
   std::set<HWND> seenWindows_;
 };
@@ -216,7 +271,7 @@ int main(int argc, char** argv) {
   prunex::wine_tests::Options options;
   if (!prunex::wine_tests::ReadOptions(argc, argv, &options)) {
     std::fprintf(stderr, "usage: prunex_wizard_player PROGRAM [--keep NAME]... [--shots FOLDER] [--cmdline TEXT] [--watch]\n"
-                 "                            [--second-after MS]\n");
+                 "                            [--second-after MS] [--second-cmdline TEXT]... [--interrupt]\n");
     return 255;
   }
   return prunex::wine_tests::Player(options).Play();
