@@ -157,8 +157,15 @@ bool SimFiles::ParentIsFolder(const std::string& absolute) const {
 void SimFiles::MakeFolders(const std::string& absolute) {
   const std::string key = Key(absolute);
   std::vector<size_t> missing;  // lengths of the missing prefixes, bottom first
+  // The path as the folder that exists spells it: a folder named again in
+  // another case is the same folder, and keeps the name it was made with.
+  std::string spelled = absolute;
   for (size_t length = absolute.size();;) {
-    if (nodes_.count(std::string_view(key).substr(0, length))) break;
+    const auto found = nodes_.find(std::string_view(key).substr(0, length));
+    if (found != nodes_.end()) {
+      spelled = found->second.path + absolute.substr(length);
+      break;
+    }
     missing.push_back(length);
     if (length <= 3) break;
     const size_t cut = absolute.find_last_of('\\', length - 1);
@@ -166,7 +173,7 @@ void SimFiles::MakeFolders(const std::string& absolute) {
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     Node n;
-    n.path = absolute.substr(0, *it);
+    n.path = spelled.substr(0, *it);
     n.folder = true;
     n.attributes = kFileAttributeDirectory;
     nodes_[key.substr(0, *it)] = std::move(n);
@@ -174,6 +181,13 @@ void SimFiles::MakeFolders(const std::string& absolute) {
 }
 
 void SimFiles::AddFolder(const std::string& path) { MakeFolders(Absolute(path)); }
+
+std::string SimFiles::SpelledInParent(const std::string& absolute) const {
+  const std::string parent = Parent(absolute);
+  const auto it = nodes_.find(Key(parent));
+  if (it == nodes_.end() || parent.size() == absolute.size()) return absolute;
+  return it->second.path + absolute.substr(parent.size());
+}
 
 // Each parent looked up as a prefix of the folded path: no copy of the path
 // per level.
@@ -193,7 +207,8 @@ void SimFiles::AddFile(const std::string& path, const std::string& bytes, uint32
   std::string abs = Absolute(path);
   MakeFolders(Parent(abs));
   Node& n = nodes_[Key(abs)];
-  n.path = abs;
+  // A file written again keeps its name; a new one takes its folder's spelling.
+  if (n.path.empty()) n.path = SpelledInParent(abs);
   n.folder = false;
   n.attributes = attributes;
   n.bytes = bytes;
@@ -472,7 +487,7 @@ void SimFiles::CarryOutAtRestart() {
     }
     if (Find(to) || !ParentIsFolder(to)) continue;
     Node moved = *n;
-    moved.path = to;
+    moved.path = SpelledInParent(to);
     nodes_.erase(Key(from));
     nodes_[Key(to)] = moved;
   }
@@ -507,7 +522,7 @@ WinError SimFiles::MoveFileEx(const std::string& from, const std::string* to, ui
   if (!ParentIsFolder(dst)) return kErrPathNotFound;
   if (n->heldOpen && !(n->heldShare & kFileShareDelete)) return kErrSharingViolation;
   Node moved = *n;
-  moved.path = dst;
+  moved.path = SpelledInParent(dst);
   nodes_.erase(Key(src));
   nodes_[Key(dst)] = moved;
   return kErrSuccess;

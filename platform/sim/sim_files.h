@@ -106,6 +106,9 @@ class SimFiles : public IFileSystem {
   WinError CheckSharing(const Node& node, uint32_t access, uint32_t share) const;
   WinError OpenForUpdate(const std::string& path, uint32_t share, Node** node);
   void MakeFolders(const std::string& absolute);
+  // The path with its folder's name as that folder spells it (a name given
+  // in another case still names that folder); the last name as given.
+  std::string SpelledInParent(const std::string& absolute) const;
 
   std::map<std::string, Node, std::less<>> nodes_;  // by lower-case absolute path
   std::string windowsDir_ = "C:\\windows";

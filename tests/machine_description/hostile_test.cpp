@@ -84,6 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\"devices\": [{\"id\": \"R\\\\C\", \"parent\": \"R\\\\B\"}, {\"id\": \"R\\\\X\"}, "
                     "{\"id\": \"R\\\\B\", \"parent\": \"R\\\\A\"}, {\"id\": \"R\\\\A\"}]}",
                     ""},
+        HostileCase{"one folder named in two cases",
+                    "{\"files\": {\"C:\\\\Program Files\\\\VANTORIS\\\\R\": \"\", "
+                    "\"C:\\\\ProGram Files\\\\vantoris\\\\l\": \"\"}}",
+                    ""},
+        HostileCase{"one key named in two cases",
+                    "{\"registry\": {\"HKLM\\\\Software\\\\Vtr\\\\A\": {\"v\": 1}, "
+                    "\"HKLM\\\\SOFTWARE\\\\vtr\\\\B\": {\"v\": 2}}}",
+                    ""},
         HostileCase{"a device loop", "{\"devices\": [{\"id\": \"A\", \"parent\": \"B\"}, {\"id\": \"B\", \"parent\": \"A\"}]}",
                     "devices[0].parent (line 1, column 36): the parents make a loop: A -> B -> A"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) {
