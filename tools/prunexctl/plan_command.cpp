@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <list>
 #include <optional>
 #include <sstream>
@@ -19,6 +18,7 @@
 #include "tools/prunexctl/machine_loading.h"
 #include "tools/prunexctl/compare_command.h"
 #include "tools/prunexctl/lint_command.h"
+#include "tools/prunexctl/script_paths.h"
 #include "tools/prunexctl/simulate_command.h"
 #include "common/text.h"
 #include "script/profile_database.h"
@@ -299,12 +299,6 @@ char Separator(const std::string& path) {
 #endif
 }
 
-std::string FullPath(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(path, ec);
-  return ec ? path : full.lexically_normal().string();
-}
-
 Json LoadScripts(CProfileDatabase& db, const EntryList& paths, platform::IFileSystem& files,
                  platform::IProfile& profileReader, const TextEncoding& encoding) {
   Json scripts = Json::array();
@@ -435,6 +429,32 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
   }
   if (plan.machineFile) return PlanOnDescribedMachine(*plan.machineFile, plan, files, encoding, out, err);
 
+  // Every path made full before the first folder search moves the current
+  // folder, and checked against the program's record before any is read.
+  struct Source {
+    std::string full;
+    bool folder;
+  };
+  std::vector<Source> sources;
+  for (const std::string& script : plan.scripts) {
+    std::string error;
+    std::optional<std::string> full = FullPath(files, script, &error);
+    if (!full) {
+      err << "prunexctl: " << error << "\n";
+      return kExitUsage;
+    }
+    uint32_t attributes = 0;
+    const bool folder = files.GetFileAttributes(*full, &attributes) == platform::kErrSuccess &&
+                        (attributes & platform::kFileAttributeDirectory);
+    if (folder && full->back() != '/' && full->back() != '\\') *full += Separator(*full);
+    std::optional<std::string> tooLong =
+        folder ? ScriptFolderTooLong(script, *full, kScriptFileName) : ScriptPathTooLong(script, *full);
+    if (tooLong) {
+      err << "prunexctl: " << *tooLong << "\n";
+      return kExitUsage;
+    }
+    sources.push_back(Source{std::move(*full), folder});
+  }
   CProfileDatabase db(plan.family, plan.major);
   if (plan.printersFile) {
     if (std::optional<std::string> error = ReadPrinters(files, encoding, *plan.printersFile, &db.printers)) {
@@ -447,15 +467,11 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
   std::string startFolder;
   files.GetCurrentDirectory(32768, &startFolder);
   EntryList paths;
-  for (const std::string& script : plan.scripts) {
-    std::string full = FullPath(script);
-    uint32_t attributes = 0;
-    if (files.GetFileAttributes(full, &attributes) == platform::kErrSuccess &&
-        (attributes & platform::kFileAttributeDirectory)) {
-      if (!full.empty() && full.back() != '/' && full.back() != '\\') full += Separator(full);
-      FindScriptFiles(paths, full.c_str(), kScriptFileName, files, startFolder.c_str());
+  for (const Source& source : sources) {
+    if (source.folder) {
+      FindScriptFiles(paths, source.full.c_str(), kScriptFileName, files, startFolder.c_str());
     } else {
-      paths.Append(full.c_str());
+      paths.Append(source.full.c_str());
     }
   }
   SortScriptPaths(paths);
