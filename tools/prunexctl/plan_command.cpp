@@ -19,6 +19,7 @@
 #include "tools/prunexctl/compare_command.h"
 #include "tools/prunexctl/lint_command.h"
 #include "tools/prunexctl/script_paths.h"
+#include "tools/prunexctl/terminal_text.h"
 #include "tools/prunexctl/simulate_command.h"
 #include "common/text.h"
 #include "script/profile_database.h"
@@ -240,19 +241,21 @@ std::optional<std::string> ReadPrinters(platform::IFileSystem& files, const Text
                                         const std::string& file,
                                         std::list<InstalledPrinterInfo>* printers) {
   if (file.empty()) return std::string("--printers needs a file name, not an empty text");
+  // The name as the messages show it: on one line, whatever it holds.
+  const std::string named = EscapeControls(file);
   std::string text;
   if (platform::WinError error = files.ReadWholeFile(file, platform::kFileShareRead, &text);
       error != platform::kErrSuccess) {
-    return ReadError(file, error);
+    return ReadError(named, error);
   }
   JsonChecker checker;
-  if (!Json::sax_parse(text, &checker)) return file + ": " + checker.Error(text);
+  if (!Json::sax_parse(text, &checker)) return named + ": " + checker.Error(text);
   try {
-    return PrinterRecords(encoding, Json::parse(text), file, printers);
+    return PrinterRecords(encoding, Json::parse(text), named, printers);
   } catch (const Json::exception& e) {
     // The checker has passed the text; whatever the library still refuses
     // is reported, never left to end the program.
-    return file + ": " + e.what();
+    return named + ": " + e.what();
   }
 }
 

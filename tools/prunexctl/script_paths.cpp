@@ -14,9 +14,12 @@ constexpr uint32_t kFullPathBuffer = 32768;
 
 // A path in a message: escaped whole, line feeds included, so that it stays
 // on the message's line.
+// The full path follows when it says more than the name given.
 std::string Named(const std::string& given, const std::string& full) {
   std::string text = EscapeControls(given);
-  if (!full.empty() && full != given) text += " (" + EscapeControls(full) + ")";
+  const bool same = full.empty() || full == given ||
+                    (full.size() == given.size() + 1 && full.compare(0, given.size(), given) == 0);
+  if (!same) text += " (" + EscapeControls(full) + ")";
   return text;
 }
 
