@@ -449,7 +449,7 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
     uint32_t attributes = 0;
     const bool folder = files.GetFileAttributes(*full, &attributes) == platform::kErrSuccess &&
                         (attributes & platform::kFileAttributeDirectory);
-    if (folder && full->back() != '/' && full->back() != '\\') *full += Separator(*full);
+    if (folder && !full->empty() && full->back() != '/' && full->back() != '\\') *full += Separator(*full);
     std::optional<std::string> tooLong =
         folder ? ScriptFolderTooLong(script, *full, kScriptFileName) : ScriptPathTooLong(script, *full);
     if (tooLong) {
