@@ -27,12 +27,12 @@ bool ReadMachine(const std::string& file, platform::IFileSystem& files, machine:
                  std::ostream& err) {
   std::string text;
   if (files.ReadWholeFile(file, platform::kFileShareRead, &text) != platform::kErrSuccess) {
-    err << "prunexctl: " << file << ": cannot read it\n";
+    err << "prunexctl: " << EscapeControls(file) << ": cannot read it\n";
     return false;
   }
   machine::JsonValue json;
   if (std::optional<machine::JsonError> error = machine::ParseJson(text, &json)) {
-    err << "prunexctl: " << file << " (line " << error->line << ", column " << error->column
+    err << "prunexctl: " << EscapeControls(file) << " (line " << error->line << ", column " << error->column
         << "): " << EscapeControls(error->message) << "\n";
     return false;
   }

@@ -181,8 +181,20 @@ WinError HostFiles::SearchPath(const std::string*, const std::string&, const std
   return kErrFileNotFound;
 }
 
-WinError HostFiles::GetFullPathName(const std::string&, uint32_t, std::string*, std::string*) {
-  return platform::kErrInvalidFunction;
+// Lexical, as on Windows: "." and ".." are taken off the text, and the file
+// system is not asked (a ".." after a symbolic link goes back up the link).
+WinError HostFiles::GetFullPathName(const std::string& path, uint32_t size, std::string* full,
+                                    std::string* filePart) {
+  if (path.empty()) return kErrInvalidName;
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec) return kErrPathNotFound;
+  std::string text = absolute.lexically_normal().string();
+  if (text.size() + 1 > size) return kErrInsufficientBuffer;
+  // A trailing separator stays and leaves no file-name part.
+  *filePart = text.substr(text.find_last_of('/') + 1);
+  *full = std::move(text);
+  return kErrSuccess;
 }
 
 }  // namespace prunex::tools

@@ -37,8 +37,7 @@ class HostFiles : public platform::IFileSystem {
   WinError FindFiles(const std::string& pattern, std::vector<FindData>* found) override;
   WinError SearchPath(const std::string* searchPath, const std::string& name,
                       const std::string* extension, uint32_t size, std::string* found) override;
-  // The tool resolves no names against a current folder: refused with
-  // invalid function.
+  // The path made absolute against the current folder.
   WinError GetFullPathName(const std::string& path, uint32_t size, std::string* full,
                            std::string* filePart) override;
 };

@@ -1,7 +1,6 @@
 #include "tools/prunexctl/lint_command.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -14,6 +13,7 @@
 #include "script/script_file.h"
 #include "script/script_parser.h"
 #include "script/script_text.h"
+#include "tools/prunexctl/terminal_text.h"
 
 namespace prunex::tools {
 
@@ -408,30 +408,21 @@ struct Declared {
 
 }  // namespace
 
-std::vector<LintFinding> LintScripts(const std::vector<std::string>& scripts, platform::IFileSystem& files,
+std::vector<LintFinding> LintScripts(const std::vector<ScriptPath>& scripts, platform::IFileSystem& files,
                                      platform::IProfile& profileReader, std::string* unreadable) {
   // The program's loading order: ascending full path without regard to case.
-  struct Script {
-    std::string given;
-    std::string full;
-  };
-  std::vector<Script> ordered;
-  for (const std::string& s : scripts) {
-    std::error_code ec;
-    std::filesystem::path full = std::filesystem::absolute(s, ec);
-    ordered.push_back(Script{s, ec ? s : full.lexically_normal().string()});
-  }
+  std::vector<ScriptPath> ordered = scripts;
   std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const Script& a, const Script& b) { return LessNoCase(a.full, b.full); });
+                   [](const ScriptPath& a, const ScriptPath& b) { return LessNoCase(a.full, b.full); });
   ordered.erase(std::unique(ordered.begin(), ordered.end(),
-                            [](const Script& a, const Script& b) { return EqualsNoCase(a.full, b.full); }),
+                            [](const ScriptPath& a, const ScriptPath& b) { return EqualsNoCase(a.full, b.full); }),
                 ordered.end());
 
   std::vector<LintFinding> findings;
   std::map<std::string, Declared> profiles;  // by folded name: where it was first declared
-  for (const Script& script : ordered) {
+  for (const ScriptPath& script : ordered) {
     std::string bytes;
-    if (files.ReadWholeFile(script.given, 0, &bytes) != platform::kErrSuccess) {
+    if (files.ReadWholeFile(script.full, 0, &bytes) != platform::kErrSuccess) {
       if (unreadable) *unreadable = script.given;
       return {};
     }
@@ -440,7 +431,7 @@ std::vector<LintFinding> LintScripts(const std::vector<std::string>& scripts, pl
     reader.SetSkipObserver([&lint](uint32_t line, SkippedLine why, std::string_view text) {
       lint.SkippedLine(line, why, text);
     });
-    if (!reader.LoadBytes(script.given.c_str(), bytes)) {
+    if (!reader.LoadBytes(script.full.c_str(), bytes)) {
       lint.Clear();  // lines passed over before the parse gave up
       const char* why = bytes.empty()                              ? "it is empty"
                         : bytes.size() > CScriptFile::kMaxFileSize ? "it is larger than 16 MiB"
@@ -519,8 +510,8 @@ std::vector<LintFinding> LintScripts(const std::vector<std::string>& scripts, pl
     // key's version boundary.
     CProfileDatabase old(PF_WINNT, 5);
     CProfileDatabase current(PF_WINNT, 6);
-    LoadUninstallScript(old, script.given.c_str(), files, profileReader);
-    LoadUninstallScript(current, script.given.c_str(), files, profileReader);
+    LoadUninstallScript(old, script.full.c_str(), files, profileReader);
+    LoadUninstallScript(current, script.full.c_str(), files, profileReader);
     lint.Settings(reader, current);
     lint.Scanner(reader, old, current);
     lint.Flush();
@@ -553,13 +544,22 @@ int LintCommand(const std::vector<std::string>& args, platform::IFileSystem& fil
     err << "prunexctl: no SCRIPT given\n" << kLintUsage;
     return 2;
   }
-  std::string unreadable;
-  const std::vector<LintFinding> findings = LintScripts(scripts, files, profileReader, &unreadable);
-  if (!unreadable.empty()) {
-    err << "prunexctl: cannot read " << unreadable << "\n";
+  std::vector<ScriptPath> resolved;
+  if (std::optional<std::string> error = ResolveScriptPaths(files, scripts, &resolved)) {
+    err << "prunexctl: " << *error << "\n";
     return 2;
   }
-  for (const LintFinding& f : findings) out << f.file << ":" << f.line << ": " << f.rule << ": " << f.message << "\n";
+  std::string unreadable;
+  const std::vector<LintFinding> findings = LintScripts(resolved, files, profileReader, &unreadable);
+  if (!unreadable.empty()) {
+    err << "prunexctl: cannot read " << EscapeControls(unreadable) << "\n";
+    return 2;
+  }
+  // One finding a line, whatever bytes the file name or the script's text
+  // bring: none of them acts on the terminal or starts a line of its own.
+  for (const LintFinding& f : findings) {
+    out << EscapeControls(f.file) << ":" << f.line << ": " << f.rule << ": " << EscapeControls(f.message) << "\n";
+  }
   return findings.empty() ? 0 : 1;
 }
 

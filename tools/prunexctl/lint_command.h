@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "tools/prunexctl/script_paths.h"
 
 namespace prunex::tools {
 
@@ -34,14 +35,15 @@ std::optional<std::string> SkippedEntryReason(std::string_view keyword, std::str
 std::optional<std::string> PartOfWindowsReason(std::string_view keyword, std::string_view entry);
 
 // The findings for the scripts, taken in the program's loading order
-// (ascending full path without regard to case), each script once. A script
-// that cannot be read is named in `unreadable` and adds no finding.
-std::vector<LintFinding> LintScripts(const std::vector<std::string>& scripts, platform::IFileSystem& files,
+// (ascending full path without regard to case), each script once; the
+// program's code reads each by its full path, the findings name it as given.
+// A script that cannot be read is named in `unreadable` and adds no finding.
+std::vector<LintFinding> LintScripts(const std::vector<ScriptPath>& scripts, platform::IFileSystem& files,
                                      platform::IProfile& profileReader, std::string* unreadable);
 
 // `args` begins with "lint". Returns 0 when no script has a finding, 1 when
-// some has (one line each on `out`), 2 for bad arguments or a script that
-// cannot be read.
+// some has (one line each on `out`), 2 for bad arguments (a script path the
+// program cannot hold among them) or a script that cannot be read.
 int LintCommand(const std::vector<std::string>& args, platform::IFileSystem& files,
                 platform::IProfile& profileReader, std::ostream& out, std::ostream& err);
 

@@ -16,7 +16,7 @@ bool LoadDescribedMachine(const std::string& file, platform::IFileSystem& files,
   std::string text;
   if (platform::WinError error = files.ReadWholeFile(file, platform::kFileShareRead, &text);
       error != platform::kErrSuccess) {
-    err << "prunexctl: " << file << ": cannot read the machine description"
+    err << "prunexctl: " << EscapeControls(file) << ": cannot read the machine description"
         << (error == platform::kErrFileNotFound || error == platform::kErrPathNotFound ? ": it does not exist"
             : error == platform::kErrAccessDenied                                     ? ": not a readable file"
                                                                                        : "")

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <list>
 #include <optional>
 #include <sstream>
@@ -19,6 +18,8 @@
 #include "tools/prunexctl/machine_loading.h"
 #include "tools/prunexctl/compare_command.h"
 #include "tools/prunexctl/lint_command.h"
+#include "tools/prunexctl/script_paths.h"
+#include "tools/prunexctl/terminal_text.h"
 #include "tools/prunexctl/simulate_command.h"
 #include "common/text.h"
 #include "script/profile_database.h"
@@ -240,19 +241,21 @@ std::optional<std::string> ReadPrinters(platform::IFileSystem& files, const Text
                                         const std::string& file,
                                         std::list<InstalledPrinterInfo>* printers) {
   if (file.empty()) return std::string("--printers needs a file name, not an empty text");
+  // The name as the messages show it: on one line, whatever it holds.
+  const std::string named = EscapeControls(file);
   std::string text;
   if (platform::WinError error = files.ReadWholeFile(file, platform::kFileShareRead, &text);
       error != platform::kErrSuccess) {
-    return ReadError(file, error);
+    return ReadError(named, error);
   }
   JsonChecker checker;
-  if (!Json::sax_parse(text, &checker)) return file + ": " + checker.Error(text);
+  if (!Json::sax_parse(text, &checker)) return named + ": " + checker.Error(text);
   try {
-    return PrinterRecords(encoding, Json::parse(text), file, printers);
+    return PrinterRecords(encoding, Json::parse(text), named, printers);
   } catch (const Json::exception& e) {
     // The checker has passed the text; whatever the library still refuses
     // is reported, never left to end the program.
-    return file + ": " + e.what();
+    return named + ": " + e.what();
   }
 }
 
@@ -297,12 +300,6 @@ char Separator(const std::string& path) {
 #else
   return path.find('\\') != std::string::npos && path.find('/') == std::string::npos ? '\\' : '/';
 #endif
-}
-
-std::string FullPath(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(path, ec);
-  return ec ? path : full.lexically_normal().string();
 }
 
 Json LoadScripts(CProfileDatabase& db, const EntryList& paths, platform::IFileSystem& files,
@@ -435,6 +432,32 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
   }
   if (plan.machineFile) return PlanOnDescribedMachine(*plan.machineFile, plan, files, encoding, out, err);
 
+  // Every path made full before the first folder search moves the current
+  // folder, and checked against the program's record before any is read.
+  struct Source {
+    std::string full;
+    bool folder;
+  };
+  std::vector<Source> sources;
+  for (const std::string& script : plan.scripts) {
+    std::string error;
+    std::optional<std::string> full = FullPath(files, script, &error);
+    if (!full) {
+      err << "prunexctl: " << error << "\n";
+      return kExitUsage;
+    }
+    uint32_t attributes = 0;
+    const bool folder = files.GetFileAttributes(*full, &attributes) == platform::kErrSuccess &&
+                        (attributes & platform::kFileAttributeDirectory);
+    if (folder && !full->empty() && full->back() != '/' && full->back() != '\\') *full += Separator(*full);
+    std::optional<std::string> tooLong =
+        folder ? ScriptFolderTooLong(script, *full, kScriptFileName) : ScriptPathTooLong(script, *full);
+    if (tooLong) {
+      err << "prunexctl: " << *tooLong << "\n";
+      return kExitUsage;
+    }
+    sources.push_back(Source{std::move(*full), folder});
+  }
   CProfileDatabase db(plan.family, plan.major);
   if (plan.printersFile) {
     if (std::optional<std::string> error = ReadPrinters(files, encoding, *plan.printersFile, &db.printers)) {
@@ -447,15 +470,11 @@ int RunCommand(const std::vector<std::string>& args, platform::IFileSystem& file
   std::string startFolder;
   files.GetCurrentDirectory(32768, &startFolder);
   EntryList paths;
-  for (const std::string& script : plan.scripts) {
-    std::string full = FullPath(script);
-    uint32_t attributes = 0;
-    if (files.GetFileAttributes(full, &attributes) == platform::kErrSuccess &&
-        (attributes & platform::kFileAttributeDirectory)) {
-      if (!full.empty() && full.back() != '/' && full.back() != '\\') full += Separator(full);
-      FindScriptFiles(paths, full.c_str(), kScriptFileName, files, startFolder.c_str());
+  for (const Source& source : sources) {
+    if (source.folder) {
+      FindScriptFiles(paths, source.full.c_str(), kScriptFileName, files, startFolder.c_str());
     } else {
-      paths.Append(full.c_str());
+      paths.Append(source.full.c_str());
     }
   }
   SortScriptPaths(paths);

@@ -17,7 +17,7 @@ namespace prunex::tools {
 enum : int {
   kExitOk = 0,
   kExitFailure = 1,  // an input file is unreadable or malformed, the spooler cannot be reached, or the output cannot be written
-  kExitUsage = 2,    // bad arguments
+  kExitUsage = 2,    // bad arguments, a SCRIPT path the program cannot hold among them
 };
 
 // Runs the tool with its arguments (without the program name) over the
