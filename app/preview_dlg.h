@@ -26,7 +26,6 @@ class CPreviewDlg : public CDlgBase {
                             platform::LParam lParam) override;
 
   int32_t Category() const { return category_; }
-  bool ThisProfileOnly() const { return thisProfileOnly_; }
 
  private:
   void OnInitDialog();

@@ -122,7 +122,6 @@ class RemovalSequence : public IRemovalPage {
   bool Busy() const { return busy_; }
   bool Waiting() const { return waiting_; }
   platform::ProcessHandle AliasToolProcess() const { return aliasTool_; }
-  const FixedText& AliasToolPath() const { return aliasToolPath_; }
   const FileSearchFolders& SearchFolders() const { return folders_; }
   const CPlatformInfo& Platform() const { return platform_; }
 

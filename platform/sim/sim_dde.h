@@ -39,9 +39,6 @@ class SimDde : public IDdeClient {
   void AddItem(const std::string& group, const std::string& item);
   bool HasGroup(const std::string& group) const;
   bool HasItem(const std::string& group, const std::string& item) const;
-  // Every command executed, in order: "[ShowGroup(G,1)] accepted" (or
-  // "refused", "timed out").
-  const std::vector<std::string>& Executed() const { return executed_; }
   // Instances, string handles and conversations not yet released.
   int OpenInstances() const { return static_cast<int>(instances_.size()); }
   int OpenStrings() const;
@@ -80,6 +77,8 @@ class SimDde : public IDdeClient {
   SimProgramManager state_ = SimProgramManager::kPresent;
   std::map<std::string, Group> groups_;  // by name key
   std::string shownGroup_;               // its name key; empty: none shown
+  // Every command executed, in order, for the dump: "[ShowGroup(G,1)]
+  // accepted" (or "refused", "timed out").
   std::vector<std::string> executed_;
   std::map<uintptr_t, Instance> instances_;
   uintptr_t nextInstance_ = 1;

@@ -21,13 +21,6 @@ std::vector<SimDeviceTree::Entry> SimDeviceTree::Entries() const {
   return out;
 }
 
-bool SimDeviceTree::HasDevice(const std::string& instanceId) const {
-  for (const auto& [node, n] : nodes_) {
-    if (SameName(n.instanceId, instanceId)) return true;
-  }
-  return false;
-}
-
 std::string SimDeviceTree::Dump() const {
   std::string out;
   for (const auto& [node, n] : nodes_) {

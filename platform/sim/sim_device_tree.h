@@ -17,7 +17,6 @@ class SimDeviceTree : public IDeviceTree {
   DeviceNode AddDevice(const std::string& instanceId, const std::vector<std::string>& hardwareIds,
                        DeviceNode parent = 0);
   bool Exists(DeviceNode node) const { return nodes_.count(node) != 0; }
-  bool HasDevice(const std::string& instanceId) const;
   int OpenSetCount() const { return static_cast<int>(sets_.size()); }
   // Every node in the order it was added, for describing the machine.
   struct Entry {

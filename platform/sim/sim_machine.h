@@ -1,5 +1,7 @@
 // A whole simulated Windows machine: every interface of the platform layer
-// over in-memory state, one fault injector and one log of state changes.
+// over in-memory state. Faults and the log of changes are not in here: the
+// instrumented wrapper (platform/instrumented) adds them in front of this
+// machine or of the real one.
 //
 // Out of the box it looks like a 64-bit NT 6.1 machine with an administrator
 // logged on, the "Spooler" service running, the usual folders and the

@@ -41,7 +41,6 @@ void SimPrintMonitors::AddPort(const std::string& monitor, const std::string& po
   ports_[NameKey(port)] = Port{port, NameKey(monitor)};
 }
 
-bool SimPrintMonitors::HasPort(const std::string& port) const { return ports_.count(NameKey(port)) != 0; }
 
 void SimPrintMonitors::RemovePrintProcessor(const std::string& environment, const std::string& name) {
   auto env = processors_.find(NameKey(environment));

@@ -39,7 +39,6 @@ class SimPrintMonitors : public IPrintMonitors {
   std::vector<Entry> PrintProcessors() const;
   // A port of a monitor of the running environment; it goes with its monitor.
   void AddPort(const std::string& monitor, const std::string& port);
-  bool HasPort(const std::string& port) const;
   // One line each, in a stable order.
   std::string Dump() const;
 
