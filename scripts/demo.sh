@@ -22,14 +22,19 @@ shots="$root/build/screenshots/demo"
 build="$root/build/windows"
 
 bash scripts/setup.sh
-echo "== building prunex.exe and its tools"
-bash scripts/build.sh windows >/dev/null
+echo "== building prunex.exe and the tools the demo runs (about 9 minutes on two cores from a clean clone)"
+# Only what the demo runs: the program, the stager, the console tool and the
+# wizard player; the Windows test programs are the test command's.
+bash scripts/build.sh windows prunex prunex_stage prunexctl prunex_wizard_player
 
 . scripts/wine-env.sh
 # The program's texts are in code page 936.
 export LC_ALL=zh_CN.UTF-8 2>/dev/null
 prefix="$out/prefix"
 mkdir -p "$out" "$shots"
+if [ ! -f "$out/template/.prunex-booted" ]; then
+  echo "== booting a fresh Wine prefix (about a minute; once, then copied)"
+fi
 prunex_wine_copy "$out/template" "$prefix"
 if [ "$show" = 1 ] && [ -z "${DISPLAY:-}" ]; then
   echo "demo: --show needs a display; playing the wizard here instead" >&2
@@ -43,17 +48,40 @@ winpath() { local p="$1"; echo "Z:${p//\//\\}"; }
 w() { prunex_wine "$prefix" "$@"; }
 # Texts of the program come in its code page.
 from936() { iconv -f GBK -t UTF-8 2>/dev/null || cat; }
+# Counts the stager's lines as they come: in place on a terminal, a line
+# every 15 s otherwise.
+staging_progress() {
+  local line n=0 last=$SECONDS tty=0
+  [ -t 1 ] && tty=1
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    [[ $line == staged:* ]] || continue
+    n=$((n + 1))
+    if [ "$tty" = 1 ]; then
+      printf '\r%-100.100s' "  staging: $n items, now ${line#staged: }"
+    elif [ $((SECONDS - last)) -ge 15 ]; then
+      echo "  staging: $n items so far"
+      last=$SECONDS
+    fi
+  done
+  [ "$tty" = 1 ] && printf '\r%-100s\r' ""
+  return 0
+}
 stage="$build/tools/stager/prunex_stage.exe"
 ctl="$build/tools/prunexctl/prunexctl.exe"
 player="$build/tests/wine/prunex_wizard_player.exe"
 
 echo
 echo "== installing the demo family on a fresh prefix (demo/corvane-family.json)"
-w "$stage" stage "$(winpath "$family")" >"$out/staged.txt" 2>&1 || {
+set +e
+w "$stage" stage "$(winpath "$family")" 2>&1 | tee "$out/staged.txt" | staging_progress
+staged=${PIPESTATUS[0]}
+set -e
+if [ "$staged" -ne 0 ]; then
   cat "$out/staged.txt"
   echo "demo: staging failed" >&2
   exit 1
-}
+fi
 tr -d '\r' <"$out/staged.txt" | sed -n 's/^staged: \([a-z ]*[a-z]\) .*/\1/p' | sort | uniq -c |
   awk '{n=$1; $1=""; printf "  %3d %s\n", n, substr($0, 2)}'
 tr -d '\r' <"$out/staged.txt" | grep '^not on this machine:' | sed 's/^/  /' || true

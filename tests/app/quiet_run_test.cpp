@@ -318,22 +318,29 @@ TEST(QuietRun, AliasWaitHasALimit) {
   }
 }
 
-// The scanner driver stays unless /SCANNER is given; then its uninstaller
-// is started after the removal, as the wizard's first choice does.
-TEST(QuietRun, ScannerOnlyWithItsOption) {
+constexpr char kScanUninstaller[] = "C:\\Program Files\\Corvane Scan\\unscan.exe";
+
+// The family's script names the scanner driver, whose uninstall entry starts
+// kScanUninstaller; the test declares that program as it needs it.
+void AddScannerDriver(InstrumentedSim& sim) {
   constexpr char kProduct[] = "{5C4A1E22-CORVANE-SCAN}";
   constexpr char kUninstallKey[] =
       "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{5C4A1E22-CORVANE-SCAN}";
-  constexpr char kScanUninstaller[] = "C:\\Program Files\\Corvane Scan\\unscan.exe";
+  std::string script;
+  ASSERT_EQ(sim.files.ReadWholeFile(kScript, 0, &script), kErrSuccess);
+  script += std::string("\r\n[UnScannerDriver]\r\nUninstallScanner=1\r\nProductGUID_VISTA=") + kProduct + "\r\n";
+  ASSERT_EQ(sim.files.WriteWholeFile(kScript, script), kErrSuccess);
+  sim.registry.SetString(kUninstallKey, "UninstallString", std::string("\"") + kScanUninstaller + "\" /remove");
+}
+
+// The scanner driver stays unless /SCANNER is given; then its uninstaller
+// is started after the removal, as the wizard's first choice does.
+TEST(QuietRun, ScannerOnlyWithItsOption) {
   for (const bool scanner : {false, true}) {
     InstrumentedSim sim;
     const std::string arguments = std::string("/QUIET /LOG:") + kLogFile + (scanner ? " /SCANNER" : "");
     Load(sim, ReadTestFile(kFamily), arguments);
-    std::string script;
-    ASSERT_EQ(sim.files.ReadWholeFile(kScript, 0, &script), kErrSuccess);
-    script += std::string("\r\n[UnScannerDriver]\r\nUninstallScanner=1\r\nProductGUID_VISTA=") + kProduct + "\r\n";
-    ASSERT_EQ(sim.files.WriteWholeFile(kScript, script), kErrSuccess);
-    sim.registry.SetString(kUninstallKey, "UninstallString", std::string("\"") + kScanUninstaller + "\" /remove");
+    ASSERT_NO_FATAL_FAILURE(AddScannerDriver(sim));
     sim.process.DeclareProgram(kScanUninstaller, sim::SimProgram{0, 0, 0, true, {}});
 
     EXPECT_EQ(WinMain(sim.machine(), kInstance, arguments.c_str()), kQuietRestartNeeded) << scanner;
@@ -504,10 +511,6 @@ TEST(ConcurrentRuns, StartedWhileTheOtherWorks) {
 // its bound; one still running then, or one that cannot be asked, means no
 // restart and 3010.
 TEST(QuietRun, RestartWaitsForTheScannerUninstaller) {
-  constexpr char kProduct[] = "{5C4A1E22-CORVANE-SCAN}";
-  constexpr char kUninstallKey[] =
-      "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{5C4A1E22-CORVANE-SCAN}";
-  constexpr char kScanUninstaller[] = "C:\\Program Files\\Corvane Scan\\unscan.exe";
   const struct {
     const char* name;
     uint64_t runsForMs;
@@ -526,11 +529,7 @@ TEST(QuietRun, RestartWaitsForTheScannerUninstaller) {
     InstrumentedSim sim;
     const std::string arguments = std::string("/QUIET /SCANNER /RESTART /LOG:") + kLogFile;
     Load(sim, ReadTestFile(kFamily), arguments);
-    std::string script;
-    ASSERT_EQ(sim.files.ReadWholeFile(kScript, 0, &script), kErrSuccess);
-    script += std::string("\r\n[UnScannerDriver]\r\nUninstallScanner=1\r\nProductGUID_VISTA=") + kProduct + "\r\n";
-    ASSERT_EQ(sim.files.WriteWholeFile(kScript, script), kErrSuccess);
-    sim.registry.SetString(kUninstallKey, "UninstallString", std::string("\"") + kScanUninstaller + "\" /remove");
+    ASSERT_NO_FATAL_FAILURE(AddScannerDriver(sim));
     sim::SimProgram uninstaller;
     uninstaller.runsForMs = c.runsForMs;
     uninstaller.runsUntilEnded = c.forever;
