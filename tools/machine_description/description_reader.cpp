@@ -53,8 +53,6 @@ std::string CanonicalKeyPath(const std::string& path, std::string* problem) {
   return std::string(abbreviation) + "\\" + rest;
 }
 
-const char* const kServiceStates[] = {"stopped", "start pending", "stop pending", "running"};
-
 class Reader : public ValueReader {
  public:
   bool System(const JsonValue& v, const std::string& w, SystemDescription* s) {

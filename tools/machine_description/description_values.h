@@ -33,6 +33,10 @@ inline constexpr std::pair<uint32_t, char> kAttributeLetters[] = {{0x1u, 'R'}, {
 // The sharing bits (kFileShare...) a description gives as words.
 inline constexpr std::pair<uint32_t, const char*> kShareWords[] = {{1u, "read"}, {2u, "write"}, {4u, "delete"}};
 
+// A service's states as a description names them, in the order of their
+// values from SERVICE_STOPPED (1) on.
+inline constexpr const char* kServiceStates[] = {"stopped", "start pending", "stop pending", "running"};
+
 // Reads JSON values into a description's terms. Each function returns false
 // on a value it refuses, and the first refusal stays in `error`.
 class ValueReader {

@@ -6,16 +6,13 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/sim/sim_names.h"
+#include "tools/machine_description/description_values.h"
 
 namespace prunex::machine {
 
 namespace p = platform;
-using platform::sim::NameKey;
 
 namespace {
-
-const char* const kServiceStates[] = {"stopped", "start pending", "stop pending", "running"};
 
 uint32_t ServiceStateValue(const std::string& state) {
   for (uint32_t i = 0; i < 4; ++i) {
