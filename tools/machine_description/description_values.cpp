@@ -42,7 +42,13 @@ std::string PathProblem(const std::string& path) {
   return {};
 }
 
-std::string CanonicalPath(const std::string& path) { return "C" + path.substr(1); }
+// The drive letter changed in place: "C" + path.substr(1) draws a false
+// overlap warning from GCC 12 at -O2.
+std::string CanonicalPath(const std::string& path) {
+  std::string canonical = path;
+  if (!canonical.empty()) canonical[0] = 'C';
+  return canonical;
+}
 
 std::string HexText(const std::string& bytes) {
   std::string out;
