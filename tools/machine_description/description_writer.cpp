@@ -247,7 +247,10 @@ class Writer {
         } else {
           std::string words;
           for (auto [bit, word] : kShareWords) {
-            if (share & bit) words += (words.empty() ? "" : " ") + std::string(word);
+            if (!(share & bit)) continue;
+            // Appended piece by piece: GCC 12 warns falsely on "literal" + string at -O2.
+            if (!words.empty()) words += ' ';
+            words += word;
           }
           o.Add("heldOpen", JsonValue::String(words));
         }
