@@ -69,7 +69,7 @@ class Reader : public ValueReader {
         const VersionKind* kind = FindVersionKind(text);
         if (!kind) {
           std::string list;
-          for (const VersionKind& known : VersionKinds()) list += (list.empty() ? "" : ", ") + std::string(known.name);
+          for (const VersionKind& known : VersionKinds()) (list += list.empty() ? "" : ", ") += known.name;
           return Fail(m, at, "unknown Windows kind " + Quoted(text) + " (expected " + list + ")");
         }
         s->version = kind->name;

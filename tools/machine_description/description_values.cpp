@@ -72,7 +72,7 @@ bool ValueReader::Object(const JsonValue& v, const std::string& where, std::init
     const JsonValue& m = member.second;
     if (std::none_of(keys.begin(), keys.end(), [&k](const char* allowed) { return k == allowed; })) {
       std::string list;
-      for (const char* allowed : keys) list += (list.empty() ? "" : ", ") + std::string(allowed);
+      for (const char* allowed : keys) (list += list.empty() ? "" : ", ") += allowed;
       return Fail(m, Child(where, k), "unknown key (expected " + list + ")");
     }
   }
