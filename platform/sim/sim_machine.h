@@ -12,6 +12,7 @@
 #include "platform/sim/sim_device_tree.h"
 #include "platform/sim/sim_files.h"
 #include "platform/sim/sim_graphics.h"
+#include "platform/sim/sim_list_views.h"
 #include "platform/sim/sim_menus.h"
 #include "platform/sim/sim_print_monitors.h"
 #include "platform/sim/sim_printers.h"
@@ -64,6 +65,7 @@ class SimMachine {
   SimDde dde;
   SimMenus menus;
   SimGraphics graphics;
+  SimListViews listViews;
 
  private:
   Machine machine_;

@@ -676,48 +676,6 @@ int SimUi::MessageBox(WindowHandle owner, const char* text, const char* caption,
   return answer.button;
 }
 
-int SimUi::ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width, int format) {
-  (void)format;
-  Window* w = Get(list);
-  if (!w) return -1;
-  if (index < 0 || index > static_cast<int>(w->columns.size())) index = static_cast<int>(w->columns.size());
-  w->columns.insert(w->columns.begin() + index, {heading ? heading : "", width});
-  return index;
-}
-
-int SimUi::ListViewInsertItem(WindowHandle list, int index, const char* text) {
-  return ListViewInsertItemWithImage(list, index, text, 0, 0);
-}
-
-bool SimUi::ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) {
-  Window* w = Get(list);
-  if (!w || item < 0 || item >= static_cast<int>(w->rows.size()) || subItem < 0) return false;
-  auto& cells = w->rows[item].cells;
-  if (static_cast<int>(cells.size()) <= subItem) cells.resize(subItem + 1);
-  cells[subItem] = text ? text : "";
-  return true;
-}
-
-std::string SimUi::ListViewGetItemText(WindowHandle list, int item, int subItem) {
-  const Window* w = Get(list);
-  if (!w || item < 0 || item >= static_cast<int>(w->rows.size()) || subItem < 0) return {};
-  const auto& cells = w->rows[item].cells;
-  return subItem < static_cast<int>(cells.size()) ? cells[subItem] : std::string();
-}
-
-int SimUi::ListViewGetItemCount(WindowHandle list) {
-  const Window* w = Get(list);
-  return w ? static_cast<int>(w->rows.size()) : 0;
-}
-
-bool SimUi::ListViewSetColumnWidth(WindowHandle list, int column, int width) {
-  Window* w = Get(list);
-  if (!w || column < 0 || column >= static_cast<int>(w->columns.size())) return false;
-  // Autosizing widths are negative codes; the sim keeps the code as given.
-  w->columns[column].second = width;
-  return true;
-}
-
 // --- windows inside windows ---
 
 WindowHandle SimUi::TopLevelOf(WindowHandle w) const {
@@ -992,48 +950,6 @@ uint32_t SimUi::IsDlgButtonChecked(WindowHandle dialog, int controlId) {
 
 bool SimUi::IsListView(const Window& w) { return SameName(w.className, "SysListView32"); }
 
-bool SimUi::ListViewDeleteColumn(WindowHandle list, int column) {
-  Window* w = Get(list);
-  if (!w || column < 0 || column >= static_cast<int>(w->columns.size())) return false;
-  w->columns.erase(w->columns.begin() + column);
-  for (SimListRow& row : w->rows) {
-    if (column < static_cast<int>(row.cells.size())) row.cells.erase(row.cells.begin() + column);
-    if (row.cells.empty()) row.cells.emplace_back();
-  }
-  return true;
-}
-
-bool SimUi::ListViewDeleteAllItems(WindowHandle list) {
-  Window* w = Get(list);
-  if (!w) return false;
-  w->rows.clear();
-  return true;
-}
-
-int SimUi::ListViewInsertItemWithImage(WindowHandle list, int index, const char* text, int image, LParam param) {
-  Window* w = Get(list);
-  if (!w) return -1;
-  if (index < 0 || index > static_cast<int>(w->rows.size())) index = static_cast<int>(w->rows.size());
-  SimListRow row;
-  row.cells.emplace_back(text ? text : "");
-  row.image = image;
-  row.param = param;
-  w->rows.insert(w->rows.begin() + index, std::move(row));
-  return index;
-}
-
-int SimUi::ListViewGetItemImage(WindowHandle list, int item) {
-  const Window* w = Get(list);
-  if (!w || item < 0 || item >= static_cast<int>(w->rows.size())) return -1;
-  return w->rows[item].image;
-}
-
-LParam SimUi::ListViewGetItemParam(WindowHandle list, int item) {
-  const Window* w = Get(list);
-  if (!w || item < 0 || item >= static_cast<int>(w->rows.size())) return 0;
-  return w->rows[item].param;
-}
-
 void SimUi::ChangeRowState(WindowHandle list, int row, uint32_t state, uint32_t mask) {
   Window* w = Get(list);
   if (!w || row < 0 || row >= static_cast<int>(w->rows.size())) return;
@@ -1052,7 +968,7 @@ void SimUi::ChangeRowState(WindowHandle list, int row, uint32_t state, uint32_t 
                              reinterpret_cast<LParam>(&notify));
 }
 
-bool SimUi::ListViewSetItemState(WindowHandle list, int item, uint32_t state, uint32_t mask) {
+bool SimUi::SetRowStates(WindowHandle list, int item, uint32_t state, uint32_t mask) {
   Window* w = Get(list);
   if (!w) return false;
   const int count = static_cast<int>(w->rows.size());
@@ -1075,35 +991,10 @@ bool SimUi::ListViewSetItemState(WindowHandle list, int item, uint32_t state, ui
   return true;
 }
 
-uint32_t SimUi::ListViewGetItemState(WindowHandle list, int item, uint32_t mask) {
+uint32_t SimUi::RowState(WindowHandle list, int item, uint32_t mask) const {
   const Window* w = Get(list);
   if (!w || item < 0 || item >= static_cast<int>(w->rows.size())) return 0;
   return w->rows[item].state & mask;
-}
-
-int SimUi::ListViewGetSelectedCount(WindowHandle list) {
-  const Window* w = Get(list);
-  if (!w) return 0;
-  return static_cast<int>(
-      std::count_if(w->rows.begin(), w->rows.end(), [](const SimListRow& r) { return (r.state & kLvisSelected) != 0; }));
-}
-
-int SimUi::ListViewGetNextItem(WindowHandle list, int start, uint32_t flags) {
-  const Window* w = Get(list);
-  if (!w) return -1;
-  const uint32_t wanted = flags & (kLvniFocused | kLvniSelected);
-  for (int row = start < -1 ? 0 : start + 1; row < static_cast<int>(w->rows.size()); ++row) {
-    if ((w->rows[row].state & wanted) == wanted) return row;
-  }
-  return -1;
-}
-
-uintptr_t SimUi::ListViewSetImageList(WindowHandle list, int which, uintptr_t imageList) {
-  Window* w = Get(list);
-  if (!w || (which != kLvsilNormal && which != kLvsilSmall)) return 0;
-  const uintptr_t previous = w->imageLists[which];
-  w->imageLists[which] = imageList;
-  return previous;
 }
 
 std::vector<SimListRow> SimUi::RowsOf(WindowHandle list) const {
@@ -1142,8 +1033,8 @@ bool SimUi::ClickListRow(WindowHandle list, int row, bool control) {
   if (!w || !IsListView(*w) || !Usable(list) || row < -1 || row >= static_cast<int>(w->rows.size())) return false;
   SetFocus(list);
   if (control && row >= 0) {
-    const uint32_t selected = ListViewGetItemState(list, row, kLvisSelected);
-    ListViewSetItemState(list, row, (selected ^ kLvisSelected) | kLvisFocused, kLvisSelected | kLvisFocused);
+    const uint32_t selected = RowState(list, row, kLvisSelected);
+    SetRowStates(list, row, (selected ^ kLvisSelected) | kLvisFocused, kLvisSelected | kLvisFocused);
     return true;
   }
   if (control) return true;  // Control and a click beside the rows changes nothing
@@ -1153,7 +1044,7 @@ bool SimUi::ClickListRow(WindowHandle list, int row, bool control) {
   for (int other = 0; other < count; ++other) {
     if (other != row) ChangeRowState(list, other, 0, kLvisSelected);
   }
-  if (row >= 0) ListViewSetItemState(list, row, kLvisSelected | kLvisFocused, kLvisSelected | kLvisFocused);
+  if (row >= 0) SetRowStates(list, row, kLvisSelected | kLvisFocused, kLvisSelected | kLvisFocused);
   return true;
 }
 
@@ -1161,7 +1052,7 @@ bool SimUi::RightClickListRow(WindowHandle list, int row, Point point) {
   const Window* w = Get(list);
   if (!w || !IsListView(*w) || !Usable(list) || row < -1 || row >= static_cast<int>(w->rows.size())) return false;
   messagePos_ = ClientToScreenPoint(*w, point);
-  if (row >= 0 && ListViewGetItemState(list, row, kLvisSelected) == 0) {
+  if (row >= 0 && RowState(list, row, kLvisSelected) == 0) {
     ClickListRow(list, row);
   } else {
     SetFocus(list);
