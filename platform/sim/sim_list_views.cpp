@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/sim/sim_names.h"
+
 namespace prunex::platform::sim {
 
 int SimListViews::InsertColumn(WindowHandle list, int index, const char* heading, int width, int format) {
@@ -111,6 +113,73 @@ uintptr_t SimListViews::SetImageList(WindowHandle list, int which, uintptr_t ima
   const uintptr_t previous = w->imageLists[which];
   w->imageLists[which] = imageList;
   return previous;
+}
+
+// --- what the list views and the simulated user share, kept in the list's window ---
+
+int SimUi::ColumnCount(WindowHandle list) const {
+  const Window* w = Get(list);
+  return w ? static_cast<int>(w->columns.size()) : 0;
+}
+
+bool SimUi::IsListView(const Window& w) { return SameName(w.className, "SysListView32"); }
+
+void SimUi::ChangeRowState(WindowHandle list, int row, uint32_t state, uint32_t mask) {
+  Window* w = Get(list);
+  if (!w || row < 0 || row >= static_cast<int>(w->rows.size())) return;
+  const uint32_t before = w->rows[row].state;
+  const uint32_t after = (before & ~mask) | (state & mask);
+  if (after == before) return;
+  w->rows[row].state = after;
+  ListViewNotify notify;
+  notify.header = NotifyHeader{list, static_cast<uintptr_t>(w->controlId), kLvnItemChanged};
+  notify.item = row;
+  notify.newState = after;
+  notify.oldState = before;
+  notify.changed = kLvifState;
+  notify.param = w->rows[row].param;
+  if (w->parent) SendMessage(WindowHandle{w->parent}, kWmNotify, static_cast<WParam>(w->controlId),
+                             reinterpret_cast<LParam>(&notify));
+}
+
+bool SimUi::SetRowStates(WindowHandle list, int item, uint32_t state, uint32_t mask) {
+  Window* w = Get(list);
+  if (!w) return false;
+  const int count = static_cast<int>(w->rows.size());
+  if (item < -1 || item >= count) return false;
+  if (item == -1) {
+    // One item at most has the focus, so it is not given to all of them.
+    if (state & kLvisFocused) mask &= ~kLvisFocused;
+    for (int row = 0; row < count && Get(list); ++row) ChangeRowState(list, row, state, mask);
+    return true;
+  }
+  if ((mask & state & kLvisFocused) != 0) {
+    // Focusing an item takes the focus from the one that had it.
+    for (int row = 0; row < count; ++row) {
+      const Window* again = Get(list);
+      if (!again || row >= static_cast<int>(again->rows.size())) break;
+      if (row != item && (again->rows[row].state & kLvisFocused)) ChangeRowState(list, row, 0, kLvisFocused);
+    }
+  }
+  ChangeRowState(list, item, state, mask);
+  return true;
+}
+
+uint32_t SimUi::RowState(WindowHandle list, int item, uint32_t mask) const {
+  const Window* w = Get(list);
+  if (!w || item < 0 || item >= static_cast<int>(w->rows.size())) return 0;
+  return w->rows[item].state & mask;
+}
+
+std::vector<SimListRow> SimUi::RowsOf(WindowHandle list) const {
+  const Window* w = Get(list);
+  return w ? w->rows : std::vector<SimListRow>{};
+}
+
+uintptr_t SimUi::ImageListOf(WindowHandle list, int which) const {
+  const Window* w = Get(list);
+  if (!w || (which != kLvsilNormal && which != kLvsilSmall)) return 0;
+  return w->imageLists[which];
 }
 
 }  // namespace prunex::platform::sim

@@ -13,6 +13,12 @@
 // Windows coalesces them. Every modal loop (a dialog's, a message box's that
 // was told to stay open) delivers to all windows, so a timer can reach a
 // dialog procedure that is still inside an earlier tick.
+//
+// One class, in parts: the windows (sim_windows.cpp), the dialogs and message
+// boxes (sim_dialogs.cpp), the message loop and timers
+// (sim_message_loop.cpp), buttons and progress bars (sim_controls.cpp), the
+// list views' rows (sim_list_views.cpp, beside SimListViews) and the
+// simulated user (sim_user.cpp).
 #pragma once
 
 #include <deque>
