@@ -68,13 +68,15 @@ LResult CAboutDlg::DlgProc(IUserInterface& ui, WindowHandle window, MessageId me
   }
 }
 
-void CAboutDlg::AddFact(IUserInterface& ui, const char* label, const char* value) {
+void CAboutDlg::AddFact(const char* label, const char* value) {
+  IListViews& lists = machine_.listViews;
   if (!list_) return;
-  int row = ui.ListViewInsertItem(list_, ui.ListViewGetItemCount(list_), label);
-  if (row >= 0 && value != nullptr) ui.ListViewSetItemText(list_, row, 1, value);
+  int row = lists.InsertItem(list_, lists.GetItemCount(list_), label);
+  if (row >= 0 && value != nullptr) lists.SetItemText(list_, row, 1, value);
 }
 
 void CAboutDlg::OnInitDialog(IUserInterface& ui, WindowHandle window) {
+  IListViews& lists = machine_.listViews;
   strings_.SetModule(ModuleHandle{static_cast<uintptr_t>(ui.GetWindowLongPtr(window, kGwlpHInstance))});
   strings_.SetWindowTextFromId(window, IDS_ABOUT_CAPTION);
   strings_.SetDlgItemTextFromId(window, IDC_ABOUT_LEGAL, IDS_ABOUT_LEGAL);
@@ -84,7 +86,7 @@ void CAboutDlg::OnInitDialog(IUserInterface& ui, WindowHandle window) {
   if (list_) {
     // The list has no header; the headings only give the columns a text.
     for (const char* heading : {".", ".."}) {
-      if (ui.ListViewInsertColumn(list_, columnCount_, heading, kColumnWidth, kLvcfmtLeft) >= 0) ++columnCount_;
+      if (lists.InsertColumn(list_, columnCount_, heading, kColumnWidth, kLvcfmtLeft) >= 0) ++columnCount_;
     }
   }
 
@@ -98,9 +100,9 @@ void CAboutDlg::OnInitDialog(IUserInterface& ui, WindowHandle window) {
                   unsigned{parts[2]}, unsigned{parts[3]});
     version = value;
   }
-  AddFact(ui, strings_.GetString(IDS_ABOUT_VERSION), version);
-  AddFact(ui, strings_.GetString(IDS_ABOUT_BUILD_STAMP), BuildStamp());
-  AddFact(ui, strings_.GetString(IDS_ABOUT_PLATFORM),
+  AddFact(strings_.GetString(IDS_ABOUT_VERSION), version);
+  AddFact(strings_.GetString(IDS_ABOUT_BUILD_STAMP), BuildStamp());
+  AddFact(strings_.GetString(IDS_ABOUT_PLATFORM),
           FamilyLabel(CPlatformInfo(machine_.system).GetPlatformFamily()));
 
   MemoryStatus memory = machine_.system.GlobalMemoryStatus();
@@ -114,12 +116,12 @@ void CAboutDlg::OnInitDialog(IUserInterface& ui, WindowHandle window) {
   };
   for (const auto& figure : figures) {
     FormatKilobytes(value, sizeof value, figure.bytes);
-    AddFact(ui, figure.label, value);
+    AddFact(figure.label, value);
   }
 
   CenterWindow(ui, window);
   for (int column = 0; list_ && column < columnCount_; ++column) {
-    ui.ListViewSetColumnWidth(list_, column, kLvscwAutosizeUseHeader);
+    lists.SetColumnWidth(list_, column, kLvscwAutosizeUseHeader);
   }
 }
 

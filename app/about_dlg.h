@@ -29,7 +29,7 @@ class CAboutDlg : public CDlgBase {
  private:
   void OnInitDialog(platform::IUserInterface& ui, platform::WindowHandle window);
   // Appends a row with `label` in column 0 and, when given, `value` in 1.
-  void AddFact(platform::IUserInterface& ui, const char* label, const char* value);
+  void AddFact(const char* label, const char* value);
 
   platform::Machine& machine_;
   platform::WindowHandle list_;

@@ -37,31 +37,32 @@ void CPreviewDlg::OnCategory(int radioId) {
 }
 
 void CPreviewDlg::Refresh() {
+  IListViews& lists = machine_.listViews;
   IUserInterface& ui = machine_.ui;
   WaitCursor wait(ui);
-  while (columnCount_ >= 1 && ui.ListViewDeleteColumn(list_, 0)) --columnCount_;
+  while (columnCount_ >= 1 && lists.DeleteColumn(list_, 0)) --columnCount_;
 
   const PreviewTable table = BuildPreviewTable(machine_, database_, selectedCount_, thisProfileOnly_, category_);
-  ui.ListViewDeleteAllItems(list_);
+  lists.DeleteAllItems(list_);
   ui.SetWindowText(window, table.caption.c_str());
 
   for (size_t column = 0; column < table.columns.size(); ++column) {
-    if (ui.ListViewInsertColumn(list_, static_cast<int>(column), table.columns[column].c_str(), kPreviewColumnWidth,
-                                kLvcfmtLeft) >= 0) {
+    if (lists.InsertColumn(list_, static_cast<int>(column), table.columns[column].c_str(), kPreviewColumnWidth,
+                           kLvcfmtLeft) >= 0) {
       ++columnCount_;
     }
   }
   int next = 0;
   for (const std::vector<std::string>& row : table.rows) {
-    const int item = ui.ListViewInsertItem(list_, next, row.empty() ? "" : row[0].c_str());
+    const int item = lists.InsertItem(list_, next, row.empty() ? "" : row[0].c_str());
     if (item < 0) continue;
     ++next;
     for (size_t cell = 1; cell < row.size(); ++cell) {
-      ui.ListViewSetItemText(list_, item, static_cast<int>(cell), row[cell].c_str());
+      lists.SetItemText(list_, item, static_cast<int>(cell), row[cell].c_str());
     }
   }
   for (int column = 0; column < columnCount_; ++column) {
-    ui.ListViewSetColumnWidth(list_, column, kLvscwAutosizeUseHeader);
+    lists.SetColumnWidth(list_, column, kLvscwAutosizeUseHeader);
   }
 }
 

@@ -109,7 +109,7 @@ int RunRecordedWizard(Machine& machine, ModuleHandle instance, const char* argum
   Machine& i = instrumented.machine();
   Machine recorded{i.system,  i.process, i.resources, i.text,    i.libraries, i.files,    i.registry,
                    i.services, i.shell,  i.spooler,   i.printers, i.drivers,  i.devices, i.profile,
-                   ui,         i.setup,  i.monitors,  i.dde,      i.menus,    i.graphics};
+                   ui,         i.setup,  i.monitors,  i.dde,      i.menus,    i.graphics, machine.listViews};
   const std::vector<platform::instrumented::CallRecord>& log = instrumented.instruments().Log();
   RunRecorder recorder(machine, files, argumentText, codePages);
   recorder.Line("start", argumentText, "wizard");

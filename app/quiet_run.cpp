@@ -120,7 +120,7 @@ struct QuietMachine {
                 instrumented.machine().spooler, instrumented.machine().printers, instrumented.machine().drivers,
                 instrumented.machine().devices, instrumented.machine().profile,  ui,
                 instrumented.machine().setup,   instrumented.machine().monitors, instrumented.machine().dde,
-                instrumented.machine().menus,   instrumented.machine().graphics} {}
+                instrumented.machine().menus,   instrumented.machine().graphics, instrumented.machine().listViews} {}
 
   InstrumentedMachine instrumented;
   QuietUi ui;

@@ -9,7 +9,7 @@ int QuietUi::MessageBox(WindowHandle owner, const char* text, const char* captio
   // Yes/No and Yes/No/Cancel: No, whichever button the box makes the default.
   const uint32_t buttons = flags & 0xF;
   if (buttons == kMbYesNo || buttons == 0x3) message.answer = kIdNo;
-  if (askUser_) message.answer = inner_.MessageBox(owner, text, caption, flags);
+  if (askUser_) message.answer = inner().MessageBox(owner, text, caption, flags);
   messages_.push_back(message);
   if (onMessage) onMessage(messages_.back());
   return message.answer;
@@ -17,14 +17,14 @@ int QuietUi::MessageBox(WindowHandle owner, const char* text, const char* captio
 
 WindowHandle QuietUi::CreateDialogParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle parent,
                                         DialogProc proc, LParam param) {
-  if (askUser_) return inner_.CreateDialogParam(instance, dialogTemplate, parent, proc, param);
+  if (askUser_) return inner().CreateDialogParam(instance, dialogTemplate, parent, proc, param);
   ++dialogsRefused_;
   return {};
 }
 
 intptr_t QuietUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner,
                                  DialogProc proc, LParam param) {
-  if (askUser_) return inner_.DialogBoxParam(instance, dialogTemplate, owner, proc, param);
+  if (askUser_) return inner().DialogBoxParam(instance, dialogTemplate, owner, proc, param);
   ++dialogsRefused_;
   return -1;
 }
@@ -34,19 +34,19 @@ bool QuietUi::EndDialog(WindowHandle dialog, intptr_t result) {
     if (result == 0) stopRequested_ = true;
     return false;
   }
-  return inner_.EndDialog(dialog, result);
+  return inner().EndDialog(dialog, result);
 }
 
 bool QuietUi::RedrawWindow(WindowHandle window, uint32_t flags) {
-  return (window || askUser_) && inner_.RedrawWindow(window, flags);
+  return (window || askUser_) && inner().RedrawWindow(window, flags);
 }
 
 bool QuietUi::SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) {
-  return (window || askUser_) && inner_.SetTimer(window, id, elapseMs);
+  return (window || askUser_) && inner().SetTimer(window, id, elapseMs);
 }
 
 bool QuietUi::KillTimer(WindowHandle window, uintptr_t id) {
-  return (window || askUser_) && inner_.KillTimer(window, id);
+  return (window || askUser_) && inner().KillTimer(window, id);
 }
 
 }  // namespace prunex

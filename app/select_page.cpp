@@ -49,32 +49,34 @@ void CSelectPage::NotifyParent(uint32_t message, WParam wParam) {
 }
 
 void CSelectPage::DetachImageLists() {
-  machine_.ui.ListViewSetImageList(list_, kLvsilSmall, 0);
-  machine_.ui.ListViewSetImageList(list_, kLvsilNormal, 0);
+  IListViews& lists = machine_.listViews;
+  lists.SetImageList(list_, kLvsilSmall, 0);
+  lists.SetImageList(list_, kLvsilNormal, 0);
 }
 
 void CSelectPage::OnInitDialog() {
+  IListViews& lists = machine_.listViews;
   IUserInterface& ui = machine_.ui;
   const ModuleHandle module = Module();
   strings_.SetModule(module);
   list_ = ui.GetDlgItem(window, IDC_LIST);
 
   for (int column = 0; column < kPrinterColumnCount; ++column) {
-    ui.ListViewInsertColumn(list_, column, strings_.GetString(kPrinterColumns[column].headingId),
-                            kPrinterColumns[column].width, kLvcfmtLeft);
+    lists.InsertColumn(list_, column, strings_.GetString(kPrinterColumns[column].headingId),
+                       kPrinterColumns[column].width, kLvcfmtLeft);
   }
   // The placeholder stays until the first fill.
-  ui.ListViewDeleteAllItems(list_);
-  ui.ListViewInsertItem(list_, 0, strings_.GetString(IDS_LOADING_ROW));
+  lists.DeleteAllItems(list_);
+  lists.InsertItem(list_, 0, strings_.GetString(IDS_LOADING_ROW));
 
   smallImages_.Reset();
   smallImages_.Reset(machine_.graphics.LoadImageList(module, ResourceName::Number(IDB_PRINTERS_SMALL), kSmallCell,
                                                      kImageGrowth, kMagenta));
-  ui.ListViewSetImageList(list_, kLvsilSmall, smallImages_.Get().value);
+  lists.SetImageList(list_, kLvsilSmall, smallImages_.Get().value);
   largeImages_.Reset();
   largeImages_.Reset(machine_.graphics.LoadImageList(module, ResourceName::Number(IDB_PRINTERS_LARGE), kLargeCell,
                                                      kImageGrowth, kMagenta));
-  ui.ListViewSetImageList(list_, kLvsilNormal, largeImages_.Get().value);
+  lists.SetImageList(list_, kLvsilNormal, largeImages_.Get().value);
 
   if (list_) {
     const uint32_t style = ui.GetWindowLong(list_, kGwlStyle);
@@ -85,29 +87,30 @@ void CSelectPage::OnInitDialog() {
 }
 
 void CSelectPage::FillPrinterList() {
+  IListViews& lists = machine_.listViews;
   if (database_ == nullptr || !list_) return;
   IUserInterface& ui = machine_.ui;
   WaitCursor wait(ui);
   SetView(kListViewDetails);
-  ui.ListViewDeleteAllItems(list_);
+  lists.DeleteAllItems(list_);
 
   const std::vector<PrinterRow> rows = BuildPrinterRows(*database_, strings_);
   if (rows.empty()) return;
   for (const PrinterRow& row : rows) {
-    const int item = ui.ListViewInsertItemWithImage(list_, row.recordIndex, row.cells[0].c_str(), row.image,
-                                                    static_cast<LParam>(row.recordIndex));
+    const int item = lists.InsertItemWithImage(list_, row.recordIndex, row.cells[0].c_str(), row.image,
+                                               static_cast<LParam>(row.recordIndex));
     if (item < 0) continue;
     for (int column = 1; column < kPrinterColumnCount; ++column) {
-      ui.ListViewSetItemText(list_, item, column, row.cells[column].c_str());
+      lists.SetItemText(list_, item, column, row.cells[column].c_str());
     }
   }
   for (int column = 0; column < kPrinterColumnCount; ++column) {
-    ui.ListViewSetColumnWidth(list_, column, kLvscwAutosizeUseHeader);
+    lists.SetColumnWidth(list_, column, kLvscwAutosizeUseHeader);
   }
   SetView(kListViewList);
   ui.SetFocus(list_);
   // The first row gets the focus, not the selection.
-  ui.ListViewSetItemState(list_, 0, kLvisFocused, kLvisFocused);
+  lists.SetItemState(list_, 0, kLvisFocused, kLvisFocused);
   NotifyParent(UM_ENABLEUNINSTALL, 0);
 }
 
@@ -115,14 +118,14 @@ void CSelectPage::ApplySelection() {
   selectedCount_ = 0;
   rowCount_ = 0;
   if (database_ == nullptr || !list_) return;
-  IUserInterface& ui = machine_.ui;
+  IListViews& lists = machine_.listViews;
   std::vector<ListRowSelection> rows;
-  const int count = ui.ListViewGetItemCount(list_);
+  const int count = lists.GetItemCount(list_);
   rowCount_ = count > 0 ? count : 0;
   for (int item = 0; item < count; ++item) {
-    std::string text = ui.ListViewGetItemText(list_, item, 0);
+    std::string text = lists.GetItemText(list_, item, 0);
     if (text.size() > kRowTextMax) text.resize(kRowTextMax);
-    rows.push_back({std::move(text), ui.ListViewGetItemState(list_, item, kLvisSelected) != 0});
+    rows.push_back({std::move(text), lists.GetItemState(list_, item, kLvisSelected) != 0});
   }
   selectedCount_ = prunex::ApplySelection(*database_, rows);
 }
@@ -156,7 +159,7 @@ bool CSelectPage::PrepareContextMenu() {
     }
   }
   const ContextMenuModel model = BuildContextMenu(previewOffered_, machine_.ui.GetWindowLong(list_, kGwlStyle),
-                                                  machine_.ui.ListViewGetSelectedCount(list_));
+                                                  machine_.listViews.GetSelectedCount(list_));
   for (uint32_t view : {ID_VIEW_LARGEICONS, ID_VIEW_SMALLICONS, ID_VIEW_LIST, ID_VIEW_DETAILS}) {
     menus.CheckMenuItem(popup_, view, kMfByCommand | (view == model.checkedView ? kMfChecked : kMfUnchecked));
   }
@@ -177,7 +180,7 @@ void CSelectPage::ShowContextMenu() {
 void CSelectPage::OnNotify(const ListViewNotify* notify) {
   if (notify == nullptr || notify->header.controlId != IDC_LIST) return;
   if (notify->header.code == kLvnItemChanged) {
-    if (machine_.ui.ListViewGetSelectedCount(list_) > 0) {
+    if (machine_.listViews.GetSelectedCount(list_) > 0) {
       NotifyParent(UM_ENABLEUNINSTALL, 1);
       return;
     }
@@ -194,7 +197,7 @@ void CSelectPage::OnNotify(const ListViewNotify* notify) {
 
 void CSelectPage::SelectAll() {
   WaitCursor wait(machine_.ui);
-  machine_.ui.ListViewSetItemState(list_, -1, kLvisSelected, kLvisSelected);
+  machine_.listViews.SetItemState(list_, -1, kLvisSelected, kLvisSelected);
 }
 
 void CSelectPage::StartRemoval() {

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/libraries.h"
+#include "platform/list_views.h"
 #include "platform/menus.h"
 #include "platform/print_monitors.h"
 #include "platform/printer_drivers.h"
@@ -46,6 +47,7 @@ struct Machine {
   IDdeClient& dde;
   IMenus& menus;
   IGraphics& graphics;
+  IListViews& listViews;
 };
 
 }  // namespace prunex::platform

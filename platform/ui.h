@@ -186,36 +186,10 @@ enum : int {
   kGwlpHInstance = -6,
 };
 
-// List views ("SysListView32"). The view is the low two style bits.
-enum : int {
-  kLvcfmtLeft = 0,
-  kLvscwAutosizeUseHeader = -2,
-};
-enum : uint32_t {
-  kLvsIcon = 0x0,
-  kLvsReport = 0x1,
-  kLvsSmallIcon = 0x2,
-  kLvsList = 0x3,
-  kLvsTypeMask = 0x3,
-  kLvsShowSelAlways = 0x8,
-  // Item states.
-  kLvisFocused = 0x1,
-  kLvisSelected = 0x2,
-  // What ListViewGetNextItem looks for.
-  kLvniAll = 0x0,
-  kLvniFocused = 0x1,
-  kLvniSelected = 0x2,
-};
-// Which of a list's image lists ListViewSetImageList sets.
-enum : int {
-  kLvsilNormal = 0,
-  kLvsilSmall = 1,
-};
-
-// Notification codes of WM_NOTIFY.
+// Notification codes of WM_NOTIFY that any common control sends; a list
+// view's own are with the list views (platform/list_views.h).
 enum : int32_t {
   kNmRClick = -5,
-  kLvnItemChanged = -101,
 };
 
 // What WM_NOTIFY's lParam points to, as every adapter hands it to a dialog
@@ -224,28 +198,6 @@ struct NotifyHeader {
   WindowHandle from;
   uintptr_t controlId = 0;
   int32_t code = 0;
-};
-
-// A list view's notification. For LVN_ITEMCHANGED the item whose state
-// changed (-1: every item), the state bits before and after and what changed
-// (kLvifState); for NM_RCLICK the item under the pointer (-1: none) and the
-// point in the list's client coordinates. Only `header` means anything for
-// notifications of other controls.
-struct ListViewNotify {
-  NotifyHeader header;
-  int32_t item = -1;
-  int32_t subItem = 0;
-  uint32_t newState = 0;
-  uint32_t oldState = 0;
-  uint32_t changed = 0;
-  Point point;
-  LParam param = 0;
-};
-enum : uint32_t {
-  kLvifText = 0x1,
-  kLvifImage = 0x2,
-  kLvifParam = 0x4,
-  kLvifState = 0x8,
 };
 
 class IUserInterface {
@@ -345,35 +297,6 @@ class IUserInterface {
   // from the message loop; setting an id that runs replaces its period.
   virtual bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) = 0;
   virtual bool KillTimer(WindowHandle window, uintptr_t id) = 0;
-
-  // Report-view list controls: columns and text cells.
-  virtual int ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width,
-                                   int format) = 0;
-  virtual int ListViewInsertItem(WindowHandle list, int index, const char* text) = 0;
-  virtual bool ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) = 0;
-  virtual std::string ListViewGetItemText(WindowHandle list, int item, int subItem) = 0;
-  virtual int ListViewGetItemCount(WindowHandle list) = 0;
-  virtual bool ListViewSetColumnWidth(WindowHandle list, int column, int width) = 0;
-  virtual bool ListViewDeleteColumn(WindowHandle list, int column) = 0;
-  virtual int ListViewGetColumnCount(WindowHandle list) = 0;
-  virtual bool ListViewDeleteAllItems(WindowHandle list) = 0;
-  // An item with its image index and its parameter.
-  virtual int ListViewInsertItemWithImage(WindowHandle list, int index, const char* text, int image,
-                                          LParam param) = 0;
-  virtual int ListViewGetItemImage(WindowHandle list, int item) = 0;
-  virtual LParam ListViewGetItemParam(WindowHandle list, int item) = 0;
-  // The state bits of `mask` (kLvisSelected ...) set to `state`'s, on one
-  // item or, with item -1, on every item. Each item that changes sends
-  // LVN_ITEMCHANGED to the list's parent.
-  virtual bool ListViewSetItemState(WindowHandle list, int item, uint32_t state, uint32_t mask) = 0;
-  virtual uint32_t ListViewGetItemState(WindowHandle list, int item, uint32_t mask) = 0;
-  virtual int ListViewGetSelectedCount(WindowHandle list) = 0;
-  // The next item after `start` (-1: from the first) with the states of
-  // `flags` (kLvniSelected ...), or -1.
-  virtual int ListViewGetNextItem(WindowHandle list, int start, uint32_t flags) = 0;
-  // Attaches an image list (the graphics domain's handle value) as kLvsilNormal
-  // or kLvsilSmall and answers the one attached before.
-  virtual uintptr_t ListViewSetImageList(WindowHandle list, int which, uintptr_t imageList) = 0;
 };
 
 }  // namespace prunex::platform

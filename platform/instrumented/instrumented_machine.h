@@ -11,6 +11,7 @@
 #include "platform/instrumented/instrumented_device_tree.h"
 #include "platform/instrumented/instrumented_files.h"
 #include "platform/instrumented/instrumented_graphics.h"
+#include "platform/instrumented/instrumented_list_views.h"
 #include "platform/instrumented/instrumented_menus.h"
 #include "platform/instrumented/instrumented_print_monitors.h"
 #include "platform/instrumented/instrumented_printers.h"
@@ -50,9 +51,10 @@ class InstrumentedMachine {
         dde_(inner.dde, instruments_),
         menus_(inner.menus, instruments_),
         graphics_(inner.graphics, instruments_),
+        listViews_(inner.listViews, instruments_, ui_),
         machine_{system_,   process_, resources_, text_,    libraries_, files_, registry_,
                  services_, shell_,   spooler_,   printers_, drivers_,   devices_, profile_, ui_,
-                 setup_,    monitors_, dde_,       menus_,   graphics_} {}
+                 setup_,    monitors_, dde_,       menus_,   graphics_, listViews_} {}
   InstrumentedMachine(const InstrumentedMachine&) = delete;
   InstrumentedMachine& operator=(const InstrumentedMachine&) = delete;
 
@@ -81,6 +83,7 @@ class InstrumentedMachine {
   InstrumentedDdeClient dde_;
   InstrumentedMenus menus_;
   InstrumentedGraphics graphics_;
+  InstrumentedListViews listViews_;
   Machine machine_;
 };
 

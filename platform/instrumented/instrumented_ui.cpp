@@ -257,35 +257,6 @@ bool InstrumentedUi::KillTimer(WindowHandle window, uintptr_t id) {
                 [&] { return inner_.KillTimer(window, id); });
 }
 
-int InstrumentedUi::ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width, int format) {
-  return Valued(Operation::kListViewInsertColumn, Cat(Name(list), " ", Text(heading)), -1,
-                [&] { return inner_.ListViewInsertColumn(list, index, heading, width, format); });
-}
-
-int InstrumentedUi::ListViewInsertItem(WindowHandle list, int index, const char* text) {
-  return Valued(Operation::kListViewInsertItem, Cat(Name(list), " ", Text(text)), -1,
-                [&] { return inner_.ListViewInsertItem(list, index, text); });
-}
-
-bool InstrumentedUi::ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) {
-  return Valued(Operation::kListViewSetItemText, Cat(Name(list), " ", Text(text)), false,
-                [&] { return inner_.ListViewSetItemText(list, item, subItem, text); });
-}
-
-std::string InstrumentedUi::ListViewGetItemText(WindowHandle list, int item, int subItem) {
-  return Plain(Operation::kListViewGetItemText, Name(list),
-               [&] { return inner_.ListViewGetItemText(list, item, subItem); });
-}
-
-int InstrumentedUi::ListViewGetItemCount(WindowHandle list) {
-  return Plain(Operation::kListViewGetItemCount, Name(list), [&] { return inner_.ListViewGetItemCount(list); });
-}
-
-bool InstrumentedUi::ListViewSetColumnWidth(WindowHandle list, int column, int width) {
-  return Valued(Operation::kListViewSetColumnWidth, Cat(Name(list), " ", column), false,
-                [&] { return inner_.ListViewSetColumnWidth(list, column, width); });
-}
-
 bool InstrumentedUi::IsWindow(WindowHandle window) {
   return Plain(Operation::kIsWindow, Name(window), [&] { return inner_.IsWindow(window); });
 }
@@ -356,54 +327,6 @@ bool InstrumentedUi::CheckDlgButton(WindowHandle dialog, int controlId, uint32_t
 uint32_t InstrumentedUi::IsDlgButtonChecked(WindowHandle dialog, int controlId) {
   return Plain(Operation::kIsDlgButtonChecked, Cat(Name(dialog), "#", controlId),
                [&] { return inner_.IsDlgButtonChecked(dialog, controlId); });
-}
-
-bool InstrumentedUi::ListViewDeleteColumn(WindowHandle list, int column) {
-  return Valued(Operation::kListViewDeleteColumn, Cat(Name(list), " ", column), false,
-                [&] { return inner_.ListViewDeleteColumn(list, column); });
-}
-
-int InstrumentedUi::ListViewGetColumnCount(WindowHandle list) {
-  return Plain(Operation::kListViewGetColumnCount, Name(list), [&] { return inner_.ListViewGetColumnCount(list); });
-}
-
-bool InstrumentedUi::ListViewDeleteAllItems(WindowHandle list) {
-  return Valued(Operation::kListViewDeleteAllItems, Name(list), false, [&] { return inner_.ListViewDeleteAllItems(list); });
-}
-
-int InstrumentedUi::ListViewInsertItemWithImage(WindowHandle list, int index, const char* text, int image, LParam param) {
-  return Valued(Operation::kListViewInsertItemWithImage, Cat(Name(list), " ", Text(text), " image ", image), -1,
-                [&] { return inner_.ListViewInsertItemWithImage(list, index, text, image, param); });
-}
-
-int InstrumentedUi::ListViewGetItemImage(WindowHandle list, int item) {
-  return Plain(Operation::kListViewGetItemImage, Name(list), [&] { return inner_.ListViewGetItemImage(list, item); });
-}
-
-LParam InstrumentedUi::ListViewGetItemParam(WindowHandle list, int item) {
-  return Plain(Operation::kListViewGetItemParam, Name(list), [&] { return inner_.ListViewGetItemParam(list, item); });
-}
-
-bool InstrumentedUi::ListViewSetItemState(WindowHandle list, int item, uint32_t state, uint32_t mask) {
-  return Valued(Operation::kListViewSetItemState, Cat(Name(list), " ", item, " ", Hex(state), "/", Hex(mask)), false,
-                [&] { return inner_.ListViewSetItemState(list, item, state, mask); });
-}
-
-uint32_t InstrumentedUi::ListViewGetItemState(WindowHandle list, int item, uint32_t mask) {
-  return Plain(Operation::kListViewGetItemState, Name(list), [&] { return inner_.ListViewGetItemState(list, item, mask); });
-}
-
-int InstrumentedUi::ListViewGetSelectedCount(WindowHandle list) {
-  return Plain(Operation::kListViewGetSelectedCount, Name(list), [&] { return inner_.ListViewGetSelectedCount(list); });
-}
-
-int InstrumentedUi::ListViewGetNextItem(WindowHandle list, int start, uint32_t flags) {
-  return Plain(Operation::kListViewGetNextItem, Name(list), [&] { return inner_.ListViewGetNextItem(list, start, flags); });
-}
-
-uintptr_t InstrumentedUi::ListViewSetImageList(WindowHandle list, int which, uintptr_t imageList) {
-  return Plain(Operation::kListViewSetImageList, Cat(Name(list), " ", which, " ", Hex(imageList)),
-               [&] { return inner_.ListViewSetImageList(list, which, imageList); });
 }
 
 }  // namespace prunex::platform::instrumented

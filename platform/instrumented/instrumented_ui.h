@@ -75,23 +75,10 @@ class InstrumentedUi : public IUserInterface, Forwarding {
   int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;
   bool SetTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs) override;
   bool KillTimer(WindowHandle window, uintptr_t id) override;
-  int ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width, int format) override;
-  int ListViewInsertItem(WindowHandle list, int index, const char* text) override;
-  bool ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) override;
-  std::string ListViewGetItemText(WindowHandle list, int item, int subItem) override;
-  int ListViewGetItemCount(WindowHandle list) override;
-  bool ListViewSetColumnWidth(WindowHandle list, int column, int width) override;
-  bool ListViewDeleteColumn(WindowHandle list, int column) override;
-  int ListViewGetColumnCount(WindowHandle list) override;
-  bool ListViewDeleteAllItems(WindowHandle list) override;
-  int ListViewInsertItemWithImage(WindowHandle list, int index, const char* text, int image, LParam param) override;
-  int ListViewGetItemImage(WindowHandle list, int item) override;
-  LParam ListViewGetItemParam(WindowHandle list, int item) override;
-  bool ListViewSetItemState(WindowHandle list, int item, uint32_t state, uint32_t mask) override;
-  uint32_t ListViewGetItemState(WindowHandle list, int item, uint32_t mask) override;
-  int ListViewGetSelectedCount(WindowHandle list) override;
-  int ListViewGetNextItem(WindowHandle list, int start, uint32_t flags) override;
-  uintptr_t ListViewSetImageList(WindowHandle list, int which, uintptr_t imageList) override;
+
+  // How the log names a window: as far as this wrapper learnt it, else by
+  // handle. The instrumented list views name their lists by it too.
+  std::string Name(WindowHandle window) const;
 
  private:
   struct DialogRun;
@@ -99,7 +86,6 @@ class InstrumentedUi : public IUserInterface, Forwarding {
   static std::map<uintptr_t, DialogRun*>& Bound();
   static LResult Trampoline(IUserInterface& deliverer, WindowHandle window, MessageId message, WParam wParam,
                             LParam lParam);
-  std::string Name(WindowHandle window) const;
   void Learn(WindowHandle window, std::string name);
   // Forgets the modeless dialogs whose windows are gone.
   void DropDestroyedModeless();

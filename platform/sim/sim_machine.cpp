@@ -16,8 +16,9 @@ SimMachine::SimMachine()
       dde(clock),
       menus(ui),
       graphics(ui),
+      listViews(ui),
       machine_{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui,
-               setup, monitors, dde, menus, graphics} {
+               setup, monitors, dde, menus, graphics, listViews} {
   // A static's WM_CTLCOLORSTATIC brings a device context of that static, as
   // the machine's drawing hands them out.
   ui.SetPaintDcs({[this](WindowHandle w) { return graphics.GetDC(w).value; },

@@ -14,6 +14,7 @@
 #include "platform/sim/sim_device_tree.h"
 #include "platform/sim/sim_files.h"
 #include "platform/sim/sim_graphics.h"
+#include "platform/sim/sim_list_views.h"
 #include "platform/sim/sim_menus.h"
 #include "platform/sim/sim_print_monitors.h"
 #include "platform/sim/sim_printers.h"
@@ -66,6 +67,7 @@ class SimMachine {
   SimDde dde;
   SimMenus menus;
   SimGraphics graphics;
+  SimListViews listViews;
 
  private:
   Machine machine_;

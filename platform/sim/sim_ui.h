@@ -13,6 +13,12 @@
 // Windows coalesces them. Every modal loop (a dialog's, a message box's that
 // was told to stay open) delivers to all windows, so a timer can reach a
 // dialog procedure that is still inside an earlier tick.
+//
+// One class, in parts: the windows (sim_windows.cpp), the dialogs and message
+// boxes (sim_dialogs.cpp), the message loop and timers
+// (sim_message_loop.cpp), buttons and progress bars (sim_controls.cpp), the
+// list views' rows (sim_list_views.cpp, beside SimListViews) and the
+// simulated user (sim_user.cpp).
 #pragma once
 
 #include <deque>
@@ -22,7 +28,7 @@
 #include <vector>
 
 #include "platform/sim/sim_clock.h"
-#include "platform/ui.h"
+#include "platform/list_views.h"
 
 namespace prunex::platform::sim {
 
@@ -261,29 +267,13 @@ class SimUi : public IUserInterface {
   WinError SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam, uint32_t flags,
                               uint32_t timeoutMs, uintptr_t* result) override;
   int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;
-  int ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width,
-                           int format) override;
-  int ListViewInsertItem(WindowHandle list, int index, const char* text) override;
-  bool ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) override;
-  std::string ListViewGetItemText(WindowHandle list, int item, int subItem) override;
-  int ListViewGetItemCount(WindowHandle list) override;
-  bool ListViewSetColumnWidth(WindowHandle list, int column, int width) override;
-  bool ListViewDeleteColumn(WindowHandle list, int column) override;
-  int ListViewGetColumnCount(WindowHandle list) override { return ColumnCount(list); }
-  bool ListViewDeleteAllItems(WindowHandle list) override;
-  int ListViewInsertItemWithImage(WindowHandle list, int index, const char* text, int image, LParam param) override;
-  int ListViewGetItemImage(WindowHandle list, int item) override;
-  LParam ListViewGetItemParam(WindowHandle list, int item) override;
-  bool ListViewSetItemState(WindowHandle list, int item, uint32_t state, uint32_t mask) override;
-  uint32_t ListViewGetItemState(WindowHandle list, int item, uint32_t mask) override;
-  int ListViewGetSelectedCount(WindowHandle list) override;
-  int ListViewGetNextItem(WindowHandle list, int start, uint32_t flags) override;
-  uintptr_t ListViewSetImageList(WindowHandle list, int which, uintptr_t imageList) override;
 
   static constexpr uintptr_t kDesktop = 0x10010;
   static constexpr Rect kScreen{0, 0, 1024, 768};
 
  private:
+  // The list views keep their columns, rows and image lists in the list's window.
+  friend class SimListViews;
   struct Window {
     std::string className;
     std::string text;
@@ -337,6 +327,10 @@ class SimUi : public IUserInterface {
   void ClickButton(WindowHandle button);
   // Sets a row's state bits and tells the list's parent when they changed.
   void ChangeRowState(WindowHandle list, int row, uint32_t state, uint32_t mask);
+  // A list's item states as IListViews sets and reads them (-1: every row);
+  // the list views and the user share them.
+  bool SetRowStates(WindowHandle list, int item, uint32_t state, uint32_t mask);
+  uint32_t RowState(WindowHandle list, int item, uint32_t mask) const;
   LResult DefaultMessage(WindowHandle window, Window& w, MessageId message, WParam wParam, LParam lParam,
                          bool* handled);
 

@@ -6,6 +6,7 @@
 #include "platform/win32/win32_device_tree.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_graphics.h"
+#include "platform/win32/win32_list_views.h"
 #include "platform/win32/win32_menus.h"
 #include "platform/win32/win32_print_monitors.h"
 #include "platform/win32/win32_printers.h"
@@ -25,7 +26,7 @@ struct Win32Machine::Adapters {
   explicit Adapters(void* instance)
       : process(instance),
         machine{system, process, process, process, process, files, registry, services, shell, spooler, printers, printers, devices, profile, ui,
-                setup, monitors, dde, menus, graphics} {}
+                setup, monitors, dde, menus, graphics, listViews} {}
 
   Win32SystemInfo system;
   Win32Process process;
@@ -43,6 +44,7 @@ struct Win32Machine::Adapters {
   Win32DdeClient dde;
   Win32Menus menus;
   Win32Graphics graphics;
+  Win32ListViews listViews;
   Machine machine;
 };
 

@@ -15,8 +15,8 @@
 // with none running, it comes out of the CreateDialogParam or SendMessage
 // call that led to it.
 //
-// WM_NOTIFY reaches the portable procedure with a ListViewNotify made from
-// the system's record (the list view's own fields for a list view's item
+// WM_NOTIFY reaches the portable procedure with a ListViewNotify
+// (platform/list_views.h) made from the system's record (the list view's own fields for a list view's item
 // change and clicks, the header alone for anything else).
 #pragma once
 
@@ -77,24 +77,6 @@ class Win32Ui : public IUserInterface {
   WinError SendMessageTimeout(WindowHandle window, MessageId message, WParam wParam, LParam lParam, uint32_t flags,
                               uint32_t timeoutMs, uintptr_t* result) override;
   int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;
-  int ListViewInsertColumn(WindowHandle list, int index, const char* heading, int width,
-                           int format) override;
-  int ListViewInsertItem(WindowHandle list, int index, const char* text) override;
-  bool ListViewSetItemText(WindowHandle list, int item, int subItem, const char* text) override;
-  std::string ListViewGetItemText(WindowHandle list, int item, int subItem) override;
-  int ListViewGetItemCount(WindowHandle list) override;
-  bool ListViewSetColumnWidth(WindowHandle list, int column, int width) override;
-  bool ListViewDeleteColumn(WindowHandle list, int column) override;
-  int ListViewGetColumnCount(WindowHandle list) override;
-  bool ListViewDeleteAllItems(WindowHandle list) override;
-  int ListViewInsertItemWithImage(WindowHandle list, int index, const char* text, int image, LParam param) override;
-  int ListViewGetItemImage(WindowHandle list, int item) override;
-  LParam ListViewGetItemParam(WindowHandle list, int item) override;
-  bool ListViewSetItemState(WindowHandle list, int item, uint32_t state, uint32_t mask) override;
-  uint32_t ListViewGetItemState(WindowHandle list, int item, uint32_t mask) override;
-  int ListViewGetSelectedCount(WindowHandle list) override;
-  int ListViewGetNextItem(WindowHandle list, int start, uint32_t flags) override;
-  uintptr_t ListViewSetImageList(WindowHandle list, int which, uintptr_t imageList) override;
 };
 
 }  // namespace prunex::platform::win32

@@ -44,8 +44,8 @@ class AboutDlgTest : public ::testing::Test {
       shown.legal = ui.GetWindowText(ui.GetDlgItem(dialog, IDC_ABOUT_LEGAL));
       WindowHandle list = ui.GetDlgItem(dialog, IDC_LIST);
       shown.columns = ui.ColumnCount(list);
-      for (int row = 0; row < ui.ListViewGetItemCount(list); ++row) {
-        shown.rows.push_back({ui.ListViewGetItemText(list, row, 0), ui.ListViewGetItemText(list, row, 1)});
+      for (int row = 0; row < sim.listViews.GetItemCount(list); ++row) {
+        shown.rows.push_back({sim.listViews.GetItemText(list, row, 0), sim.listViews.GetItemText(list, row, 1)});
       }
       ui.SendMessage(dialog, platform::kWmCommand, platform::MakeWParam(static_cast<uint16_t>(command), 0), 0);
     });

@@ -133,7 +133,7 @@ class ScannerTest : public ::testing::Test {
   Machine machine{base.system,   process,       base.resources, base.text,    base.libraries, base.files,
                   registry,      base.services, base.shell,     base.spooler, base.printers,  base.drivers,
                   base.devices,  base.profile,  base.ui,        base.setup,   base.monitors,  base.dde,
-                  base.menus,    base.graphics};
+                  base.menus,    base.graphics, base.listViews};
   CStringLoader strings{machine};
   CProfileDatabase database;
 };

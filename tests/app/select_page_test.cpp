@@ -280,7 +280,7 @@ TEST_F(SelectPageTest, ASelectionEnablesUninstallAndAnEmptiedSelectionDisablesIt
     EXPECT_EQ(messages.back(), (std::pair<uint32_t, WParam>{UM_ENABLEUNINSTALL, 1}));
 
     c.deselect();
-    EXPECT_EQ(sim.ui.ListViewGetSelectedCount(list), 0);
+    EXPECT_EQ(sim.listViews.GetSelectedCount(list), 0);
     EXPECT_EQ(PrivateMessages(sim.ui).back(), (std::pair<uint32_t, WParam>{UM_ENABLEUNINSTALL, 0}))
         << "the Uninstall button goes back to disabled";
 
@@ -294,7 +294,7 @@ TEST_F(SelectPageTest, ASelectionEnablesUninstallAndAnEmptiedSelectionDisablesIt
   // The focus moving to another row, with nothing selected, changes no
   // selection.
   const size_t before = PrivateMessages(sim.ui).size();
-  sim.ui.ListViewSetItemState(list, 2, kLvisFocused, kLvisFocused);
+  sim.listViews.SetItemState(list, 2, kLvisFocused, kLvisFocused);
   EXPECT_EQ(PrivateMessages(sim.ui).size(), before);
 }
 

@@ -387,7 +387,7 @@ const EmptiedCase kEmptiedCases[] = {
        run.sim.menus.QueuePopupAnswer(ID_SELECT_ALL);
        ASSERT_TRUE(ui.RightClickListRow(run.List(main), -1, Point{10, 10}));
        ui.PumpPosted();
-       EXPECT_EQ(ui.ListViewGetSelectedCount(run.List(main)), 3);
+       EXPECT_EQ(run.sim.listViews.GetSelectedCount(run.List(main)), 3);
        EXPECT_TRUE(run.UninstallEnabled(main));
        ASSERT_TRUE(ui.ClickListRow(run.List(main), -1));
      }},
@@ -407,7 +407,7 @@ TEST(WizardSelection, AnEmptiedSelectionRemovesNothing) {
       before = testing::DescribedText(run.sim);
       EXPECT_FALSE(run.UninstallEnabled(main));
       c.selectThenDeselect(run, ui, main);
-      EXPECT_EQ(ui.ListViewGetSelectedCount(run.List(main)), 0);
+      EXPECT_EQ(run.sim.listViews.GetSelectedCount(run.List(main)), 0);
       EXPECT_FALSE(run.UninstallEnabled(main)) << "disabled again";
 
       EXPECT_FALSE(ui.PressEnter(main));

@@ -186,7 +186,7 @@ TEST(RegistryEntries, DeleteKeyTreeEndsOnARegistryThatMisbehaves) {
     Machine machine{base.system,  base.process, base.resources, base.text,    base.libraries,
                     base.files,   registry,     base.services,  base.shell,   base.spooler,
                     base.printers, base.drivers, base.devices,  base.profile, base.ui, base.setup,
-                    base.monitors, base.dde, base.menus, base.graphics};
+                    base.monitors, base.dde, base.menus, base.graphics, base.listViews};
 
     EXPECT_FALSE(DeleteKeyTree(machine, kHkeyLocalMachine, "SOFTWARE\\VANTORIS\\OEM7K"));
 

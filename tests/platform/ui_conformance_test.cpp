@@ -343,6 +343,7 @@ class ModelessDialogs : public ::testing::Test {
     if (dialog_ && ui().IsWindow(dialog_)) ui().DestroyWindow(dialog_);
   }
   IUserInterface& ui() { return world_->machine().ui; }
+  IListViews& lists() { return world_->machine().listViews; }
   // The notifications of one code the page got, in order.
   std::vector<ListViewNotify> Notified(int32_t code) const {
     std::vector<ListViewNotify> out;
@@ -354,7 +355,7 @@ class ModelessDialogs : public ::testing::Test {
   void AddRows(int count) {
     for (int i = 0; i < count; ++i) {
       const std::string text = std::string("row ") + std::to_string(i);
-      ASSERT_EQ(ui().ListViewInsertItemWithImage(list_, i, text.c_str(), i + 3, 100 + i), i);
+      ASSERT_EQ(lists().InsertItemWithImage(list_, i, text.c_str(), i + 3, 100 + i), i);
     }
   }
 
@@ -530,39 +531,39 @@ TEST_F(ModelessDialogs, StaticsAskTheirDialogForColoursAsTheyPaint) {
 
 TEST_F(ModelessDialogs, ListColumnsComeAndGo) {
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(ui().ListViewInsertColumn(list_, i, "heading", 100, kLvcfmtLeft), i);
+    ASSERT_EQ(lists().InsertColumn(list_, i, "heading", 100, kLvcfmtLeft), i);
   }
-  EXPECT_EQ(ui().ListViewGetColumnCount(list_), 3);
-  EXPECT_TRUE(ui().ListViewDeleteColumn(list_, 1));
-  EXPECT_EQ(ui().ListViewGetColumnCount(list_), 2);
+  EXPECT_EQ(lists().GetColumnCount(list_), 3);
+  EXPECT_TRUE(lists().DeleteColumn(list_, 1));
+  EXPECT_EQ(lists().GetColumnCount(list_), 2);
   // Column 0 can go too: the preview empties its list that way.
   int deleted = 0;
-  while (ui().ListViewGetColumnCount(list_) > 0 && ui().ListViewDeleteColumn(list_, 0)) ++deleted;
+  while (lists().GetColumnCount(list_) > 0 && lists().DeleteColumn(list_, 0)) ++deleted;
   EXPECT_EQ(deleted, 2);
-  EXPECT_EQ(ui().ListViewGetColumnCount(list_), 0);
-  EXPECT_FALSE(ui().ListViewDeleteColumn(list_, 0)) << "no column left";
+  EXPECT_EQ(lists().GetColumnCount(list_), 0);
+  EXPECT_FALSE(lists().DeleteColumn(list_, 0)) << "no column left";
 }
 
 TEST_F(ModelessDialogs, ListRowsKeepTheirImageAndParameter) {
-  ASSERT_EQ(ui().ListViewInsertColumn(list_, 0, "name", 100, kLvcfmtLeft), 0);
+  ASSERT_EQ(lists().InsertColumn(list_, 0, "name", 100, kLvcfmtLeft), 0);
   AddRows(3);
   // Inserted before row 1: the rows after it move down.
-  ASSERT_EQ(ui().ListViewInsertItemWithImage(list_, 1, "between", 7, 42), 1);
-  EXPECT_EQ(ui().ListViewGetItemCount(list_), 4);
-  EXPECT_EQ(ui().ListViewGetItemText(list_, 1, 0), "between");
-  EXPECT_EQ(ui().ListViewGetItemImage(list_, 1), 7);
-  EXPECT_EQ(ui().ListViewGetItemParam(list_, 1), 42);
-  EXPECT_EQ(ui().ListViewGetItemImage(list_, 2), 4);
-  EXPECT_EQ(ui().ListViewGetItemParam(list_, 3), 102);
-  EXPECT_TRUE(ui().ListViewDeleteAllItems(list_));
-  EXPECT_EQ(ui().ListViewGetItemCount(list_), 0);
-  EXPECT_EQ(ui().ListViewGetColumnCount(list_), 1) << "the columns stay";
+  ASSERT_EQ(lists().InsertItemWithImage(list_, 1, "between", 7, 42), 1);
+  EXPECT_EQ(lists().GetItemCount(list_), 4);
+  EXPECT_EQ(lists().GetItemText(list_, 1, 0), "between");
+  EXPECT_EQ(lists().GetItemImage(list_, 1), 7);
+  EXPECT_EQ(lists().GetItemParam(list_, 1), 42);
+  EXPECT_EQ(lists().GetItemImage(list_, 2), 4);
+  EXPECT_EQ(lists().GetItemParam(list_, 3), 102);
+  EXPECT_TRUE(lists().DeleteAllItems(list_));
+  EXPECT_EQ(lists().GetItemCount(list_), 0);
+  EXPECT_EQ(lists().GetColumnCount(list_), 1) << "the columns stay";
 }
 
 TEST_F(ModelessDialogs, ItemStatesTellTheParent) {
   AddRows(4);
   log_.notifications.clear();
-  ASSERT_TRUE(ui().ListViewSetItemState(list_, 1, kLvisSelected, kLvisSelected));
+  ASSERT_TRUE(lists().SetItemState(list_, 1, kLvisSelected, kLvisSelected));
   auto changed = Notified(kLvnItemChanged);
   ASSERT_EQ(changed.size(), 1u);
   EXPECT_EQ(changed[0].header.from, list_);
@@ -572,31 +573,31 @@ TEST_F(ModelessDialogs, ItemStatesTellTheParent) {
   EXPECT_EQ(changed[0].oldState & kLvisSelected, 0u);
   EXPECT_TRUE(changed[0].changed & kLvifState);
   EXPECT_EQ(changed[0].param, 101);
-  EXPECT_EQ(ui().ListViewGetSelectedCount(list_), 1);
-  EXPECT_EQ(ui().ListViewGetNextItem(list_, -1, kLvniSelected), 1);
-  EXPECT_EQ(ui().ListViewGetNextItem(list_, 1, kLvniSelected), -1);
-  EXPECT_EQ(ui().ListViewGetItemState(list_, 1, kLvisSelected | kLvisFocused), kLvisSelected);
+  EXPECT_EQ(lists().GetSelectedCount(list_), 1);
+  EXPECT_EQ(lists().GetNextItem(list_, -1, kLvniSelected), 1);
+  EXPECT_EQ(lists().GetNextItem(list_, 1, kLvniSelected), -1);
+  EXPECT_EQ(lists().GetItemState(list_, 1, kLvisSelected | kLvisFocused), kLvisSelected);
 
   // Setting what is already set changes nothing and says nothing.
   log_.notifications.clear();
-  ui().ListViewSetItemState(list_, 1, kLvisSelected, kLvisSelected);
+  lists().SetItemState(list_, 1, kLvisSelected, kLvisSelected);
   EXPECT_TRUE(Notified(kLvnItemChanged).empty());
 
   // Item -1: every item.
-  ASSERT_TRUE(ui().ListViewSetItemState(list_, -1, kLvisSelected, kLvisSelected));
-  EXPECT_EQ(ui().ListViewGetSelectedCount(list_), 4);
-  EXPECT_EQ(ui().ListViewGetNextItem(list_, 1, kLvniSelected), 2);
-  ASSERT_TRUE(ui().ListViewSetItemState(list_, -1, 0, kLvisSelected));
-  EXPECT_EQ(ui().ListViewGetSelectedCount(list_), 0);
-  EXPECT_EQ(ui().ListViewGetNextItem(list_, -1, kLvniSelected), -1);
+  ASSERT_TRUE(lists().SetItemState(list_, -1, kLvisSelected, kLvisSelected));
+  EXPECT_EQ(lists().GetSelectedCount(list_), 4);
+  EXPECT_EQ(lists().GetNextItem(list_, 1, kLvniSelected), 2);
+  ASSERT_TRUE(lists().SetItemState(list_, -1, 0, kLvisSelected));
+  EXPECT_EQ(lists().GetSelectedCount(list_), 0);
+  EXPECT_EQ(lists().GetNextItem(list_, -1, kLvniSelected), -1);
 
   // One item at most has the focus.
-  ui().ListViewSetItemState(list_, 0, kLvisFocused, kLvisFocused);
-  ui().ListViewSetItemState(list_, 2, kLvisFocused, kLvisFocused);
-  EXPECT_EQ(ui().ListViewGetItemState(list_, 0, kLvisFocused), 0u);
-  EXPECT_EQ(ui().ListViewGetItemState(list_, 2, kLvisFocused), kLvisFocused);
-  EXPECT_EQ(ui().ListViewGetNextItem(list_, -1, kLvniFocused), 2);
-  EXPECT_EQ(ui().ListViewGetSelectedCount(list_), 0) << "focus is not selection";
+  lists().SetItemState(list_, 0, kLvisFocused, kLvisFocused);
+  lists().SetItemState(list_, 2, kLvisFocused, kLvisFocused);
+  EXPECT_EQ(lists().GetItemState(list_, 0, kLvisFocused), 0u);
+  EXPECT_EQ(lists().GetItemState(list_, 2, kLvisFocused), kLvisFocused);
+  EXPECT_EQ(lists().GetNextItem(list_, -1, kLvniFocused), 2);
+  EXPECT_EQ(lists().GetSelectedCount(list_), 0) << "focus is not selection";
 }
 
 TEST_F(ModelessDialogs, ARightClickReachesTheParentAsNmRClick) {
@@ -628,10 +629,10 @@ TEST_F(ModelessDialogs, ImageListsAttachPerKind) {
   const uintptr_t small = world_->NewImageList();
   ASSERT_NE(large, 0u);
   ASSERT_NE(small, 0u);
-  EXPECT_EQ(ui().ListViewSetImageList(list_, kLvsilNormal, large), 0u);
-  EXPECT_EQ(ui().ListViewSetImageList(list_, kLvsilSmall, small), 0u);
-  EXPECT_EQ(ui().ListViewSetImageList(list_, kLvsilNormal, large), large) << "it answers the list attached before";
-  EXPECT_EQ(ui().ListViewSetImageList(list_, kLvsilSmall, 0), small);
+  EXPECT_EQ(lists().SetImageList(list_, kLvsilNormal, large), 0u);
+  EXPECT_EQ(lists().SetImageList(list_, kLvsilSmall, small), 0u);
+  EXPECT_EQ(lists().SetImageList(list_, kLvsilNormal, large), large) << "it answers the list attached before";
+  EXPECT_EQ(lists().SetImageList(list_, kLvsilSmall, 0), small);
 }
 
 // A page that throws: at WM_INITDIALOG when made with parameter 1, and at

@@ -77,12 +77,13 @@ class SimUser : public ::testing::Test {
     list_ = ui().GetDlgItem(page_, IDC_LIST);
     ASSERT_TRUE(list_);
     for (int i = 0; i < 4; ++i) {
-      ui().ListViewInsertItemWithImage(list_, i, ("printer " + std::to_string(i)).c_str(), i, 10 + i);
+      lists().InsertItemWithImage(list_, i, ("printer " + std::to_string(i)).c_str(), i, 10 + i);
     }
     ui().ShowWindow(main_, kSwShow);
     ui().ShowWindow(page_, kSwShow);
   }
   SimUi& ui() { return sim_.ui; }
+  SimListViews& lists() { return sim_.listViews; }
   std::vector<uint32_t> States() {
     std::vector<uint32_t> out;
     for (const SimListRow& row : ui().RowsOf(list_)) out.push_back(row.state);
@@ -183,7 +184,7 @@ TEST_F(SimUser, RowsAreSelectedAndDeselectedAsWithTheMouse) {
   EXPECT_FALSE(ui().ClickListRow(list_, 4)) << "no such row";
   ui().ShowWindow(page_, kSwHide);
   EXPECT_FALSE(ui().ClickListRow(list_, 0)) << "a hidden page";
-  EXPECT_EQ(ui().ListViewGetSelectedCount(list_), 0);
+  EXPECT_EQ(lists().GetSelectedCount(list_), 0);
 }
 
 TEST_F(SimUser, ARightClickSelectsAnUnselectedRowAndSetsTheMessagePosition) {
@@ -191,7 +192,7 @@ TEST_F(SimUser, ARightClickSelectsAnUnselectedRowAndSetsTheMessagePosition) {
   ui().ClickListRow(list_, 2, true);
   pageHeard_.notifications.clear();
   ASSERT_TRUE(ui().RightClickListRow(list_, 2, Point{30, 40}));
-  EXPECT_EQ(ui().ListViewGetSelectedCount(list_), 2) << "a selected row keeps the selection as it is";
+  EXPECT_EQ(lists().GetSelectedCount(list_), 2) << "a selected row keeps the selection as it is";
   ASSERT_EQ(pageHeard_.notifications.size(), 1u);
   const ListViewNotify& click = pageHeard_.notifications[0];
   EXPECT_EQ(click.header.code, kNmRClick);
@@ -238,10 +239,10 @@ TEST_F(SimUser, AModalDialogDisablesTheTopLevelWindowOfItsOwner) {
 }
 
 TEST_F(SimUser, TheDumpShowsStatesChecksAndRows) {
-  ui().ListViewSetItemState(list_, 1, kLvisSelected | kLvisFocused, kLvisSelected | kLvisFocused);
-  ui().ListViewInsertItem(list_, 4, "text alone");
+  lists().SetItemState(list_, 1, kLvisSelected | kLvisFocused, kLvisSelected | kLvisFocused);
+  lists().InsertItem(list_, 4, "text alone");
   ui().SetWindowLong(list_, kGwlStyle, (ui().StyleOf(list_) & ~kLvsTypeMask) | kLvsList | kLvsShowSelAlways);
-  ui().ListViewSetImageList(list_, kLvsilSmall, 0x9A00);
+  lists().SetImageList(list_, kLvsilSmall, 0x9A00);
   ui().EnableWindow(ui().GetDlgItem(main_, IDC_BTN_EXIT), false);
   ui().SendMessage(main_, kWmSetIcon, kIconBig, 0x7700);
   ui().SetFocus(list_);

@@ -84,25 +84,6 @@ class ConsoleUi : public platform::IUserInterface {
   int MessageBox(platform::WindowHandle, const char* text, const char*, uint32_t flags) override;
   bool SetTimer(platform::WindowHandle, uintptr_t, uint32_t) override { return false; }
   bool KillTimer(platform::WindowHandle, uintptr_t) override { return false; }
-  int ListViewInsertColumn(platform::WindowHandle, int, const char*, int, int) override { return -1; }
-  int ListViewInsertItem(platform::WindowHandle, int, const char*) override { return -1; }
-  bool ListViewSetItemText(platform::WindowHandle, int, int, const char*) override { return false; }
-  std::string ListViewGetItemText(platform::WindowHandle, int, int) override { return {}; }
-  int ListViewGetItemCount(platform::WindowHandle) override { return 0; }
-  bool ListViewSetColumnWidth(platform::WindowHandle, int, int) override { return false; }
-  bool ListViewDeleteColumn(platform::WindowHandle, int) override { return false; }
-  int ListViewGetColumnCount(platform::WindowHandle) override { return 0; }
-  bool ListViewDeleteAllItems(platform::WindowHandle) override { return false; }
-  int ListViewInsertItemWithImage(platform::WindowHandle, int, const char*, int, platform::LParam) override {
-    return -1;
-  }
-  int ListViewGetItemImage(platform::WindowHandle, int) override { return -1; }
-  platform::LParam ListViewGetItemParam(platform::WindowHandle, int) override { return 0; }
-  bool ListViewSetItemState(platform::WindowHandle, int, uint32_t, uint32_t) override { return false; }
-  uint32_t ListViewGetItemState(platform::WindowHandle, int, uint32_t) override { return 0; }
-  int ListViewGetSelectedCount(platform::WindowHandle) override { return 0; }
-  int ListViewGetNextItem(platform::WindowHandle, int, uint32_t) override { return -1; }
-  uintptr_t ListViewSetImageList(platform::WindowHandle, int, uintptr_t) override { return 0; }
 
  private:
   static constexpr platform::WinError kNoWindow = platform::kErrInvalidWindowHandle;

@@ -363,7 +363,7 @@ int PlanOnMachine(platform::Machine& machine, const PlanArgs& plan, const TextEn
                                machine.libraries, machine.files,   machine.registry,  machine.services,
                                machine.shell,    machine.spooler,  machine.printers,  machine.drivers,
                                machine.devices,  machine.profile,  ui,                machine.setup,
-                               machine.monitors, machine.dde,     machine.menus,     machine.graphics};
+                               machine.monitors, machine.dde,     machine.menus,     machine.graphics, machine.listViews};
   CPlatformInfo platformInfo(windowless.system);
   CProfileDatabase db(platformInfo.GetPlatformFamily(), platformInfo.Version().majorVersion);
   CCmdLineOptions options;
