@@ -233,8 +233,10 @@ OutputCheck RunRecorder::Start(std::string_view mode) {
   if (!files_.log.empty()) {
     Line("start", commandLine_, mode);
     if (logError_ != kErrSuccess) {
-      // A log that takes not even its first line (a full disk) is no log.
+      // A log that takes not even its first line (a full disk) is no log;
+      // one the check made goes again.
       refuse("log", files_.log, ErrorWords(logError_));
+      if (logCreated) fs.DeleteFile(files_.log);
       files_.log.clear();
       logError_ = kErrSuccess;
       linesLost_ = 0;
