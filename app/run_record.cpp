@@ -59,19 +59,23 @@ bool IsDeviceName(std::string_view leaf) {
   return false;
 }
 
-// Whether a character of the name is one no file name may hold. The name
-// is walked a character at a time: a double-byte character's second byte
+// Whether a character of the name is one no file name may hold. Control
+// bytes are looked for byte by byte: no double-byte character ends in one,
+// and a lead byte before a line break must not hide it. The symbols are
+// looked for a character at a time: a double-byte character's second byte
 // may be "|".
 bool HasForbiddenCharacter(IAnsiText& text, const std::string& name) {
-  if (name.find('\0') != std::string::npos) return true;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  }
   const char* const begin = name.c_str();
   const char* const end = begin + name.size();
   for (const char* p = begin; p < end;) {
     const char* next = text.CharNext(p);
     if (next <= p || next > end) next = p + 1;
     if (next == p + 1) {
-      const auto c = static_cast<unsigned char>(*p);
-      if (c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*') return true;
+      const char c = *p;
+      if (c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*') return true;
     }
     p = next;
   }

@@ -169,6 +169,10 @@ std::vector<TargetCase> TargetCases() {
        {kReport}},
       {"a bell in the report's name", "/LOG:C:\\prunex\\a.log /REPORT:C:\\prunex\\r\x07.json", none,
        kOutputUnusable, "the report C:\\prunex\\r\\x07.json cannot be written: a file name cannot hold", {kLog}},
+      // 0xFC leads a double-byte character in the simulated code page (936):
+      // it must not hide the line break after it.
+      {"a line break after a lead byte", "/LOG:C:\\prunex\\a.log /REPORT:C:\\prunex\\r\xfc\n.json", none,
+       kOutputUnusable, "the report C:\\prunex\\r\xfc\\x0a.json cannot be written: a file name cannot hold", {kLog}},
       {"a wildcard", "/LOG:C:\\prunex\\a.log /REPORT:C:\\prunex\\*.json", none, kOutputUnusable,
        "the report C:\\prunex\\*.json cannot be written: a file name cannot hold", {kLog}},
       {"a device with an extension", "/LOG:C:\\prunex\\LPT1.log /REPORT:C:\\prunex\\r.json", none, kOutputUnusable,
@@ -228,7 +232,11 @@ TEST(RunOutput, HostileTargetsRefuseTheUnattendedRunBeforeAnythingChanges) {
       EXPECT_NE(report["messages"][0].get<std::string>().find(c.message), std::string::npos) << c.name;
     } else {
       const std::vector<std::string> lines = Lines(text);
-      EXPECT_NE(text.find("\tstart\t" + ShownControls(arguments) + "\tunattended run\r\n"), std::string::npos)
+      // As the log writes a text: line breaks and tabs as blanks, other
+      // control characters shown.
+      std::string logged = arguments;
+      std::replace_if(logged.begin(), logged.end(), [](char ch) { return ch == '\r' || ch == '\n' || ch == '\t'; }, ' ');
+      EXPECT_NE(text.find("\tstart\t" + ShownControls(logged) + "\tunattended run\r\n"), std::string::npos)
           << c.name;
       EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ":\n" << text;
       ASSERT_FALSE(lines.empty()) << c.name;
