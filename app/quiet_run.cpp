@@ -131,7 +131,10 @@ struct QuietMachine {
 // Logs every close request a companion program did not answer in time
 // among the calls logged from `from` on; returns where the log ends.
 size_t LogUnansweredCompanions(RunRecorder& recorder, const std::vector<CallRecord>& log, size_t from) {
-  const std::string closeRequest = " " + std::to_string(kWmClose) + " within ";
+  // Appended piece by piece: GCC 12 warns falsely on " " + string at -O2.
+  std::string closeRequest(1, ' ');
+  closeRequest += std::to_string(kWmClose);
+  closeRequest += " within ";
   for (size_t i = from; i < log.size(); ++i) {
     const CallRecord& call = log[i];
     if (call.operation != platform::instrumented::Operation::kSendMessageTimeout || call.succeeded) continue;
