@@ -82,8 +82,10 @@ bool HasForbiddenCharacter(IAnsiText& text, const std::string& name) {
   return false;
 }
 
+// Why a file cannot be written. A create that finds no file (Wine's answer
+// on a missing drive) finds no folder to make it in.
 std::string ErrorWords(WinError error) {
-  if (error == kErrPathNotFound) return "the folder or the drive it is in is missing";
+  if (error == kErrPathNotFound || error == kErrFileNotFound) return "the folder or the drive it is in is missing";
   if (error == kErrDiskFull) return "the disk is full";
   return Refusal(error);
 }
