@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/cmd_line_options.h"
+#include "foundation/string_loader.h"
 #include "app/dlg_base.h"
 #include "app/main_dlg.h"
 #include "app/quiet_run.h"
@@ -13,6 +14,7 @@
 #include "common/text.h"
 #include "platform/instrumented/instrumented_machine.h"
 #include "printing/spooler_control.h"
+#include "resources/string_ids.h"
 
 namespace prunex {
 
@@ -97,13 +99,46 @@ int RunWizard(Machine& machine, ModuleHandle instance, const WizardEnd& onEnd = 
   return exitCode;
 }
 
+// The caption every message box of the program has.
+std::string Caption(Machine& machine, ModuleHandle instance) {
+  CStringLoader strings(machine);
+  strings.SetModule(instance);
+  return strings.GetString(IDS_CAPTION);
+}
+
+// What the wizard says when its log or report fails it: there is a person
+// at the machine, and a window to tell them in.
+void ShowOutputTrouble(Machine& machine, ModuleHandle instance, const std::string& lead,
+                       const std::vector<std::string>& troubles) {
+  std::string text = lead;
+  for (const std::string& trouble : troubles) text += "\n" + trouble;
+  machine.ui.MessageBox(WindowHandle{}, text.c_str(), Caption(machine, instance).c_str(), kMbIconError);
+}
+
+// The wizard whose log or report cannot be written (or names one file
+// twice) does not start: the person is told why, and so is whichever of
+// the two can be written.
+int RefuseWizard(Machine& machine, ModuleHandle instance, RunRecorder& recorder, OutputCheck check) {
+  const int exitCode = check == OutputCheck::kSameFile ? kQuietBadOption : kOutputUnusable;
+  RunReport report;
+  for (const std::string& problem : recorder.Problems()) {
+    recorder.Line("options", problem, "refused");
+    report.messages.push_back(problem);
+  }
+  report.exitCode = exitCode;
+  recorder.WriteReport(report);
+  recorder.Line("end", "exit code " + std::to_string(exitCode), "wizard not started");
+  ShowOutputTrouble(machine, instance, "The uninstall did not start; nothing was changed.", recorder.Problems());
+  return exitCode;
+}
+
 // The wizard with a log or a report: it runs on the instrumented machine,
 // and what its change log shows is written when it ends. Its user interface
 // goes to the machine's own, past the instruments (whose dialog trampolines
 // do not stack on a machine that is instrumented already), through a
-// recorder of the message boxes raised through the machine.
-int RunRecordedWizard(Machine& machine, ModuleHandle instance, const char* argumentText, const RunOutputFiles& files,
-                      ICodePages* codePages) {
+// recorder of the message boxes raised through the machine. A thrown exit
+// code ends it as a returned one.
+int RunRecordedWizard(Machine& machine, ModuleHandle instance, RunRecorder& recorder) {
   platform::instrumented::InstrumentedMachine instrumented(machine);
   QuietUi ui(machine.ui, /*askUser=*/true);
   Machine& i = instrumented.machine();
@@ -111,12 +146,9 @@ int RunRecordedWizard(Machine& machine, ModuleHandle instance, const char* argum
                    i.services, i.shell,  i.spooler,   i.printers, i.drivers,  i.devices, i.profile,
                    ui,         i.setup,  i.monitors,  i.dde,      i.menus,    i.graphics, machine.listViews};
   const std::vector<platform::instrumented::CallRecord>& log = instrumented.instruments().Log();
-  RunRecorder recorder(machine, files, argumentText, codePages);
-  recorder.Line("start", argumentText, "wizard");
   auto finish = [&](const CMainDlg* mainDlg, int exitCode) {
     recorder.Actions(log, 0);
     if (mainDlg != nullptr) recorder.Outcomes(mainDlg->database(), log, machine);
-    recorder.Line("end", "exit code " + std::to_string(exitCode), "wizard ended");
     RunReport report;
     if (mainDlg != nullptr) {
       report.database = &mainDlg->database();
@@ -125,15 +157,24 @@ int RunRecordedWizard(Machine& machine, ModuleHandle instance, const char* argum
     report.log = &log;
     report.after = &machine;
     for (const QuietMessage& message : ui.Messages()) report.messages.push_back(message.text);
-    report.exitCode = exitCode;
+    for (const std::string& failure : recorder.WriteFailures()) report.messages.push_back(failure);
+    report.exitCode = ExitCodeAfterOutput(exitCode, recorder.WriteFailed());
     recorder.WriteReport(report);
+    recorder.Line("end", "exit code " + std::to_string(ExitCodeAfterOutput(exitCode, recorder.WriteFailed())),
+                  "wizard ended");
+    if (recorder.WriteFailed()) {
+      ShowOutputTrouble(machine, instance, "The uninstall has ended, but its record is incomplete.",
+                        recorder.WriteFailures());
+    }
+    return ExitCodeAfterOutput(exitCode, recorder.WriteFailed());
   };
+  int exitCode = 0;
   try {
-    return RunWizard(recorded, instance, [&](const CMainDlg& mainDlg, int exitCode) { finish(&mainDlg, exitCode); });
-  } catch (int exitCode) {
-    finish(nullptr, exitCode);
-    throw;
+    RunWizard(recorded, instance, [&](const CMainDlg& mainDlg, int code) { exitCode = finish(&mainDlg, code); });
+  } catch (int thrown) {
+    return finish(nullptr, thrown);
   }
+  return exitCode;
 }
 
 // Whatever ends the run (the stop question, a failed loading, a thrown exit
@@ -142,32 +183,47 @@ int RunRecordedWizard(Machine& machine, ModuleHandle instance, const char* argum
 // so when one is kept.
 class SpoolerBackAtEnd {
  public:
-  SpoolerBackAtEnd(Machine& machine, const CCmdLineOptions& options, const char* argumentText, ICodePages* codePages)
-      : machine_(machine), recorder_(machine, ReadRunOutputFiles(options), argumentText ? argumentText : "", codePages) {
+  SpoolerBackAtEnd(Machine& machine, RunRecorder& recorder) : machine_(machine), recorder_(recorder) {
     ForgetSpoolerStop();
   }
   SpoolerBackAtEnd(const SpoolerBackAtEnd&) = delete;
   SpoolerBackAtEnd& operator=(const SpoolerBackAtEnd&) = delete;
+  // The run's exit code, once the spooler is back: a log line that fails
+  // here turns a success into kOutputIncomplete, told on the error stream.
+  int End(int exitCode) {
+    ended_ = true;
+    const bool failedBefore = recorder_.WriteFailed();
+    SpoolerBack();
+    if (failedBefore || !recorder_.WriteFailed()) return exitCode;
+    for (const std::string& failure : recorder_.WriteFailures()) recorder_.TellErrorStream(failure);
+    return ExitCodeAfterOutput(exitCode, true);
+  }
   ~SpoolerBackAtEnd() {
+    if (ended_) return;
     try {
-      switch (RestartSpoolerStoppedByThisRun(machine_)) {
-        case SpoolerAtEnd::kStartedAgain:
-          recorder_.Line("spooler", "Spooler", "started again at the end: this run had stopped it");
-          break;
-        case SpoolerAtEnd::kNotStarted:
-          recorder_.Line("spooler", "Spooler", "stopped by this run and not running again at the end");
-          break;
-        default:
-          break;
-      }
+      SpoolerBack();
     } catch (...) {
       // An end that is already unwinding must not be turned into a crash.
     }
   }
 
  private:
+  void SpoolerBack() {
+    switch (RestartSpoolerStoppedByThisRun(machine_)) {
+      case SpoolerAtEnd::kStartedAgain:
+        recorder_.Line("spooler", "Spooler", "started again at the end: this run had stopped it");
+        break;
+      case SpoolerAtEnd::kNotStarted:
+        recorder_.Line("spooler", "Spooler", "stopped by this run and not running again at the end");
+        break;
+      default:
+        break;
+    }
+  }
+
   Machine& machine_;
-  RunRecorder recorder_;
+  RunRecorder& recorder_;
+  bool ended_ = false;
 };
 
 }  // namespace
@@ -186,14 +242,20 @@ int RestartSpoolerMode(Machine& machine) {
 }
 
 int WinMain(Machine& machine, ModuleHandle instance, const char* argumentText, ICodePages* codePages) {
-  if (EqualsNoCase(argumentText ? argumentText : "", "RestartSpooler")) return RestartSpoolerMode(machine);
+  const std::string arguments = argumentText ? argumentText : "";
+  if (EqualsNoCase(arguments, "RestartSpooler")) return RestartSpoolerMode(machine);
   CCmdLineOptions options;
   options.ParseCommandLine(argumentText);
-  const SpoolerBackAtEnd spoolerBack(machine, options, argumentText, codePages);
-  if (options.HasOption("QUIET")) return RunQuiet(machine, instance, argumentText, codePages);
+  const bool quiet = options.HasOption("QUIET");
+  // One recorder for the whole run, its files resolved and checked before
+  // anything else happens.
+  RunRecorder recorder(machine, ReadRunOutputFiles(options), arguments, codePages);
+  const OutputCheck check = recorder.Start(quiet ? "unattended run" : "wizard");
+  SpoolerBackAtEnd spoolerBack(machine, recorder);
+  if (quiet) return spoolerBack.End(RunQuiet(machine, instance, arguments, recorder, check));
+  if (check != OutputCheck::kUsable) return spoolerBack.End(RefuseWizard(machine, instance, recorder, check));
+  if (ReadRunOutputFiles(options).Any()) return spoolerBack.End(RunRecordedWizard(machine, instance, recorder));
   try {
-    const RunOutputFiles files = ReadRunOutputFiles(options);
-    if (files.Any()) return RunRecordedWizard(machine, instance, argumentText ? argumentText : "", files, codePages);
     return RunWizard(machine, instance);
   } catch (int exitCode) {
     return exitCode;

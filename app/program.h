@@ -25,7 +25,11 @@ inline constexpr int kWizardCouldNotClaim = 1603;
 // With /QUIET the unattended run (app/quiet_run.h) and its own exit codes.
 // With /LOG:FILE or /REPORT:FILE the wizard also writes its log or report
 // (app/run_record.h) when it ends; `codePages`, when given, turn the
-// report's texts into UTF-8. However a wizard or unattended run ends, a
+// report's texts into UTF-8. Both files are resolved and checked first, in
+// either mode: the wizard does not start, and says why in a message box,
+// when one cannot be written (kOutputUnusable) or both name one file
+// (kQuietBadOption); a write that fails when it ends turns 0 or 1 into
+// kOutputIncomplete (app/quiet_run.h). However a wizard or unattended run ends, a
 // spooler it stopped is running again before WinMain returns or an
 // exception leaves it (printing/spooler_control.h).
 int WinMain(platform::Machine& machine, platform::ModuleHandle instance, const char* argumentText,

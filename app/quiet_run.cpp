@@ -131,7 +131,10 @@ struct QuietMachine {
 // Logs every close request a companion program did not answer in time
 // among the calls logged from `from` on; returns where the log ends.
 size_t LogUnansweredCompanions(RunRecorder& recorder, const std::vector<CallRecord>& log, size_t from) {
-  const std::string closeRequest = " " + std::to_string(kWmClose) + " within ";
+  // Appended piece by piece: GCC 12 warns falsely on " " + string at -O2.
+  std::string closeRequest(1, ' ');
+  closeRequest += std::to_string(kWmClose);
+  closeRequest += " within ";
   for (size_t i = from; i < log.size(); ++i) {
     const CallRecord& call = log[i];
     if (call.operation != platform::instrumented::Operation::kSendMessageTimeout || call.succeeded) continue;
@@ -214,33 +217,46 @@ bool ReadQuietOptions(const CCmdLineOptions& options, QuietOptions* quiet, std::
       return false;
     }
   }
-  const RunOutputFiles files = ReadRunOutputFiles(options);
-  if (!files.log.empty() && EqualsNoCase(files.log, files.report)) {
-    *error = "/LOG and /REPORT name the same file";
-    return false;
-  }
   return true;
 }
 
-int RunQuiet(Machine& machine, ModuleHandle instance, const char* argumentText, ICodePages* codePages) {
-  const std::string commandLine = argumentText ? argumentText : "";
+int ExitCodeAfterOutput(int exitCode, bool writeFailed) {
+  // 1 is the wizard's regular end.
+  const bool success = exitCode == kQuietDone || exitCode == kQuietRestartNeeded || exitCode == 1;
+  return writeFailed && success ? kOutputIncomplete : exitCode;
+}
+
+int RunQuiet(Machine& machine, ModuleHandle instance, const std::string& commandLine, RunRecorder& recorder,
+             OutputCheck check) {
   CCmdLineOptions options;
   options.ParseCommandLine(commandLine.c_str());
-  RunRecorder recorder(machine, ReadRunOutputFiles(options), commandLine, codePages);
   RunReport report;
   auto finish = [&](int exitCode) {
-    report.exitCode = exitCode;
-    recorder.Line("end", "exit code " + std::to_string(exitCode), exitCode == kQuietDone ? "done" : "see above");
+    // The report tells what the log could not take, the log what the
+    // report could not; the exit code and the error stream tell both.
+    for (const std::string& failure : recorder.WriteFailures()) report.messages.push_back(failure);
+    report.exitCode = ExitCodeAfterOutput(exitCode, recorder.WriteFailed());
     recorder.WriteReport(report);
-    return exitCode;
+    const int code = ExitCodeAfterOutput(exitCode, recorder.WriteFailed());
+    recorder.Line("end", "exit code " + std::to_string(code), code == kQuietDone ? "done" : "see above");
+    for (const std::string& failure : recorder.WriteFailures()) recorder.TellErrorStream(failure);
+    return ExitCodeAfterOutput(exitCode, recorder.WriteFailed());
+  };
+  auto refuse = [&](const std::string& why, const char* outcome) {
+    recorder.Line("options", why, outcome);
+    recorder.TellErrorStream(why);
+    report.messages.push_back(why);
   };
 
-  recorder.Line("start", commandLine, "unattended run");
   QuietOptions quiet;
   std::string error;
   if (!ReadQuietOptions(options, &quiet, &error)) {
-    recorder.Line("options", error, "malformed option");
+    refuse(error, "malformed option");
     return finish(kQuietBadOption);
+  }
+  if (check != OutputCheck::kUsable) {
+    for (const std::string& problem : recorder.Problems()) refuse(problem, "refused");
+    return finish(check == OutputCheck::kSameFile ? kQuietBadOption : kOutputUnusable);
   }
   // A wizard shows itself by its window; every run, the wizard too, holds
   // the instance name, which is all an unattended run shows.

@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/run_record.h"
 #include "foundation/cmd_line_options.h"
-#include "platform/code_pages.h"
 #include "platform/machine.h"
 
 namespace prunex {
@@ -30,7 +30,24 @@ inline constexpr int kQuietRestartNeeded = 3010;
 inline constexpr int kQuietRestartStarted = 1641;
 inline constexpr int kQuietAlreadyRunning = 1618;
 inline constexpr int kQuietCouldNotRun = 1603;
+// A malformed command line, also /LOG and /REPORT naming one file in any
+// spelling; nothing was changed.
 inline constexpr int kQuietBadOption = 87;
+// The log or the report cannot be written (a folder, a missing folder or
+// drive, a read-only file, a device, a name no file can have, a full disk
+// at the log's first line): the run refused before it changed anything.
+// The wizard ends so too. (ERROR_INSTALL_LOG_FAILURE)
+inline constexpr int kOutputUnusable = 1622;
+// The run went on, but a line of the log or the report could not be written
+// later: in place of 0, 3010 and the wizard's 1. A failure keeps its own
+// code, and so does 1641, as the restart is under way. What went and what
+// a restart must finish is in whichever of the two was written, and on the
+// error stream. (ERROR_WRITE_FAULT)
+inline constexpr int kOutputIncomplete = 29;
+
+// The exit code once the log and the report are written: kOutputIncomplete
+// in place of a success when `writeFailed`.
+int ExitCodeAfterOutput(int exitCode, bool writeFailed);
 
 // With /SCANNER /RESTART the restart waits this long at most for the
 // scanner's uninstaller to end; still running, the restart is not started.
@@ -50,15 +67,18 @@ struct QuietOptions {
 // the command line that is no option (PRN:X without its slash, say), an
 // option the run does not know, a name or value too long to be kept, a
 // value where none belongs, /PRN: or /MFG: without values or with an empty
-// one, a missing or repeated value of /ALIASWAIT:, /LOG: or /REPORT:, a
-// wait that is not a whole number up to kMaxAliasWaitSeconds, or a log and
-// a report in one file.
+// one, a missing or repeated value of /ALIASWAIT:, /LOG: or /REPORT:, or a
+// wait that is not a whole number up to kMaxAliasWaitSeconds. (A log and a
+// report in one file are the recorder's to find, as only the file system
+// can tell all spellings of one file.)
 bool ReadQuietOptions(const CCmdLineOptions& options, QuietOptions* quiet, std::string* error);
 
 // The whole unattended run on `argumentText` (the command line after the
-// program's name); returns one of the exit codes above.
-// `codePages` as for RunRecorder.
-int RunQuiet(platform::Machine& machine, platform::ModuleHandle instance, const char* argumentText,
-             platform::ICodePages* codePages = nullptr);
+// program's name), `recorder` having been started (RunRecorder::Start) with
+// `check` as its answer; returns one of the exit codes above. A refusal and
+// a write of the log or report that failed are also told on the error
+// stream.
+int RunQuiet(platform::Machine& machine, platform::ModuleHandle instance, const std::string& argumentText,
+             RunRecorder& recorder, OutputCheck check);
 
 }  // namespace prunex

@@ -28,6 +28,14 @@ enum : uint32_t {
   kMoveFileDelayUntilReboot = 0x4,
 };
 
+// Which file a path names, whatever its spelling: the serial number of its
+// volume and the file's index there (BY_HANDLE_FILE_INFORMATION).
+struct FileIdentity {
+  uint32_t volume = 0;
+  uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 struct FindData {
   std::string name;
   uint32_t attributes = 0;
@@ -70,10 +78,14 @@ class IFileSystem {
   // and keeps its attributes, unlike WriteWholeFile. A missing file is not
   // created.
   virtual WinError RewriteFile(const std::string& path, uint32_t share, const std::string& bytes) = 0;
-  // Opens the file for reading and writing as CreateFile with OPEN_ALWAYS
-  // and normal attributes does (the other holders' access must be allowed by
-  // `share`), writes `headerIfNew` when that open created the file, then
-  // `bytes` at its end, and closes it. `created` says whether it was new.
+  // Opens the file for appending (FILE_APPEND_DATA without FILE_WRITE_DATA,
+  // CreateFile with OPEN_ALWAYS and normal attributes; the other holders'
+  // access must be allowed by `share`), writes `headerIfNew` when that open
+  // created the file and then `bytes`, in one write at the file's end, and
+  // closes it. Every write of such a handle goes to the end, so writers that
+  // share the file lose nothing of each other's. With both texts empty it
+  // only opens, creating a missing file: nothing already there is touched.
+  // `created` says whether it was new.
   virtual WinError AppendToFile(const std::string& path, uint32_t share, const std::string& headerIfNew,
                                 const std::string& bytes, bool* created) = 0;
 
@@ -89,6 +101,17 @@ class IFileSystem {
   virtual WinError SearchPath(const std::string* searchPath, const std::string& name,
                               const std::string* extension, uint32_t size,
                               std::string* found) = 0;
+
+  // The identity of an existing file or folder, opened with no data access
+  // and every sharing, so that no holder of the file stands in the way. Two
+  // paths with one identity name one file (a substituted or mapped drive, a
+  // hard link, a short name). A file system that cannot tell gives
+  // kErrNotSupported.
+  virtual WinError GetFileIdentity(const std::string& path, FileIdentity* identity) {
+    (void)path;
+    (void)identity;
+    return kErrNotSupported;
+  }
 
   // GetFullPathNameA: the path made absolute against the current folder,
   // and its file-name part (empty when the path ends in a separator).

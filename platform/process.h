@@ -40,6 +40,10 @@ class IProcess {
   // code when it could not be had. On Windows the system account and
   // administrators may open a name whoever made it.
   virtual WinError ClaimInstanceName(const std::string& name) = 0;
+  // Writes the text as it is to the process's standard error stream (what a
+  // deployment tool or a console that started the program reads). A program
+  // started without one gets kErrInvalidHandle and nothing is written.
+  virtual WinError WriteErrorStream(const std::string& text) = 0;
 };
 
 }  // namespace prunex::platform

@@ -25,6 +25,7 @@ enum : WinError {
   kErrNotEnoughMemory = 8,
   kErrBadFormat = 11,
   kErrInvalidData = 13,
+  kErrNotSupported = 50,
   kErrNoMoreFiles = 18,
   kErrSharingViolation = 32,
   kErrFileExists = 80,
@@ -36,6 +37,7 @@ enum : WinError {
   kErrProcNotFound = 127,
   kErrDirNotEmpty = 145,
   kErrBufferOverflow = 111,
+  kErrDiskFull = 112,
   kErrDirectory = 267,
   kErrBadExeFormat = 193,  // the name is not a folder
   kErrNoSuchDevinst = 0xE000020B,

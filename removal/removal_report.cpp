@@ -212,6 +212,8 @@ const char* ErrorText(platform::WinError error) {
     case kErrSharingViolation:
       return "The process cannot access the file because it is being used by another process.";
     case kErrFileExists: return "The file exists.";
+    case kErrNotSupported: return "The request is not supported.";
+    case kErrDiskFull: return "There is not enough space on the disk.";
     case kErrInvalidParameter: return "The parameter is incorrect.";
     case kErrInvalidName: return "The filename, directory name, or volume label syntax is incorrect.";
     case kErrModNotFound: return "The specified module could not be found.";

@@ -19,6 +19,17 @@
 #                restart), a second unattended run meanwhile refused with
 #                1618 and the wizard refused too, and the log and the report
 #                name what went
+#   logs         /QUIET with /LOG: and /REPORT: that cannot be kept, each
+#                refused before anything changes, with its exit code and a
+#                line on the error stream, the earlier log line intact: one
+#                file in two spellings ("." and "/", a relative name and a
+#                full one in other case, C: and the same file through Z:)
+#                87; a folder, a missing drive, a missing folder, a
+#                read-only report 1622; the prefix the same before and after
+#                all of them. Then the removal with relative names
+#                (/LOG:removal.log /REPORT:report.json) started in
+#                C:\prunex: 3010, every line in that one log after the
+#                earlier line and the refusals', the report beside it
 #   interrupt    every printer removed while the player presses Escape, sends
 #                the Cancel command and clicks the close box all through the
 #                removal, and starts an unattended run: the removal still
@@ -59,13 +70,18 @@ case "$scenario" in
     expected_code=3010
     play=(--watch --second-after 1500 --second-cmdline "$cmdline" --second-cmdline "")
     ;;
+  logs)
+    cmdline='/QUIET /LOG:removal.log /REPORT:report.json'
+    expected_code=3010
+    play=(--watch)
+    ;;
   interrupt) play=(--interrupt --second-after 1500 --second-cmdline "/QUIET") ;;
   safety)
     family="$root/tests/data/machines/lookalikes.json"
     keep=(--keep "Corvane PS Front Desk")
     ;;
   *)
-    echo "usage: e2e-wine.sh all|keep|undisg|prn-nopick|quiet|interrupt|safety [WINDOWS_BUILD_DIR]" >&2
+    echo "usage: e2e-wine.sh all|keep|undisg|prn-nopick|quiet|logs|interrupt|safety [WINDOWS_BUILD_DIR]" >&2
     exit 2
     ;;
 esac
@@ -119,8 +135,59 @@ if [ "$scenario" = quiet ]; then
   echo "refused with 87, and the family is as it was"
 fi
 
+if [ "$scenario" = logs ]; then
+  echo "== /LOG and /REPORT that cannot be kept"
+  c="$prefix/drive_c/prunex"
+  printf 'earlier run\r\n' >"$c/removal.log"
+  mkdir -p "$c/folder"
+  printf '{}\n' >"$c/readonly.json"
+  w attrib +r 'C:\prunex\readonly.json' >/dev/null 2>&1
+  w "$stage" describe "$(winpath "$family")" "$(winpath "$work/before.json")" >/dev/null 2>&1 ||
+    fail "cannot describe the prefix before the refused runs"
+  # The same file seen through drive Z:, the Unix root: no spelling rule
+  # joins the two names, only the file's identity.
+  through_z=$(winpath "$c/removal.log")
+  echo "| /LOG and /REPORT | exit code | error stream |"
+  while IFS='|' read -r what code targets; do
+    # Relative names are taken against the folder the run starts in.
+    (cd "$c" && w "$player" 'C:\Program Files\Prunex\prunex.exe' --watch --cmdline "/QUIET $targets") \
+      >"$work/refused.txt" 2>&1
+    got=$(tr -d '\r' <"$work/refused.txt" | sed -n 's/^exit code: //p')
+    ! grep -q '^window:' "$work/refused.txt" || fail "$what: a window was made in quiet mode"
+    # Started by Wine itself, the program writes its error stream here (its
+    # exit code comes back cut to 8 bits, hence the player above).
+    # shellcheck disable=SC2086
+    (cd "$c" && w 'C:\Program Files\Prunex\prunex.exe' /QUIET $targets) >/dev/null 2>"$work/refused.err"
+    said=$(tr -d '\r' <"$work/refused.err" | grep -a '^prunex: ' | head -n 1)
+    echo "| $what: \`$targets\` | $got | $said |"
+    [ "$got" = "$code" ] || fail "$what: exit code ${got:-none}, not $code"
+    [ -n "$said" ] || fail "$what: nothing on the error stream"
+    head -n 1 "$c/removal.log" | tr -d '\r' | grep -qx 'earlier run' || fail "$what: the earlier log line is gone"
+    [ -d "$c/folder" ] && [ -f "$c/readonly.json" ] || fail "$what: a refused target was removed"
+  done <<TARGETS
+one file, "." and "/"|87|/LOG:C:\prunex\.\removal.log /REPORT:c:/PRUNEX/removal.log
+one file, a relative name and a full one|87|/LOG:removal.log /REPORT:C:\PRUNEX\REMOVAL.LOG
+one file, C: and Z:|87|/LOG:C:\prunex\removal.log /REPORT:$through_z
+the report a folder|1622|/LOG:removal.log /REPORT:C:\prunex\folder
+the log a folder|1622|/LOG:C:\prunex\folder\ /REPORT:C:\prunex\refused.json
+the log on a missing drive|1622|/LOG:Q:\removal.log /REPORT:C:\prunex\refused.json
+the report in a missing folder|1622|/LOG:removal.log /REPORT:C:\nowhere\report.json
+a read-only report|1622|/LOG:removal.log /REPORT:C:\prunex\readonly.json
+TARGETS
+  w "$stage" describe "$(winpath "$family")" "$(winpath "$work/refused-after.json")" >/dev/null 2>&1 ||
+    fail "cannot describe the prefix after the refused runs"
+  w "$ctl" compare --scope "$(winpath "$family")" "$(winpath "$work/before.json")" \
+    "$(winpath "$work/refused-after.json")" >"$work/refused-compare.out" 2>&1 ||
+    { tr -d '\r' <"$work/refused-compare.out"; fail "a refused run changed the prefix"; }
+  [ "$(tr -d '\r' <"$c/readonly.json")" = '{}' ] || fail "the read-only report was written"
+  echo "every target refused with its code, the family as it was, the earlier log line first"
+fi
+
 echo "== prunex.exe $cmdline ${keep[*]}"
-w "$player" 'C:\Program Files\Prunex\prunex.exe' "${keep[@]}" "${play[@]}" --cmdline "$cmdline" \
+run_in=.
+# Relative /LOG: and /REPORT: names are taken against C:\prunex.
+[ "$scenario" = logs ] && run_in="$prefix/drive_c/prunex"
+(cd "$run_in" && w "$player" 'C:\Program Files\Prunex\prunex.exe' "${keep[@]}" "${play[@]}" --cmdline "$cmdline") \
   >"$work/played.txt" 2>&1
 tr -d '\r' <"$work/played.txt" | iconv -f GBK -t UTF-8 2>/dev/null
 # The player's own exit code is cut to 8 bits on the way out of Wine; it
@@ -144,6 +211,28 @@ if [ "$scenario" = quiet ]; then
   done
   grep -q '"exitCode": 3010' "$report" || fail "the report does not give the exit code 3010"
   # Quiet mode removes every offered printer, as the simulation does.
+  cmdline=""
+fi
+if [ "$scenario" = logs ]; then
+  c="$prefix/drive_c/prunex"
+  ! grep -q '^window:' "$work/played.txt" || fail "a window was made in quiet mode"
+  cp "$c/removal.log" "$c/report.json" "$work/" || fail "no log or no report in C:\\prunex"
+  tr -d '\r' <"$c/removal.log" >"$work/log.txt"
+  head -n 1 "$work/log.txt" | grep -qx 'earlier run' || fail "the earlier log line is not first"
+  for said in '/LOG and /REPORT name the same file: C:\prunex\removal.log' \
+      'the report C:\prunex\folder cannot be written: it is a folder' \
+      'the report C:\nowhere\report.json cannot be written' \
+      'the report C:\prunex\readonly.json cannot be written: it is read-only'; do
+    grep -qF "$said" "$work/log.txt" || fail "the log does not keep the refusal: $said"
+  done
+  grep -qF $'\tstart\t'"$cmdline"$'\tunattended run' "$work/log.txt" || fail "the log does not have the run's start"
+  tail -n 1 "$work/log.txt" | grep -q $'\tend\texit code 3010\t' || fail "the log does not end with the run's end"
+  grep -qF 'Corvane PCL6 Office' "$work/log.txt" || fail "the removal's lines are not in the log"
+  grep -q '"exitCode": 3010' "$c/report.json" || fail "the report does not give the exit code 3010"
+  # Nowhere else: the run moves its current folder, the names do not follow.
+  others=$(find "$prefix/drive_c" \( -iname removal.log -o -iname report.json \) -print | grep -v "^$c/" || true)
+  [ -z "$others" ] || fail "a log or report elsewhere: $others"
+  echo "one log: the earlier line, the refusals and the whole run; the report beside it"
   cmdline=""
 fi
 

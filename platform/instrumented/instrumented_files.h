@@ -83,6 +83,9 @@ class InstrumentedFiles : public IFileSystem, Forwarding {
     return Coded(Operation::kSearchPath, name,
                  [&] { return inner_.SearchPath(searchPath, name, extension, size, found); });
   }
+  WinError GetFileIdentity(const std::string& path, FileIdentity* identity) override {
+    return Coded(Operation::kGetFileIdentity, path, [&] { return inner_.GetFileIdentity(path, identity); });
+  }
   WinError GetFullPathName(const std::string& path, uint32_t size, std::string* full,
                            std::string* filePart) override {
     return Coded(Operation::kGetFullPathName, path,

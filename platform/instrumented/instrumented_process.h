@@ -46,6 +46,9 @@ class InstrumentedProcess : public IProcess, Forwarding {
   WinError ClaimInstanceName(const std::string& name) override {
     return Coded(Operation::kClaimInstanceName, name, [&] { return inner_.ClaimInstanceName(name); });
   }
+  WinError WriteErrorStream(const std::string& text) override {
+    return Coded(Operation::kWriteErrorStream, text, [&] { return inner_.WriteErrorStream(text); });
+  }
 
  private:
   std::string Name(ProcessHandle process) const {

@@ -40,7 +40,8 @@ enum : uint32_t {
   X(CreateProcess, kFallible | kChangesState) \
   X(GetExitCodeProcess, kFallible)  \
   X(CloseHandle, kFallible)          \
-  X(ClaimInstanceName, kFallible)
+  X(ClaimInstanceName, kFallible)    \
+  X(WriteErrorStream, kFallible)
 
 #define PRUNEX_RESOURCES_OPERATIONS(X) \
   X(LoadString, kFallible)             \
@@ -76,6 +77,7 @@ enum : uint32_t {
   X(FindFiles, kFallible)                               \
   X(SearchPath, kFallible)                              \
   X(GetFullPathName, kFallible)                         \
+  X(GetFileIdentity, kFallible)                         \
   X(ReadFileForUpdate, kFallible)                       \
   X(RewriteFile, kFallible | kChangesState)
 

@@ -1,6 +1,7 @@
 #include "platform/sim/sim_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -116,6 +117,34 @@ SimFiles::SimFiles() {
 }
 
 std::string SimFiles::Absolute(const std::string& path) const {
+  std::string lexical = Lexical(path);
+  if (substitutes_.empty()) return lexical;
+  const auto it = substitutes_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(lexical[0]))));
+  if (it == substitutes_.end()) return lexical;
+  return Normalize(it->second + lexical.substr(2));
+}
+
+void SimFiles::SubstituteDrive(char letter, const std::string& folder) {
+  substitutes_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = Absolute(folder);
+}
+
+uint64_t SimFiles::UsedBytes() const {
+  uint64_t used = 0;
+  for (const auto& [key, n] : nodes_) used += n.bytes.size();
+  return used;
+}
+
+void SimFiles::LimitFreeSpace(uint64_t bytes) {
+  capacity_ = UsedBytes() + bytes;
+  limited_ = true;
+}
+
+WinError SimFiles::Room(uint64_t before, uint64_t after) const {
+  if (!limited_ || after <= before) return kErrSuccess;
+  return UsedBytes() - before + after > capacity_ ? kErrDiskFull : kErrSuccess;
+}
+
+std::string SimFiles::Lexical(const std::string& path) const {
   if (path.size() >= 2 && path[1] == ':') {
     if (path.size() == 2 || !IsSlash(path[2])) {
       // "C:name" is relative to the current folder of that drive; the sim has one drive.
@@ -176,6 +205,7 @@ void SimFiles::MakeFolders(const std::string& absolute) {
     n.path = spelled.substr(0, *it);
     n.folder = true;
     n.attributes = kFileAttributeDirectory;
+    n.index = nextIndex_++;
     nodes_[key.substr(0, *it)] = std::move(n);
   }
 }
@@ -207,6 +237,7 @@ void SimFiles::AddFile(const std::string& path, const std::string& bytes, uint32
   std::string abs = Absolute(path);
   MakeFolders(Parent(abs));
   Node& n = nodes_[Key(abs)];
+  if (n.index == 0) n.index = nextIndex_++;
   // A file written again keeps its name; a new one takes its folder's spelling.
   if (n.path.empty()) n.path = SpelledInParent(abs);
   n.folder = false;
@@ -267,6 +298,14 @@ std::string SimFiles::Dump() const {
   out += "folder system " + systemDir_ + "\n";
   out += "folder temp " + tempDir_ + "\n";
   out += "folder current " + currentDir_ + "\n";
+  for (const auto& [letter, folder] : substitutes_) {
+    out += "drive ";
+    out += letter;
+    out += ": ";
+    out += folder;
+    out += '\n';
+  }
+  if (limited_) out += "disk capacity " + std::to_string(capacity_) + " bytes\n";
   for (const auto& [key, n] : nodes_) {
     std::string line = "file " + n.path + (n.folder ? "\\" : "");
     std::string flags;
@@ -419,8 +458,16 @@ WinError SimFiles::WriteWholeFile(const std::string& path, const std::string& by
     if (n->folder) return kErrAccessDenied;
     if (n->attributes & kFileAttributeReadOnly) return kErrAccessDenied;
     if (WinError e = CheckSharing(*n, kGenericWrite, 0)) return e;
+    if (WinError e = Room(n->bytes.size(), bytes.size())) {
+      n->bytes.clear();
+      return e;
+    }
     n->bytes = bytes;
   } else {
+    if (WinError e = Room(0, bytes.size())) {
+      AddFile(abs, "");
+      return e;
+    }
     AddFile(abs, bytes);
   }
   return kErrSuccess;
@@ -449,6 +496,7 @@ WinError SimFiles::ReadFileForUpdate(const std::string& path, uint32_t share, st
 WinError SimFiles::RewriteFile(const std::string& path, uint32_t share, const std::string& bytes) {
   Node* n = nullptr;
   if (WinError e = OpenForUpdate(path, share, &n)) return e;
+  if (WinError e = Room(n->bytes.size(), bytes.size())) return e;
   n->bytes = bytes;
   return kErrSuccess;
 }
@@ -459,13 +507,21 @@ WinError SimFiles::AppendToFile(const std::string& path, uint32_t share, const s
   if (Node* n = Find(abs)) {
     if (n->folder) return kErrAccessDenied;
     if (n->attributes & kFileAttributeReadOnly) return kErrAccessDenied;
-    if (WinError e = CheckSharing(*n, kGenericRead | kGenericWrite, share)) return e;
+    // Append access is write access, and no read.
+    if (WinError e = CheckSharing(*n, kGenericWrite, share)) return e;
+    if (WinError e = Room(n->bytes.size(), n->bytes.size() + bytes.size())) return e;
     n->bytes += bytes;
     *created = false;
     return kErrSuccess;
   }
   if (!ParentIsFolder(abs)) return kErrPathNotFound;
-  AddFile(abs, headerIfNew + bytes);
+  const std::string first = headerIfNew + bytes;
+  if (WinError e = Room(0, first.size())) {
+    // The open made the file; the write found no room.
+    AddFile(abs, "");
+    return e;
+  }
+  AddFile(abs, first);
   *created = true;
   return kErrSuccess;
 }
@@ -629,10 +685,21 @@ WinError SimFiles::SearchPath(const std::string* searchPath, const std::string& 
   return kErrFileNotFound;
 }
 
+WinError SimFiles::GetFileIdentity(const std::string& path, FileIdentity* identity) {
+  const std::string abs = Absolute(path);
+  const Node* n = Find(abs);
+  if (!n) return ParentIsFolder(abs) ? kErrFileNotFound : kErrPathNotFound;
+  // One drive, one serial number.
+  identity->volume = 0x5EED0C0Du;
+  identity->index = n->index;
+  return kErrSuccess;
+}
+
 WinError SimFiles::GetFullPathName(const std::string& path, uint32_t size, std::string* full,
                                    std::string* filePart) {
   if (path.empty()) return kErrInvalidName;
-  std::string abs = Absolute(path);
+  // Names are not resolved: a substituted drive keeps its letter.
+  std::string abs = Lexical(path);
   // A trailing separator stays and leaves no file-name part.
   const bool folderOnly = IsSlash(path.back());
   if (folderOnly && abs.back() != '\\') abs += '\\';

@@ -1,5 +1,7 @@
 // An in-memory file system: drive C:, case-insensitive names, attributes,
-// files held open by other programs, and listings in case-insensitive order.
+// files held open by other programs, and listings in case-insensitive order;
+// on request a drive letter that stands for a folder of C: (as a substituted
+// or mapped drive does) and a disk that fills up.
 #pragma once
 
 #include <map>
@@ -44,9 +46,19 @@ class SimFiles : public IFileSystem {
     uint32_t heldShare = 0;
   };
   std::vector<Entry> Entries() const;
+  // Paths on drive `letter` name the files below `folder` from now on, as
+  // "subst" or a drive mapped to a share makes them: one file, two
+  // spellings that no name rule joins. GetFullPathName keeps the letter.
+  void SubstituteDrive(char letter, const std::string& folder);
+  // From now on the files may hold `bytes` more than they hold now, in all:
+  // a write that would go past that fails with kErrDiskFull and writes
+  // nothing (a file being replaced is left empty, as a create that
+  // truncated it would leave it). Deleting and shrinking make room again.
+  void LimitFreeSpace(uint64_t bytes);
   // Takes the file or folder away with everything below it, whatever holds it.
   void Remove(const std::string& path);
-  // Absolute, backslash-separated form of a path against the current folder.
+  // Absolute, backslash-separated form of a path against the current
+  // folder, a substituted drive's letter replaced by its folder.
   std::string Absolute(const std::string& path) const;
   // The nearest file or folder above the path that is there (the drive's
   // root at the least), as created.
@@ -76,6 +88,7 @@ class SimFiles : public IFileSystem {
   WinError FindFiles(const std::string& pattern, std::vector<FindData>* found) override;
   WinError SearchPath(const std::string* searchPath, const std::string& name,
                       const std::string* extension, uint32_t size, std::string* found) override;
+  WinError GetFileIdentity(const std::string& path, FileIdentity* identity) override;
   WinError GetFullPathName(const std::string& path, uint32_t size, std::string* full,
                            std::string* filePart) override;
 
@@ -97,7 +110,14 @@ class SimFiles : public IFileSystem {
     std::string bytes;
     bool heldOpen = false;
     uint32_t heldShare = 0;
+    uint64_t index = 0;  // the file's identity on the drive; kept by a move
   };
+  // The absolute form with a substituted drive's letter still in it.
+  std::string Lexical(const std::string& path) const;
+  // kErrDiskFull when a file growing from `before` to `after` bytes would
+  // not fit.
+  WinError Room(uint64_t before, uint64_t after) const;
+  uint64_t UsedBytes() const;
   static std::string Key(const std::string& absolute);
   static std::string Parent(const std::string& absolute);
   Node* Find(const std::string& path);
@@ -118,6 +138,10 @@ class SimFiles : public IFileSystem {
   std::string programDir_;
   std::vector<std::pair<std::string, std::string>> pending_;
   uint32_t nextTemp_ = 1;
+  uint64_t nextIndex_ = 1;
+  std::map<char, std::string> substitutes_;  // upper-case drive letter: folder on C:
+  bool limited_ = false;
+  uint64_t capacity_ = 0;  // bytes the files may hold in all, when limited_
 };
 
 }  // namespace prunex::platform::sim

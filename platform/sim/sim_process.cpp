@@ -127,6 +127,12 @@ WinError SimProcess::ClaimInstanceName(const std::string& name) {
   return instanceNames_.emplace(name, true).second ? kErrSuccess : kErrAlreadyExists;
 }
 
+WinError SimProcess::WriteErrorStream(const std::string& text) {
+  if (!errorStreamOpen_) return kErrInvalidHandle;
+  errorStream_ += text;
+  return kErrSuccess;
+}
+
 WinError SimProcess::CloseHandle(ProcessHandle process) {
   auto it = started_.find(process.value);
   if (it == started_.end() || !it->second.handleOpen) return kErrInvalidHandle;

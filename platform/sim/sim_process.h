@@ -72,6 +72,11 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
     auto it = instanceNames_.find(name);
     return it != instanceNames_.end() && it->second;
   }
+  // Everything written to the standard error stream so far.
+  const std::string& ErrorStream() const { return errorStream_; }
+  // The process has no standard error stream (a GUI program started from
+  // the shell): writes to it fail with kErrInvalidHandle.
+  void CloseErrorStream() { errorStreamOpen_ = false; }
   // Process handles handed out and not closed.
   int OpenProcessHandleCount() const;
   // Loads not yet freed, over every library.
@@ -87,6 +92,7 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
   WinError GetExitCodeProcess(ProcessHandle process, uint32_t* exitCode) override;
   WinError CloseHandle(ProcessHandle process) override;
   WinError ClaimInstanceName(const std::string& name) override;
+  WinError WriteErrorStream(const std::string& text) override;
   WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
   WinError LoadLibrary(const std::string& path, LibraryHandle* library) override;
   WinError GetProcAddress(LibraryHandle library, const std::string& name, ProcAddress* proc) override;
@@ -117,6 +123,8 @@ class SimProcess : public IProcess, public IResources, public IAnsiText, public 
   // Claimed names, compared as the object manager compares them; true for
   // the ones this process holds.
   std::map<std::string, bool> instanceNames_;
+  std::string errorStream_;
+  bool errorStreamOpen_ = true;
   uintptr_t nextProcess_ = 0x6000;
   std::string modulePath_ = "C:\\Program Files\\Prunex\\prunex.exe";
   std::string commandLine_ = "\"C:\\Program Files\\Prunex\\prunex.exe\"";

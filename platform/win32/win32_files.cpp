@@ -135,17 +135,16 @@ WinError Win32Files::RewriteFile(const std::string& path, uint32_t share, const 
 
 WinError Win32Files::AppendToFile(const std::string& path, uint32_t share, const std::string& headerIfNew,
                                   const std::string& bytes, bool* created) {
-  ScopedHandle file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+  // Append access alone: the system puts every write of this handle at the
+  // end of the file as it is at that moment, so writers sharing the file
+  // (runs on other machines appending to one log) never write over each
+  // other's lines, as a seek to the end followed by a write could.
+  ScopedHandle file(::CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, share, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastError();
   const bool isNew = ::GetLastError() != ERROR_ALREADY_EXISTS;
-  if (isNew) {
-    if (WinError e = WriteAll(file.get(), headerIfNew)) return e;
-  }
-  if (::SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR) {
-    return LastError();
-  }
-  if (WinError e = WriteAll(file.get(), bytes)) return e;
+  // One write, so that the text arrives whole among the other writers'.
+  if (WinError e = WriteAll(file.get(), isNew ? headerIfNew + bytes : bytes)) return e;
   *created = isNew;
   return kErrSuccess;
 }
@@ -196,6 +195,20 @@ WinError Win32Files::SearchPath(const std::string* searchPath, const std::string
     return ::SearchPathA(searchPath ? searchPath->c_str() : nullptr, name.c_str(),
                          extension ? extension->c_str() : nullptr, n, b, &filePart);
   });
+}
+
+WinError Win32Files::GetFileIdentity(const std::string& path, FileIdentity* identity) {
+  // Backup semantics let a folder open too; no data access, every sharing.
+  ScopedHandle file(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return LastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file.get(), &info)) return LastError();
+  // A file system without file indexes gives zeros: that identifies nothing.
+  if (info.dwVolumeSerialNumber == 0 && info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) return kErrNotSupported;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return kErrSuccess;
 }
 
 WinError Win32Files::GetFullPathName(const std::string& path, uint32_t size, std::string* full,

@@ -30,6 +30,7 @@ class Win32Files : public IFileSystem {
   WinError FindFiles(const std::string& pattern, std::vector<FindData>* found) override;
   WinError SearchPath(const std::string* searchPath, const std::string& name,
                       const std::string* extension, uint32_t size, std::string* found) override;
+  WinError GetFileIdentity(const std::string& path, FileIdentity* identity) override;
   WinError GetFullPathName(const std::string& path, uint32_t size, std::string* full,
                            std::string* filePart) override;
 };

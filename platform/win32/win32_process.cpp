@@ -77,6 +77,23 @@ WinError Win32Process::ClaimInstanceName(const std::string& name) {
   return kErrSuccess;
 }
 
+WinError Win32Process::WriteErrorStream(const std::string& text) {
+  // A GUI program has a standard error stream only when whoever started it
+  // handed one over (a console, a deployment tool's pipe or file).
+  HANDLE stream = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return kErrInvalidHandle;
+  size_t done = 0;
+  while (done < text.size()) {
+    DWORD put = 0;
+    if (!::WriteFile(stream, text.data() + done, static_cast<DWORD>(text.size() - done), &put, nullptr)) {
+      return LastError();
+    }
+    if (put == 0) return ERROR_WRITE_FAULT;
+    done += put;
+  }
+  return kErrSuccess;
+}
+
 WinError Win32Process::CloseHandle(ProcessHandle process) {
   return BoolResult(::CloseHandle(AsPointer<void>(process.value)));
 }

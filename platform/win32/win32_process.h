@@ -25,6 +25,7 @@ class Win32Process : public IProcess, public IResources, public IAnsiText, publi
   WinError GetExitCodeProcess(ProcessHandle process, uint32_t* exitCode) override;
   WinError CloseHandle(ProcessHandle process) override;
   WinError ClaimInstanceName(const std::string& name) override;
+  WinError WriteErrorStream(const std::string& text) override;
   WinError CallGetColorDirectory(uint32_t size, std::string* folder) override;
   WinError LoadLibrary(const std::string& path, LibraryHandle* library) override;
   WinError GetProcAddress(LibraryHandle library, const std::string& name, ProcAddress* proc) override;

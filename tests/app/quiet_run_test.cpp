@@ -681,9 +681,26 @@ TEST(QuietRun, FaultLoopAlwaysEndsWithADocumentedCode) {
     return WinMain(machine, kInstance, arguments.c_str());
   };
   loop.check = [&](const testing::FaultRun& run) {
-    static constexpr int kCodes[] = {kQuietDone, kQuietRestartNeeded, kQuietRestartStarted, kQuietCouldNotRun};
+    static constexpr int kCodes[] = {kQuietDone,        kQuietRestartNeeded, kQuietRestartStarted,
+                                     kQuietCouldNotRun, kOutputUnusable,     kOutputIncomplete};
     EXPECT_NE(std::find(std::begin(kCodes), std::end(kCodes), run.result), std::end(kCodes))
         << "exit code " << run.result;
+    const bool outputCallFailed = run.Failed(Operation::kGetFullPathName) || run.Failed(Operation::kGetFileAttributes) ||
+                                  run.Failed(Operation::kAppendToFile) || run.Failed(Operation::kGetFileIdentity) ||
+                                  run.Failed(Operation::kWriteWholeFile);
+    // The log and the report fail a run only through their own calls, and
+    // a refusal at the start comes before any change but theirs.
+    if (run.result == kOutputUnusable || run.result == kOutputIncomplete) {
+      EXPECT_TRUE(outputCallFailed) << "exit code " << run.result;
+      EXPECT_TRUE(!run.sim->process.ErrorStream().empty() || run.Failed(Operation::kWriteErrorStream))
+          << "exit code " << run.result << " told nobody";
+    }
+    if (run.result == kOutputUnusable) {
+      for (const std::string& change : run.changes) {
+        EXPECT_TRUE(change.find(kLogFile) != std::string::npos || change.find(kReportFile) != std::string::npos)
+            << change;
+      }
+    }
     EXPECT_TRUE(run.sim->ui.MessageBoxes().empty());
     EXPECT_EQ(run.sim->ui.WindowCount(), 0);
     EXPECT_EQ(run.instruments->CallCount(Operation::kDialogBoxParam), 0);

@@ -89,6 +89,7 @@ class CommandLineProcess : public IProcess {
   }
   WinError CloseHandle(ProcessHandle process) override { return inner_.CloseHandle(process); }
   WinError ClaimInstanceName(const std::string& name) override { return inner_.ClaimInstanceName(name); }
+  WinError WriteErrorStream(const std::string& text) override { return inner_.WriteErrorStream(text); }
 
  private:
   IProcess& inner_;

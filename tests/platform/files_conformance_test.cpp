@@ -1,5 +1,6 @@
 // Files and folders: error codes, sharing, listing order and the folder
 // getters.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -260,6 +261,55 @@ TEST_F(Files, AppendingCreatesTheFileWithItsHeaderOrExtendsItAtTheEnd) {
   world_->Release(path);
   ASSERT_EQ(files().ReadWholeFile(path, kFileShareRead, &bytes), kErrSuccess);
   EXPECT_EQ(bytes, expected) << "the refused appends changed nothing";
+}
+
+// A log shared by several writers: an append shares the file for reading
+// and writing with a holder that writes too (with reading sharing only, it
+// is refused), lands after what is there, and an append of nothing creates
+// a missing file and leaves an existing one as it is.
+TEST_F(Files, AppendsShareTheFileWithAnotherWriter) {
+  const std::string path = Scratch("shared.log");
+  bool created = false;
+  ASSERT_EQ(files().AppendToFile(path, kFileShareRead | kFileShareWrite, "", "", &created), kErrSuccess);
+  EXPECT_TRUE(created);
+  std::string bytes;
+  ASSERT_EQ(files().ReadWholeFile(path, kFileShareRead, &bytes), kErrSuccess);
+  EXPECT_EQ(bytes, "");
+  ASSERT_EQ(files().AppendToFile(path, kFileShareRead | kFileShareWrite, "", "earlier\r\n", &created), kErrSuccess);
+  ASSERT_EQ(files().AppendToFile(path, kFileShareRead | kFileShareWrite, "", "", &created), kErrSuccess);
+  EXPECT_FALSE(created);
+
+  world_->HoldOpen(path, kFileShareRead | kFileShareWrite);
+  EXPECT_EQ(files().AppendToFile(path, kFileShareRead, "", "refused\r\n", &created), kErrSharingViolation);
+  EXPECT_EQ(files().AppendToFile(path, kFileShareRead | kFileShareWrite, "", "shared\r\n", &created), kErrSuccess);
+  world_->Release(path);
+  ASSERT_EQ(files().ReadWholeFile(path, kFileShareRead, &bytes), kErrSuccess);
+  EXPECT_EQ(bytes, "earlier\r\nshared\r\n");
+}
+
+// One file named in several spellings has one identity; another file, a
+// folder and a missing name do not share it.
+TEST_F(Files, OneFileHasOneIdentityWhateverItsSpelling) {
+  ASSERT_EQ(files().CreateDirectory(Scratch("sub")), kErrSuccess);
+  ASSERT_EQ(files().WriteWholeFile(Scratch("one.log"), "x"), kErrSuccess);
+  ASSERT_EQ(files().WriteWholeFile(Scratch("sub\\one.log"), "x"), kErrSuccess);
+  FileIdentity one;
+  ASSERT_EQ(files().GetFileIdentity(Scratch("one.log"), &one), kErrSuccess);
+  std::string forward = Scratch("sub\\..\\ONE.LOG");
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  for (const std::string& spelling : {Scratch(".\\one.log"), Scratch("SUB\\..\\One.Log"), forward}) {
+    FileIdentity same;
+    ASSERT_EQ(files().GetFileIdentity(spelling, &same), kErrSuccess) << spelling;
+    EXPECT_EQ(same, one) << spelling;
+  }
+  for (const std::string& other : {Scratch("sub\\one.log"), Scratch("sub")}) {
+    FileIdentity different;
+    ASSERT_EQ(files().GetFileIdentity(other, &different), kErrSuccess) << other;
+    EXPECT_NE(different, one) << other;
+  }
+  FileIdentity missing;
+  EXPECT_EQ(files().GetFileIdentity(Scratch("missing.log"), &missing), kErrFileNotFound);
+  EXPECT_EQ(files().GetFileIdentity(Scratch("nofolder\\missing.log"), &missing), kErrPathNotFound);
 }
 
 // A file in use cannot be deleted, but it can be marked for deletion at the

@@ -16,7 +16,7 @@ build=${PRUNEX_FUZZ_BUILD:-$root/build-fuzz}
 # two-core machine; set PRUNEX_FUZZ_SECONDS for a longer hunt.
 seconds=${PRUNEX_FUZZ_SECONDS:-45}
 extra=${PRUNEX_FUZZ_CXXFLAGS:-}
-targets="fuzz_script_file fuzz_uninstall_script fuzz_command_line fuzz_printers_file fuzz_prunexctl_args fuzz_machine_description fuzz_ini_cut"
+targets="fuzz_script_file fuzz_uninstall_script fuzz_command_line fuzz_printers_file fuzz_prunexctl_args fuzz_machine_description fuzz_ini_cut fuzz_run_output"
 # Room for the seeds at the reader's line limit (200,000 lines, about 400 KB),
 # well past the 4,096-byte category buffer, and for the machine descriptions
 # near their limits below (the largest, 20,000 values in one key, is about
@@ -96,7 +96,7 @@ for target in $targets; do
     fuzz_command_line) printf '/PRN:"A B",C -MFG:VANTORIS /UNDISG /NOPICK' >"$corpus/seed-options" ;;
     fuzz_printers_file) cp "$root"/tests/data/script/prunexctl/*.json "$corpus"/ ;;
     fuzz_machine_description) cp "$root"/tests/data/machines/*.json "$machines"/* "$corpus"/ ;;
-    fuzz_ini_cut) : ;;  # its regression inputs below are the seeds
+    fuzz_ini_cut | fuzz_run_output) : ;;  # their regression inputs below are the seeds
     fuzz_prunexctl_args) printf 'plan\0--printers\0C:\\p\\printers.json\0--family\09x\0--major\05\0C:\\s\\Qunz__7K.unv' >"$corpus/seed-args" ;;
     *) cp "$root"/tests/data/script/*.unv "$root"/tests/data/script/*.ini "$limits"/* "$corpus"/ ;;
   esac
@@ -106,8 +106,16 @@ for target in $targets; do
     echo "== $target: replaying regression inputs"
     "$exe" "$regressions/$target"/* || status=1
   fi
-  echo "== $target: fuzzing for ${seconds}s"
-  if ! "$exe" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=20 \
+  # The log and report names are short: a shorter run with shorter inputs
+  # keeps this target, its build included, within 45 s of the whole.
+  target_seconds=$seconds
+  target_len=$max_len
+  if [ "$target" = fuzz_run_output ]; then
+    [ "$target_seconds" -gt 30 ] && target_seconds=30
+    target_len=2048
+  fi
+  echo "== $target: fuzzing for ${target_seconds}s"
+  if ! "$exe" -max_total_time="$target_seconds" -max_len="$target_len" -rss_limit_mb=2048 -timeout=20 \
       -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" >"$build/$target.log" 2>&1; then
     status=1
     tail -n 60 "$build/$target.log"
