@@ -511,7 +511,7 @@ class InterleavingFiles : public IFileSystem {
 Machine WithFiles(Machine& m, IFileSystem& files) {
   return Machine{m.system,   m.process, m.resources, m.text,     m.libraries, files,     m.registry,
                  m.services, m.shell,   m.spooler,   m.printers, m.drivers,   m.devices, m.profile,
-                 m.ui,       m.setup,   m.monitors,  m.dde,      m.menus,     m.graphics};
+                 m.ui,       m.setup,   m.monitors,  m.dde,      m.menus,     m.graphics, m.listViews};
 }
 
 // Two runs on two machines append to one shared log at once, a third
