@@ -48,21 +48,21 @@ winpath() { local p="$1"; echo "Z:${p//\//\\}"; }
 w() { prunex_wine "$prefix" "$@"; }
 # Texts of the program come in its code page.
 from936() { iconv -f GBK -t UTF-8 2>/dev/null || cat; }
-# Counts the stager's lines as they come: in place on a terminal, a line
-# every 15 s otherwise.
+# Counts the stager's lines in its output file while it runs: in place on a
+# terminal, a line every 15 s otherwise. (The stager's output is not piped:
+# a program it leaves holding a file open would keep the pipe open.)
 staging_progress() {
-  local line n=0 last=$SECONDS tty=0
+  local pid="$1" file="$2" n last=$SECONDS tty=0
   [ -t 1 ] && tty=1
-  while IFS= read -r line; do
-    line=${line%$'\r'}
-    [[ $line == staged:* ]] || continue
-    n=$((n + 1))
+  while kill -0 "$pid" 2>/dev/null; do
+    n=$(grep -c '^staged:' "$file" 2>/dev/null || true)
     if [ "$tty" = 1 ]; then
-      printf '\r%-100.100s' "  staging: $n items, now ${line#staged: }"
+      printf '\r%-100.100s' "  staging: ${n:-0} items"
     elif [ $((SECONDS - last)) -ge 15 ]; then
-      echo "  staging: $n items so far"
+      echo "  staging: ${n:-0} items so far"
       last=$SECONDS
     fi
+    sleep 1
   done
   [ "$tty" = 1 ] && printf '\r%-100s\r' ""
   return 0
@@ -73,9 +73,12 @@ player="$build/tests/wine/prunex_wizard_player.exe"
 
 echo
 echo "== installing the demo family on a fresh prefix (demo/corvane-family.json)"
+w "$stage" stage "$(winpath "$family")" >"$out/staged.txt" 2>&1 &
+stager=$!
+staging_progress "$stager" "$out/staged.txt"
 set +e
-w "$stage" stage "$(winpath "$family")" 2>&1 | tee "$out/staged.txt" | staging_progress
-staged=${PIPESTATUS[0]}
+wait "$stager"
+staged=$?
 set -e
 if [ "$staged" -ne 0 ]; then
   cat "$out/staged.txt"
