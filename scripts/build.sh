@@ -1,7 +1,7 @@
 #!/bin/bash
 # Configures and builds one of the project's build trees.
 #
-#   scripts/build.sh native [TARGET...]    build/native   logic, sim, tests (ASan/UBSan), console tool
+#   scripts/build.sh native [TARGET...]    build/native   logic, sim, tests, console tool and benchmarks (ASan/UBSan)
 #   scripts/build.sh windows [TARGET...]   build/windows  prunex.exe, console tool, test binaries (mingw-w64)
 #   scripts/build.sh bench                 build/bench    benchmarks, optimised, no sanitizers
 #
@@ -56,7 +56,7 @@ tree="${1:-}"
 [ $# -gt 0 ] && shift
 case "$tree" in
   native)
-    cmake -S "$root" -B "$root/build/native" -DCMAKE_BUILD_TYPE=Debug -DPRUNEX_SANITIZE=ON -DPRUNEX_BENCH=OFF >/dev/null
+    cmake -S "$root" -B "$root/build/native" -DCMAKE_BUILD_TYPE=Debug -DPRUNEX_SANITIZE=ON -DPRUNEX_BENCH=ON >/dev/null
     build_tree "$root/build/native" "native build" "$@"
     ;;
   windows)

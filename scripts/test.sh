@@ -1,7 +1,8 @@
 #!/bin/bash
 # Sets the machine up, builds everything and runs every test: the native
 # suite under the sanitizers, the Windows suite under Wine, and each fuzz
-# target for a bounded time. Benchmarks are built, not run.
+# target for a bounded time. The benchmarks are built in the native tree (so
+# they are known to compile) and run by hand, optimised, from build/bench.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -24,7 +25,7 @@ trap 'rm -rf "$logs"' EXIT
 echo "== native build and tests"
 bash scripts/build.sh native
 # --no-tests=error: a tree that registered no tests must not pass.
-ctest --test-dir build/native --output-on-failure --no-tests=error | tee "$logs/native.log"
+ctest --test-dir build/native -j"$(nproc)" --output-on-failure --no-tests=error | tee "$logs/native.log"
 stage_done "native build and tests"
 
 echo "== windows build and tests (Wine)"
@@ -36,10 +37,6 @@ LC_ALL=zh_CN.UTF-8 ctest --test-dir build/windows --output-on-failure --no-tests
 echo "== screenshot of the about box (build/screenshots)"
 bash scripts/shot-about.sh build/windows build/screenshots
 stage_done "windows build and tests under Wine"
-
-echo "== benchmarks (built only; run them by hand)"
-bash scripts/build.sh bench
-stage_done "benchmarks built"
 
 # Called through the shell, so that a lost run bit cannot skip the stage.
 echo "== fuzzing"
