@@ -185,7 +185,8 @@ void LoadingSequence::ListPrinters() {
   ++step_;
 }
 
-LoadingRunResult RunLoadingToEnd(Machine& machine, CProfileDatabase& database, int maxTicks) {
+LoadingRunResult RunLoadingToEnd(Machine& machine, CProfileDatabase& database, int maxTicks,
+                                 std::vector<ScriptResult>* scripts) {
   LoadingSequence sequence(machine);
   sequence.SetDatabase(&database);
   sequence.Attach(WindowHandle{}, machine.process.GetModuleHandle());
@@ -198,6 +199,7 @@ LoadingRunResult RunLoadingToEnd(Machine& machine, CProfileDatabase& database, i
   run.ended = sequence.Ended();
   run.result = sequence.Result();
   run.printers = static_cast<uint32_t>(database.printers.size());
+  if (scripts != nullptr) *scripts = sequence.ScriptResults();
   return run;
 }
 

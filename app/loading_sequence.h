@@ -173,6 +173,8 @@ struct LoadingRunResult {
 // answers them. When the spooler does not answer, the inventory's own end
 // of the dialog reaches no window here: its message shows, and the run goes
 // on as with an empty printer list. Given up after `maxTicks`.
-LoadingRunResult RunLoadingToEnd(platform::Machine& machine, CProfileDatabase& database, int maxTicks = 1000);
+// `scripts`, when given, receives how each uninstall script was read.
+LoadingRunResult RunLoadingToEnd(platform::Machine& machine, CProfileDatabase& database, int maxTicks = 1000,
+                                 std::vector<ScriptResult>* scripts = nullptr);
 
 }  // namespace prunex

@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "removal/removal_report.h"
+#include "removal/run_report.h"
 
 namespace prunex {
 
@@ -88,36 +89,6 @@ std::string ErrorWords(WinError error) {
   if (error == kErrPathNotFound || error == kErrFileNotFound) return "the folder or the drive it is in is missing";
   if (error == kErrDiskFull) return "the disk is full";
   return Refusal(error);
-}
-
-// The text with every byte that does not start or continue a well-formed
-// UTF-8 sequence replaced by U+FFFD.
-std::string ValidUtf8(std::string_view text) {
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80 ? 1 : (lead >= 0xC2 && lead <= 0xDF) ? 2 : (lead >= 0xE0 && lead <= 0xEF) ? 3
-                                  : (lead >= 0xF0 && lead <= 0xF4) ? 4 : 0;
-    bool valid = length != 0 && i + length <= text.size();
-    for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (valid && length >= 3) {
-      // No overlong forms, surrogates or code points beyond U+10FFFF.
-      const auto second = static_cast<unsigned char>(text[i + 1]);
-      if (lead == 0xE0) valid = second >= 0xA0;
-      if (lead == 0xED) valid = second < 0xA0;
-      if (lead == 0xF0) valid = second >= 0x90;
-      if (lead == 0xF4) valid = second < 0x90;
-    }
-    if (valid) {
-      out.append(text.substr(i, length));
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
 }
 
 bool IsRemoval(std::string_view what) {
@@ -336,120 +307,21 @@ void RunRecorder::Outcomes(const CProfileDatabase& database, const std::vector<C
 
 void RunRecorder::WriteReport(const RunReport& report) {
   if (files_.report.empty()) return;
-  std::string computer;
-  if (out_.system.GetComputerName(256, &computer) != kErrSuccess) computer.clear();
-  std::string json = "{\n";
-  json += "  \"machine\": " + Quoted(computer) + ",\n";
-  json += "  \"commandLine\": " + Quoted(commandLine_) + ",\n";
-
-  json += "  \"scripts\": [";
+  RunReportInput input;
+  if (out_.system.GetComputerName(256, &input.machine) != kErrSuccess) input.machine.clear();
+  input.commandLine = commandLine_;
   if (report.scripts != nullptr) {
-    const char* separator = "\n";
-    for (const ScriptResult& s : *report.scripts) {
-      json += separator;
-      json += "    {\"path\": " + Quoted(s.path) + ", \"loaded\": " + (s.loaded ? "true" : "false") +
-              ", \"failure\": " + Quoted(s.failure) + "}";
-      separator = ",\n";
-    }
-    if (!report.scripts->empty()) json += "\n  ";
+    for (const ScriptResult& s : *report.scripts) input.scripts.push_back({s.path, s.loaded, s.failure});
   }
-  json += "],\n";
-
-  const CProfileDatabase* db = report.database;
-  json += "  \"printers\": [";
-  if (db != nullptr && !db->printers.empty()) {
-    const char* separator = "\n";
-    for (const InstalledPrinterInfo& p : db->printers) {
-      json += separator;
-      json += "    {\"name\": " + Quoted(p.printerName.view()) + ", \"driver\": " + Quoted(p.driverName.view()) +
-              ", \"outcome\": " + Quoted(PrinterOutcome(p)) + "}";
-      separator = ",\n";
-    }
-    json += "\n  ";
-  }
-  json += "],\n";
-
-  json += "  \"removalPlan\": {";
-  if (db != nullptr) {
-    const char* separator = "\n";
-    for (const ProfileListField& f : kProfileLists) {
-      json += separator;
-      json += "    " + Quoted(f.name) + ": [";
-      const char* itemSeparator = "";
-      for (const FixedText& entry : db->removalPlan.*f.list) {
-        json += itemSeparator + Quoted(entry.view());
-        itemSeparator = ", ";
-      }
-      json += "]";
-      separator = ",\n";
-    }
-    json += "\n  ";
-  }
-  json += "},\n";
-
-  json += "  \"keptForStayingPrinters\": {";
-  if (db != nullptr) {
-    std::vector<KeptEntry> kept = ReportKeptEntries(*db);
-    const char* separator = "\n";
-    for (size_t i = 0; i < kept.size(); ++i) {
-      if (i > 0 && std::string_view(kept[i].list) == kept[i - 1].list) {
-        json += ", " + Quoted(kept[i].entry);
-        continue;
-      }
-      if (i > 0) json += "]";
-      json += separator;
-      json += "    " + Quoted(kept[i].list) + ": [" + Quoted(kept[i].entry);
-      separator = ",\n";
-    }
-    if (!kept.empty()) json += "]\n  ";
-  }
-  json += "},\n";
-
-  json += "  \"changes\": [";
-  if (report.log != nullptr) {
-    std::vector<ReportedChange> changes = ReportChanges(*report.log);
-    const char* separator = "\n";
-    for (const ReportedChange& c : changes) {
-      json += separator;
-      json += "    {\"what\": " + Quoted(c.what) + ", \"where\": " + Quoted(c.where) +
-              ", \"when\": " + Quoted(c.atRestart ? "restart" : "now") + "}";
-      separator = ",\n";
-    }
-    if (!changes.empty()) json += "\n  ";
-  }
-  json += "],\n";
-
-  json += "  \"left\": [";
-  if (db != nullptr && report.log != nullptr && report.after != nullptr) {
-    std::vector<LeftEntry> left = ReportLeftEntries(db->removalPlan, *report.log, *report.after, db->leftByRule);
-    const char* separator = "\n";
-    for (const LeftEntry& l : left) {
-      json += separator;
-      json += "    {\"list\": " + Quoted(l.list) + ", \"entry\": " + Quoted(l.entry) +
-              ", \"reason\": " + Quoted(l.reason) + ", \"error\": " + std::to_string(l.error) + "}";
-      separator = ",\n";
-    }
-    if (!left.empty()) json += "\n  ";
-  }
-  json += "],\n";
-
-  json += "  \"messages\": [";
-  {
-    const char* separator = "\n";
-    for (const std::string& m : report.messages) {
-      json += separator;
-      json += "    " + Quoted(m);
-      separator = ",\n";
-    }
-    if (!report.messages.empty()) json += "\n  ";
-  }
-  json += "],\n";
-  json += std::string("  \"rebootNeeded\": ") + (db != nullptr && db->rebootNeeded ? "true" : "false") + ",\n";
+  input.database = report.database;
+  input.log = report.log;
+  input.after = report.after;
+  input.messages = report.messages;
   // What a simulation adds here, the machine described afterwards, the
   // program cannot tell of itself.
-  json += "  \"machineAfter\": null,\n";
-  json += "  \"exitCode\": " + std::to_string(report.exitCode) + "\n";
-  json += "}\n";
+  const std::string json =
+      RunReportJson(input, [this](std::string_view ansi) { return Quoted(ansi); },
+                    {{"machineAfter", "null"}, {"exitCode", std::to_string(report.exitCode)}});
   const WinError error = out_.files.WriteWholeFile(files_.report, json);
   if (error == kErrSuccess) return;
   if (reportError_ == kErrSuccess) reportError_ = error;

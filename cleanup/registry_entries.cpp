@@ -221,16 +221,26 @@ void RemoveRegistryEntries(CleanupContext& context) {
     char* base = entry.data();
     char* subKey = SplitAt(base, ',');
     char* valueName = SplitAt(subKey, ',');
-    if (valueName == nullptr) continue;
+    // An entry the step cannot read as "root,key,value[,tree]", or one
+    // naming the root itself (a tree deletion would empty the hive), is
+    // passed over, and the report says so.
+    auto passOver = [&] {
+      database.leftByRule.Leave("registryKeys", listed.view(), leave_reason::kPassedOverByRule);
+    };
+    if (valueName == nullptr) {
+      passOver();
+      continue;
+    }
     char* deltree = SplitAt(valueName, ',');
     TrimChar(base, '"');
     TrimChar(subKey, '"');
     TrimChar(valueName, '"');
     if (deltree) TrimChar(deltree, '"');
     KeyHandle root;
-    if (!RootOf(base, &root)) continue;
-    // An empty sub-key names the root: a tree deletion would empty the hive.
-    if (!NamesSomethingBelow(subKey)) continue;
+    if (!RootOf(base, &root) || !NamesSomethingBelow(subKey)) {
+      passOver();
+      continue;
+    }
 
     // Entries the earlier steps queued after the plan was made, or that name
     // a kept item in other words, meet the keep set here.

@@ -20,7 +20,14 @@ void RemoveServices(ComponentRemovalContext& context) {
       planned.push_back(&entry);
     }
   }
-  if (context.platform.GetPlatformFamily() != PF_WINNT) return;
+  // Services are a Windows NT matter: on the other families the step
+  // passes its entries over.
+  if (context.platform.GetPlatformFamily() != PF_WINNT) {
+    for (const FixedText* entry : planned) {
+      context.database.leftByRule.Leave("services", entry->view(), leave_reason::kPassedOverByRule);
+    }
+    return;
+  }
   IServiceManager& services = context.machine.services;
   ServiceHandle manager;
   if (services.OpenSCManager(kScManagerCreateService, &manager) != kErrSuccess) return;

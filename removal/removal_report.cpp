@@ -92,8 +92,11 @@ std::vector<std::string> Fields(const FixedText& entry) {
 std::vector<std::string> Needles(std::string_view list, const FixedText& entry) {
   std::vector<std::string> fields = Fields(entry);
   if (list == "files") {
-    // "NAME=1": the file's name before the flag.
+    // "NAME=1": the file's name before the flag, without a folder part
+    // ("..\\..\\NAME.DLL"), which the file step does not search by either.
     std::string name = fields[0].substr(0, fields[0].find('='));
+    const size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
     return {name};
   }
   if (list == "deleteIni") {
@@ -112,9 +115,29 @@ std::vector<std::string> Needles(std::string_view list, const FixedText& entry) 
   return {fields[0]};
 }
 
-bool Names(const CallRecord& record, const std::vector<std::string>& needles) {
+bool RemovesFile(Operation op) {
+  return op == Operation::kDeleteFile || op == Operation::kMoveFileEx || op == Operation::kAppendToFile;
+}
+
+// Whether `text` holds `name` as a whole file name: after the start, a
+// folder separator or "=" (a restart list's "NUL=PATH"), and before the end
+// or what ends a path in a change's subject (" -> ", a line's end, a quote).
+// ROAD.DLL is not named by a change of VTRROAD.DLL or of ROAD.DLL.BAK.
+bool NamesFile(std::string_view text, std::string_view name) {
+  if (name.empty() || name.size() > text.size()) return false;
+  for (size_t i = 0; i + name.size() <= text.size(); ++i) {
+    if (i > 0 && text[i - 1] != '\\' && text[i - 1] != '/' && text[i - 1] != '=') continue;
+    const size_t end = i + name.size();
+    if (end < text.size() && std::string_view(" \t\r\n\"").find(text[end]) == std::string_view::npos) continue;
+    if (EqualsNoCase(text.substr(i, name.size()), name)) return true;
+  }
+  return false;
+}
+
+bool Names(const CallRecord& record, std::string_view list, const std::vector<std::string>& needles) {
   for (const std::string& n : needles) {
-    if (n.empty() || !ContainsNoCase(record.subject, n)) return false;
+    if (n.empty()) return false;
+    if (list == "files" ? !NamesFile(record.subject, n) : !ContainsNoCase(record.subject, n)) return false;
   }
   return true;
 }
@@ -311,8 +334,11 @@ std::vector<LeftEntry> ReportLeftEntries(const CUninstallProfile& plan, const st
       bool done = false;
       const CallRecord* refusal = nullptr;
       for (const CallRecord& record : log) {
-        if (WordsFor(record.operation) == nullptr || !Names(record, needles)) continue;
+        if (WordsFor(record.operation) == nullptr || !Names(record, list, needles)) continue;
         if (record.succeeded) {
+          // A file is carried out by its removal, not by clearing its
+          // attributes before a deletion that may yet be refused.
+          if (list == "files" && !RemovesFile(record.operation)) continue;
           done = true;
         } else {
           refusal = &record;

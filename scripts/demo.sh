@@ -22,7 +22,7 @@ shots="$root/build/screenshots/demo"
 build="$root/build/windows"
 
 bash scripts/setup.sh
-echo "== building prunex.exe and the tools the demo runs (about 9 minutes on two cores from a clean clone)"
+echo "== building prunex.exe and the tools the demo runs (about 4 minutes on two cores from a clean clone)"
 # Only what the demo runs: the program, the stager, the console tool and the
 # wizard player; the Windows test programs are the test command's.
 bash scripts/build.sh windows prunex prunex_stage prunexctl prunex_wizard_player

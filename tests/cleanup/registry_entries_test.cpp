@@ -558,5 +558,28 @@ TEST(RegistryEntries, FaultLoopKeepsTheKeptKeys) {
 
 }  // namespace kept_keys
 
+// Entries the step cannot act on are passed over and say so, so that the
+// report does not call them "not found": the machine stays as it was.
+TEST(RegistryEntries, EntriesPassedOverAreNotedWithTheirRule) {
+  const char* const entries[] = {
+      "HKLM,SOFTWARE\\VANTORIS\\Road",   // one comma: no value field
+      "HKXX,SOFTWARE\\VANTORIS,,1",      // no such root
+      "HKLM,,,1",                        // the root itself
+      "HKLM,\"\",,1",                    // the root itself, quoted
+  };
+  for (const char* entry : entries) {
+    SCOPED_TRACE(entry);
+    CleanupRun run(kNt);
+    run.sim.registry.AddKey("HKLM\\SOFTWARE\\VANTORIS\\Road");
+    run.database.removalPlan.registryKeys.Append(entry);
+    const std::string before = run.sim.Dump();
+    CleanupContext context = run.Context();
+    RemoveRegistryEntries(context);
+    EXPECT_EQ(run.sim.Dump(), before);
+    const LeftItem* note = run.database.leftByRule.Find("registryKeys", entry);
+    EXPECT_EQ(note ? note->reason : "no note", leave_reason::kPassedOverByRule);
+  }
+}
+
 }  // namespace
 }  // namespace prunex::cleanup_tests

@@ -112,7 +112,16 @@ TEST(ServiceRemoval, WindowsOwnServicesAreNeverTouched) {
         const LeftItem* note = run.database.leftByRule.Find("services", s);
         EXPECT_EQ(note ? note->reason : "no note", leave_reason::kPartOfWindows) << s;
       }
-      for (const char* s : c.family) EXPECT_FALSE(run.database.leftByRule.Contains("services", s)) << s;
+      // The family's own go on NT; elsewhere the step passes them over and
+      // says so.
+      for (const char* s : c.family) {
+        const LeftItem* note = run.database.leftByRule.Find("services", s);
+        if (nt) {
+          EXPECT_EQ(note, nullptr) << s;
+        } else {
+          EXPECT_EQ(note ? note->reason : "no note", leave_reason::kPassedOverByRule) << s;
+        }
+      }
       for (const instrumented::CallRecord& r : run.sim.instruments().Log()) {
         for (const char* name : {"Spooler", "RpcSs", "usbprint"}) {
           if (r.operation == Operation::kOpenService || r.operation == Operation::kControlService ||

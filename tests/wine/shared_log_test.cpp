@@ -25,10 +25,13 @@ std::string TempFolder() {
   return std::string(buffer) + "prunex-shared-log";
 }
 
-// Not run by default: under Wine 8 one run in two lost two of its 4,000
-// lines, and whether Wine's append-only writes or our append path lets two
-// writers meet is not yet found out. Run it by hand with
-// --gtest_also_run_disabled_tests.
+// Not run by default, because under Wine it cannot pass reliably: Wine 8
+// writes through an append-only handle by taking the file's size and then
+// writing at that offset, two steps another writer can come between, so one
+// run in two lost two of its 4,000 lines. Windows file systems put an
+// append at the end under the file's own lock. Our side is one write per
+// line through a handle opened for appending only (Win32Files::AppendToFile);
+// run this by hand on Windows with --gtest_also_run_disabled_tests.
 TEST(SharedLogOnWine, DISABLED_TwoRunsAppendingAtOnceLoseNoLine) {
   const std::string folder = TempFolder();
   ::CreateDirectoryA(folder.c_str(), nullptr);

@@ -2,17 +2,15 @@
 
 #include <optional>
 
-#include <nlohmann/json.hpp>
-
 #include "common/text.h"
-#include "foundation/cmd_line_options.h"
 #include "foundation/platform_info.h"
-#include "foundation/string_loader.h"
 #include "platform/instrumented/instrumented_machine.h"
 #include "platform/sim/sim_machine.h"
+#include "app/loading_sequence.h"
 #include "app/program.h"
 #include "removal/removal_report.h"
 #include "removal/removal_run.h"
+#include "removal/run_report.h"
 #include "script/profile_database.h"
 #include "tools/machine_description/description_json.h"
 #include "tools/machine_description/sim_description.h"
@@ -27,8 +25,6 @@ const char kSimulateUsage[] =
     "            offers is removed except those named by --keep\n";
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 struct SimulateArgs {
   std::string machineFile;
@@ -89,10 +85,13 @@ std::vector<std::string> ApplyKeepList(CProfileDatabase& db, const std::vector<s
   return unknown;
 }
 
-Json MachineAfter(platform::sim::SimMachine& sim) {
+// The machine afterwards as a description, or null when it cannot be
+// written as one.
+std::string MachineAfter(platform::sim::SimMachine& sim) {
   std::string text;
-  if (machine::WriteDescription(machine::DescribeSimMachine(sim), &text)) return nullptr;
-  return Json::parse(text, nullptr, false);
+  if (machine::WriteDescription(machine::DescribeSimMachine(sim), &text)) return "null";
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 }  // namespace
@@ -115,15 +114,16 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
   platform::instrumented::InstrumentedMachine instrumented(sim.machine());
   platform::Machine& machine = instrumented.machine();
 
+  // The program's own loading, as its dialog runs it: the companions
+  // closed, the spooler restarted, the scripts read, the printers listed.
   CPlatformInfo platformInfo(machine.system);
   CProfileDatabase db(platformInfo.GetPlatformFamily(), platformInfo.Version().majorVersion);
-  CCmdLineOptions options;
-  options.ParseCommandLine(simArgs.commandLine.c_str());
-  CStringLoader strings(machine);
-  std::vector<ScriptLoad> scripts = LoadForRemoval(machine, options, platformInfo, strings, db);
-  size_t loadingBoxes = sim.ui.MessageBoxes().size();
-  if (loadingBoxes > 0) {
+  sim.process.SetCommandLine("prunex.exe " + simArgs.commandLine);
+  std::vector<ScriptResult> scripts;
+  const LoadingRunResult loading = RunLoadingToEnd(machine, db, 1000, &scripts);
+  if (!loading.ended || loading.result != platform::kIdOk) {
     for (const auto& box : sim.ui.MessageBoxes()) err << "prunexctl: " << encoding.AnsiToUtf8(box.text) << "\n";
+    err << "prunexctl: the loading ended without a plan\n";
     return kExitFailure;
   }
   if (!simArgs.keep.empty() && !db.pickPrinters) {
@@ -141,13 +141,32 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
   RemovalRunOptions runOptions;
   runOptions.parent = sim.ui.CreateTopLevel(kMainWindowClass, "");
   runOptions.page = sim.ui.CreateTopLevel("#32770", "");
-  instrumented.instruments().ClearLog();
+  // The log holds the loading's calls too: a change it makes (the spooler
+  // restarted to read the printers afresh) is a change of the run.
   RemovalRunResult run = RunRemovalToEnd(machine, db, runOptions);
   std::vector<platform::instrumented::CallRecord> log = instrumented.instruments().Log();
   if (!run.finished) {
     err << "prunexctl: the removal did not finish within " << run.ticks
         << " ticks: the aliasing utility it started is still running\n";
     return kExitFailure;
+  }
+
+  if (simArgs.json) {
+    RunReportInput input;
+    if (sim.machine().system.GetComputerName(256, &input.machine) != platform::kErrSuccess) input.machine.clear();
+    input.commandLine = simArgs.commandLine;
+    for (const ScriptResult& s : scripts) input.scripts.push_back({s.path, s.loaded, s.failure});
+    input.database = &db;
+    input.log = &log;
+    input.after = &sim.machine();
+    for (size_t i = 0; i < sim.ui.MessageBoxes().size(); ++i) {
+      input.messages.push_back(sim.ui.MessageBoxes()[i].text);
+    }
+    const ReportText text = [&encoding](std::string_view ansi) {
+      return JsonQuoted(ValidUtf8(encoding.AnsiToUtf8(std::string(ansi))));
+    };
+    out << RunReportJson(input, text, {{"machineAfter", MachineAfter(sim)}});
+    return kExitOk;
   }
 
   std::vector<ReportedChange> changes = ReportChanges(log);
@@ -157,53 +176,8 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
   std::vector<std::pair<const char*, std::string>> kept;
   for (const KeptEntry& k : ReportKeptEntries(db)) kept.emplace_back(k.list, encoding.AnsiToUtf8(k.entry));
   std::vector<std::string> messages;
-  for (size_t i = loadingBoxes; i < sim.ui.MessageBoxes().size(); ++i) {
+  for (size_t i = 0; i < sim.ui.MessageBoxes().size(); ++i) {
     messages.push_back(encoding.AnsiToUtf8(sim.ui.MessageBoxes()[i].text));
-  }
-
-  if (simArgs.json) {
-    Json result = Json::object();
-    result["machine"] = simArgs.machineFile;
-    result["commandLine"] = simArgs.commandLine;
-    Json scriptList = Json::array();
-    for (const ScriptLoad& s : scripts) {
-      scriptList.push_back(Json{{"path", encoding.AnsiToUtf8(s.path)}, {"loaded", s.loaded}, {"failure", s.failure}});
-    }
-    result["scripts"] = std::move(scriptList);
-    Json printers = Json::array();
-    for (const InstalledPrinterInfo& p : db.printers) {
-      printers.push_back(Json{{"name", encoding.AnsiToUtf8(p.printerName.str())},
-                              {"driver", encoding.AnsiToUtf8(p.driverName.str())},
-                              {"outcome", PrinterOutcome(p)}});
-    }
-    result["printers"] = std::move(printers);
-    Json plan = Json::object();
-    for (const ProfileListField& f : kProfileLists) {
-      Json list = Json::array();
-      for (const FixedText& entry : db.removalPlan.*f.list) list.push_back(encoding.AnsiToUtf8(entry.str()));
-      plan[f.name] = std::move(list);
-    }
-    result["removalPlan"] = std::move(plan);
-    Json keptLists = Json::object();
-    for (const auto& [list, entry] : kept) keptLists[list].push_back(entry);
-    result["keptForStayingPrinters"] = std::move(keptLists);
-    Json changeList = Json::array();
-    for (const ReportedChange& c : changes) {
-      changeList.push_back(Json{{"what", c.what}, {"where", encoding.AnsiToUtf8(c.where)},
-                                {"when", c.atRestart ? "restart" : "now"}});
-    }
-    result["changes"] = std::move(changeList);
-    Json leftList = Json::array();
-    for (const LeftEntry& l : left) {
-      leftList.push_back(Json{{"list", l.list}, {"entry", encoding.AnsiToUtf8(l.entry)}, {"reason", l.reason},
-                              {"error", l.error}});
-    }
-    result["left"] = std::move(leftList);
-    result["messages"] = messages;
-    result["rebootNeeded"] = db.rebootNeeded != 0;
-    result["machineAfter"] = MachineAfter(sim);
-    out << result.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
-    return kExitOk;
   }
 
   out << "Printers:\n";
