@@ -170,8 +170,10 @@ bool RemoveShortcutFiles(CleanupContext& context, ShortcutFolders& folders, cons
   return tried || !groupFolderMissing;
 }
 
-// False when the programs folder the group lies in cannot be found.
-bool RemoveGroupFolder(CleanupContext& context, const char* group) {
+// False when the programs folder the group lies in cannot be found. A group
+// folder that still holds other items after the wait stays, noted as in use
+// under the plan's `entry`.
+bool RemoveGroupFolder(CleanupContext& context, const char* group, std::string_view entry) {
   Machine& machine = context.machine;
   if (!IsGroupBelowPrograms(machine, group, false)) return true;
   CFileSpec folder;
@@ -187,7 +189,10 @@ bool RemoveGroupFolder(CleanupContext& context, const char* group) {
     for (;;) {
       if (IsFolderEmpty(machine, path.c_str())) break;
       const uint32_t now = machine.system.GetTickCount();
-      if (now < start || now - start > kGroupFolderWaitMs) return true;
+      if (now < start || now - start > kGroupFolderWaitMs) {
+        context.database.leftByRule.Leave("shortcuts", entry, leave_reason::kHoldsOtherItems);
+        return true;
+      }
     }
   }
   machine.files.RemoveDirectory(path);
@@ -248,7 +253,7 @@ void RemoveShortcuts(CleanupContext& context) {
     if (IsEmptyText(group)) continue;
     TrimChar(group, '"');
     if (IsEmptyText(shortcut)) {
-      if (!RemoveGroupFolder(context, group)) {
+      if (!RemoveGroupFolder(context, group, entries[i].view())) {
         context.database.leftByRule.Leave("shortcuts", entries[i].view(), leave_reason::kNoSuchFolder);
       }
       continue;

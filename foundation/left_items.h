@@ -29,6 +29,9 @@ inline constexpr char kNoSuchFolder[] = "its folder cannot be found here";
 inline constexpr char kPassedOverByRule[] = "passed over by rule";
 inline constexpr char kCouldNotCheck[] = "could not be checked";
 inline constexpr char kNotAFullPath[] = "not a full path";
+// A folder that still holds items others put there, as a refused removal
+// of a folder that is not empty reads.
+inline constexpr char kHoldsOtherItems[] = "in use";
 }  // namespace leave_reason
 
 struct LeftItem {

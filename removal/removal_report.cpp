@@ -1,5 +1,6 @@
 #include "removal/removal_report.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -180,6 +181,22 @@ bool IniEntryPresent(platform::Machine& machine, const std::vector<std::string>&
   return std::string_view(buffer) != kAbsent;
 }
 
+// Whether WIN.INI's load line still holds `word` as one of its words.
+bool LoadLineHolds(platform::Machine& machine, std::string_view word) {
+  std::vector<char> buffer(32768, '\0');
+  machine.profile.GetProfileString("windows", "load", "", buffer.data(), static_cast<uint32_t>(buffer.size()));
+  std::string_view line(buffer.data());
+  while (!line.empty()) {
+    const size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    line.remove_prefix(start);
+    const size_t end = std::min(line.find(' '), line.size());
+    if (EqualsNoCase(line.substr(0, end), word)) return true;
+    line.remove_prefix(end);
+  }
+  return false;
+}
+
 }  // namespace
 
 const char* ReasonFor(platform::WinError error) {
@@ -356,6 +373,16 @@ std::vector<LeftEntry> ReportLeftEntries(const CUninstallProfile& plan, const st
       if (list == "registryKeys") {
         stillThere = RegistryEntryPresent(after, fields);
         done = !stillThere;
+      }
+      // "name,word": on the Win32s line the word goes from WIN.INI's load
+      // line, and the write names the line, not the entry.
+      if (list == "deleteLoadRun" && !done && fields.size() > 1 && !fields[1].empty()) {
+        bool loadWritten = false;
+        for (const CallRecord& record : log) {
+          loadWritten = loadWritten || (record.succeeded && record.operation == Operation::kWriteProfileString &&
+                                        ContainsNoCase(record.subject, "[windows] load="));
+        }
+        done = loadWritten && !LoadLineHolds(after, fields[1]);
       }
       if (done) continue;
       LeftEntry item{std::string(list), entry.str(), "not found", 0};

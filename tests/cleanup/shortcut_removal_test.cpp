@@ -203,6 +203,9 @@ TEST(ShortcutRemoval, AGroupFolderStillHoldingAFileStaysAfterTheWait) {
   EXPECT_GT(waited, kGroupFolderWaitMs);
   EXPECT_LT(waited, kGroupFolderWaitMs + 30) << "the wait ends as soon as the time is up";
   EXPECT_EQ(run.sim.instruments().CallCount(Operation::kRemoveDirectory), 0);
+  // The report tells why the group is still there.
+  const LeftItem* note = run.database.leftByRule.Find("shortcuts", "Vela");
+  EXPECT_EQ(note ? note->reason : "no note", leave_reason::kHoldsOtherItems);
 }
 
 TEST(ShortcutRemoval, ATickCountThatWrapsEndsTheWait) {

@@ -1,6 +1,7 @@
-// The report's "left" list for file entries, from a change log as the file
-// step writes it: an entry counts as carried out only when a change removed
-// a file of its whole name, wherever the entry's folder part points.
+// The report's "left" list from a change log as the steps write it: a file
+// entry counts as carried out only when a change removed a file of its whole
+// name, wherever the entry's folder part points; a load entry of the Win32s
+// line when WIN.INI's load line was written and no longer holds its word.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +54,40 @@ TEST(ReportLeftFiles, EntriesAreMatchedByTheirWholeFileName) {
     }
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].entry, c.entry);
+    EXPECT_EQ(left[0].reason, c.reason);
+  }
+}
+
+TEST(ReportLeftLoadEntries, AWordTakenFromTheLoadLineIsCarriedOut) {
+  struct Case {
+    const char* name;
+    const char* loadLineAfter;
+    bool lineWritten;
+    const char* reason;  // null: not left
+  };
+  const Case cases[] = {
+      {"the word went", "other.exe", true, nullptr},
+      {"the word went, the line is empty", "", true, nullptr},
+      {"the line was written, the word is still there", "other.exe CORVTRAY.EXE", true, "not found"},
+      {"only a longer word is there", "corvtray.exe.old", true, nullptr},
+      {"the line was never written", "other.exe", false, "not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::sim::SimMachine sim;
+    sim.profile.WriteProfileString("windows", "load", c.loadLineAfter);
+    std::vector<CallRecord> log;
+    if (c.lineWritten) {
+      log.push_back({Operation::kWriteProfileString, std::string("win.ini [windows] load=") + c.loadLineAfter, true, 0});
+    }
+    CUninstallProfile plan;
+    plan.deleteLoadRun.Append("CorvaneTray,corvtray.exe");
+    const std::vector<LeftEntry> left = ReportLeftEntries(plan, log, sim.machine(), LeftItems());
+    if (c.reason == nullptr) {
+      EXPECT_TRUE(left.empty()) << left.front().entry << ": " << left.front().reason;
+      continue;
+    }
+    ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].reason, c.reason);
   }
 }
