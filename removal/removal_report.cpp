@@ -171,6 +171,24 @@ bool RegistryEntryPresent(platform::Machine& machine, const std::vector<std::str
   return present;
 }
 
+// Whether the entry names a key (no value) that still has keys below it: a
+// deletion of such a key is refused with "access denied" because of what it
+// holds, not for lack of rights.
+bool KeyHoldsKeys(platform::Machine& machine, const std::vector<std::string>& fields) {
+  if (fields.size() < 2 || fields[1].empty() || (fields.size() > 2 && !fields[2].empty())) return false;
+  const RegistryRoot* root = nullptr;
+  for (const RegistryRoot& r : kRoots) {
+    if (EqualsNoCase(fields[0], r.name)) root = &r;
+  }
+  if (root == nullptr) return false;
+  platform::KeyHandle key;
+  if (machine.registry.OpenKey(root->key, fields[1], platform::kKeyRead, &key) != platform::kErrSuccess) return false;
+  std::string name;
+  const bool holds = machine.registry.EnumKey(key, 0, &name) == platform::kErrSuccess;
+  machine.registry.CloseKey(key);
+  return holds;
+}
+
 // Whether "file,section,key" still has its key in that section.
 bool IniEntryPresent(platform::Machine& machine, const std::vector<std::string>& fields) {
   if (fields.size() < 3 || fields[2].empty()) return false;
@@ -389,6 +407,11 @@ std::vector<LeftEntry> ReportLeftEntries(const CUninstallProfile& plan, const st
       if (refusal != nullptr) {
         item.reason = ReasonFor(refusal->error);
         item.error = refusal->error;
+        // A key that still holds other keys (another product's, below the
+        // maker's key) is in use, as a folder that is not empty is.
+        if (list == "registryKeys" && refusal->error == platform::kErrAccessDenied && KeyHoldsKeys(after, fields)) {
+          item.reason = ReasonFor(platform::kErrDirNotEmpty);
+        }
       } else if (stillThere) {
         item.reason = "still there";
       }

@@ -166,6 +166,32 @@ TEST_P(Safety, RemovesOnlyWhatIsTheFamilysAndSaysWhatItLeft) {
     });
     EXPECT_TRUE(reported) << "the report does not say that " << item << " was left: " << reason;
   }
+  // The report's file entries against the machine: one it calls carried
+  // out lost a file of its name (now, or at the restart), and one it calls
+  // left for any reason but "not found" still has a file of its name.
+  const std::vector<ReportedChange> reported = ReportChanges(run.sim.instruments().Log());
+  for (const FixedText& entry : run.database.removalPlan.files) {
+    std::string name = entry.str().substr(0, entry.str().find('='));
+    name.erase(0, name.find_last_of("\\/") + 1);
+    const std::string part = "\\" + name + " ";
+    bool gone = false;
+    for (const std::string& change : changes) {
+      const size_t at = Folded(change).find(Folded(part));
+      if (change.rfind("- file ", 0) != 0 || at == std::string::npos || HasPart(change, " | ")) continue;
+      const std::string path = change.substr(2, at + part.size() - 2);  // "file C:\...\NAME "
+      gone = gone || !AnyHas(afterLines, path);
+    }
+    const bool atRestart = std::any_of(reported.begin(), reported.end(), [&](const ReportedChange& r) {
+      return r.atRestart && HasPart(r.where + " ", part);
+    });
+    const auto isLeft = std::find_if(left.begin(), left.end(),
+                                     [&](const LeftEntry& l) { return l.list == "files" && l.entry == entry.str(); });
+    if (isLeft == left.end()) {
+      EXPECT_TRUE(gone || atRestart) << "reported as carried out, yet no file of its name went: " << entry.str();
+    } else if (isLeft->reason != "not found") {
+      EXPECT_TRUE(AnyHas(afterLines, part)) << "reported as left (" << isLeft->reason << "), yet gone: " << entry.str();
+    }
+  }
   // Every item a rule left is in the report with the rule's reason.
   for (const LeftItem& rule : run.database.leftByRule.items()) {
     const bool reported = std::any_of(left.begin(), left.end(), [&](const LeftEntry& l) {
