@@ -1,6 +1,11 @@
 // The component question: asked when the scripts say the scanner driver
 // may go as well, whether to remove the printer and scanner drivers, the
 // printer driver only, or the scanner driver only.
+//
+// Its text is ComposeComponentQuestion for `choice`, the texts 217 and
+// 208-210 are set, the first radio button is checked (the buttons are
+// hidden and disabled in the template), the radio commands set `choice` to
+// 0, 1 or 2, and OK and Cancel end the dialog with their own ids.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,11 @@
 // The loading dialog: what the user sees while the loading sequence runs. It
 // turns its timer into the sequence's ticks, sets up its texts and progress
 // bar, and asks whether to stop when Enter or Escape is pressed.
+//
+// The dialog IDD_LOADING: its texts, the bar's range 0 to 99 at 1 with step
+// 2, control 1086 hidden, centred with the timer at 400 ms once shown.
+// Enter or Escape stops the timer and asks 202: Yes ends the dialog with 0,
+// No resumes at 200 ms.
 #pragma once
 
 #include <cstdint>

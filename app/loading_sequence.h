@@ -9,6 +9,20 @@
 // owner of its message boxes, the dialog it ends, the home of the progress
 // bar and of timer IDT_LOADING. A tool runs it without a window
 // (RunLoadingToEnd); it then ends nothing but itself.
+//
+// Each tick steps the bar, runs one step and, unless the step ended the
+// run, ends the dialog with IDOK past LS_CLOSE_COMPANIONS_AGAIN or steps the
+// bar again. The steps: the administrator check (IDS_NOT_ADMINISTRATOR, end
+// with 0); CloseCompanionPrograms; on NT only the spooler stopped (a refused
+// stop is not reported), waited for, started (IDS_SPOOLER_UNSTABLE, end with
+// 0) and waited for; the scripts found (FindUninstallScripts; IDS_NO_SCRIPTS
+// when there are none, and the loading goes on; the bar to 20, its step 10
+// divided by their number) and parsed; PrepareCompletePlan ("UNDISG"); the
+// printer inventory, every pass from empty `printers` and `printersLeftOut`
+// (a first pass that opened none, also one that could not open or read a
+// printer it was listed, runs the steps once more from progress 5, without
+// the waits, whose counts are never reset); the companions again (bar to
+// 95).
 #pragma once
 
 #include <cstdint>

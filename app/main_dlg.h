@@ -4,6 +4,39 @@
 // it becomes visible, asks the component question when the scripts name a
 // scanner driver, shows the page the user needs, starts the removal and
 // reacts when it has finished.
+//
+// At WM_INITDIALOG it takes its texts, greys Maximize and Size in its system
+// menu and adds the about item (156) after a column break, makes both pages
+// as modeless children on the hidden frame 1003, takes icon 1, centres and
+// hides itself, and runs the loading dialog over it; a loading that does
+// not end with IDOK ends the program. Then: with "MFG", "UNDISG" or "PRN"
+// the window is shown ("NOPICK": the progress page with both buttons
+// disabled; without it the selection page filled); the page the scripts'
+// `pickPrinters` asks for; the component question (CComponentDlg)
+// when the scripts name a scanner driver (choice 0 when the scanner's
+// uninstall entry is there; Cancel ends the program, 1 clears
+// `uninstallScanner`, 2 runs only the scanner's uninstaller); then either
+// the selection page (Uninstall enabled only once a row is selected, or
+// when no printer is listed) or the removal at once.
+//
+// Starting the removal hides the selection page, greys Close, disables the
+// exit button and calls CRemovePage::StartRemoval. The Uninstall command
+// starts nothing when the selection page has rows and none is selected
+// (CSelectPage::NothingChosen). UM_REMOVALDONE relabels the exit button
+// (168), shows the page that fits and, with the scanner going too, ends the
+// window and starts the scanner's uninstaller (asking the restart question
+// 200 on the 9x family when that fails and a restart is needed). The
+// removal's WM_CLOSE arrives as a posted Cancel command, after
+// UM_REMOVALDONE. UM_QUERYNOSCANNER answers through the message result slot
+// (kDwlpMsgResult), as a dialog answers a sent message.
+//
+// From the start of the removal until its sequence has finished
+// (RemovalSequence::Finished, set as the finish posts its close request)
+// the removal runs to its end: IDOK, IDCANCEL, 1052, WM_CLOSE and the
+// system menu's SC_CLOSE are handled and do nothing, a second start (1080,
+// UM_STARTREMOVAL) is dropped, and WM_QUERYENDSESSION answers FALSE through
+// the result slot (TRUE before and after). The sequence's own close request
+// arrives once it has finished and ends the window.
 #pragma once
 
 #include "app/component_dlg.h"

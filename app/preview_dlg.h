@@ -3,6 +3,12 @@
 // (or of the one selected printer's own profile), plus the folders the
 // directory variables stand for. A view for testers; it changes nothing on
 // the machine. The table comes from app/preview_table.h.
+//
+// Category 1 to start (radio 1097); the check box 1017 is enabled only for
+// one selected printer; centred. Refresh deletes the columns it added and
+// puts the caption, columns and rows in the list (width 200, then sized to
+// content and heading) under the wait cursor. A category changes only with
+// a click on its button; Close, Escape and 1052 end the dialog with IDOK.
 #pragma once
 
 #include <cstdint>

@@ -16,7 +16,18 @@ inline constexpr char kRemovalInstanceName[] = "Global\\PrunexRemoval";
 // reason but another run holding it: nothing is shown and nothing changed.
 inline constexpr int kWizardCouldNotClaim = 1603;
 
-// Chooses the run mode from the argument text and returns the exit code:
+// Chooses the run mode from the argument text and returns the exit code.
+// The bare word "RestartSpooler" (any case) is the spooler restart mode.
+// Otherwise the wizard: a running main window (kMainWindowClass) is brought
+// forward and the program ends with 0, as it does when another run holds
+// kRemovalInstanceName (IProcess::ClaimInstanceName, a named mutex on
+// Windows held until the process ends); then the class is registered as a
+// copy of the dialog class and CMainDlg runs as the modal dialog
+// "IDD_MAIN_NOBMP". An `int` thrown anywhere in that path ends the program
+// with that exit code. With /LOG or /REPORT the wizard runs on an
+// InstrumentedMachine whose user interface is the caller's behind a
+// recording QuietUi (askUser), so the instruments' dialog trampolines do not
+// stack on a machine already instrumented. The exit codes:
 // 0 after the spooler restart mode or when another instance runs (a
 // wizard's window, brought forward, or another run holding
 // kRemovalInstanceName), 1 after every regular end of the wizard, -1 when
@@ -35,8 +46,10 @@ inline constexpr int kWizardCouldNotClaim = 1603;
 int WinMain(platform::Machine& machine, platform::ModuleHandle instance, const char* argumentText,
             platform::ICodePages* codePages = nullptr);
 
-// The spooler restart mode on its own: restarts "Spooler" (NT 5 and later)
-// and removes the one-time start value "Corvane". Returns 0.
+// The spooler restart mode on its own: on NT 5 and later "Spooler" is
+// stopped, awaited until its status says stopped (at most 30 s) and started
+// again, a failed start shown as "Error starting Spooler Service."; then the
+// one-time start value "Corvane" of HKLM's RunOnce key is deleted. Returns 0.
 int RestartSpoolerMode(platform::Machine& machine);
 
 // WinMain with the argument text taken from the process command line.

@@ -13,6 +13,29 @@
 //
 // The run is the wizard's own loading sequence and removal sequence
 // (RemovalRunOptions), driven tick by tick on the machine's clock.
+//
+// In order: the options are read (ReadQuietOptions, 87 before anything
+// changes), the recorder's check is answered (87 or 1622), a main window of
+// the wizard or another run holding the instance name gives 1618, and a
+// claim that fails otherwise 1603. The machine it runs on is the caller's
+// behind an InstrumentedMachine (whose change log the log and the report
+// are read from), with a QuietUi in front and libraries that log each hook
+// export's start before the call and its return after it (a hook runs in
+// this process and cannot be cut off). A loading that does not end with
+// IDOK gives 1603 (no administrator, a spooler that does not start), and so
+// do the printer inventory's end of a dialog that is not there (the spooler
+// not answering), a loading that found no script, and a removal that did
+// not finish within its ticks. The component question keeps the
+// scanner driver unless /SCANNER; every printer the inventory offers under
+// the options goes. The aliasing utility is given up after
+// RemovalRunOptions::aliasWaitLimitMs (RemovalSequence::GiveUpAliasTool).
+// A spooler not running again at the end is logged ("not running at the
+// end") and needs the restart. A needed restart gives 3010 or, with
+// /RESTART, is started on every family (ExitWindowsEx on the 9x kinds,
+// RebootWithPrivilege otherwise): 1641 when accepted. With /SCANNER the
+// restart first waits for the scanner's uninstaller (StartScannerUninstall
+// hands its process over), asked once a second for at most kScannerWaitMs:
+// still running, or not answering, means 3010 and no restart.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +51,10 @@ namespace prunex {
 inline constexpr int kQuietDone = 0;
 inline constexpr int kQuietRestartNeeded = 3010;
 inline constexpr int kQuietRestartStarted = 1641;
+// A wizard's window is there, or another run holds kRemovalInstanceName.
 inline constexpr int kQuietAlreadyRunning = 1618;
+// No administrator, no script, the spooler not answering or not starting,
+// the instance name not claimed for another reason (the log says which).
 inline constexpr int kQuietCouldNotRun = 1603;
 // A malformed command line, also /LOG and /REPORT naming one file in any
 // spelling; nothing was changed.

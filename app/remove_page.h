@@ -3,6 +3,19 @@
 // while its phase runs. The page owns the removal sequence that does the
 // work; the sequence's timer ticks arrive here and are handed on, and the
 // rows are painted from where the sequence stands.
+//
+// A child dialog (IDD_REMOVE) the main window creates modelessly. It owns
+// one RemovalSequence per database it is given, attaches it to its window
+// and its parent, hands it WM_TIMER and calls its ResetProgress when shown
+// again; it puts back the cursor the sequence found when it is destroyed.
+// Rows paint by RowLookFor (app/remove_rows.h): on WM_PAINT through a
+// context taken from and given back to each image control, and on
+// WM_CTLCOLORSTATIC of an image control into the context the message
+// brings (answering the hollow brush; other statics get 0). Each label's
+// font is set with WM_SETFONT without redraw. The state images are bitmap
+// 119 in 16-pixel cells, magenta transparent. Repaints at once pass
+// kRdwAllChildren (here and in the sequence): without it Wine repaints the
+// dialog alone and the statics never ask for their colours.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,30 @@
 // context menu switches the list's view, selects every printer, starts the
 // removal and, where the user's settings offer it, opens the uninstall
 // preview. What it shows and decides comes from app/printer_rows.h.
+//
+// A child dialog (IDD_SELECT) that the main window makes with
+// CreateDialogParam. At WM_INITDIALOG it sets the six columns, the
+// placeholder row (198), the small and large image lists (bitmaps 116 and
+// 117, 18 and 32 pixels, magenta transparent) and its two texts. The image
+// lists are the page's: destroyed when replaced and with the page, and taken
+// off the list at WM_DESTROY and by a page that outlives its window, so the
+// list never destroys them too; the list also gets the share-image-lists
+// style beside "show the selection always".
+//
+// FillPrinterList (under the wait cursor) lists the rows, sizes the columns,
+// switches to the list view, focuses row 0 without selecting it and sends
+// UM_ENABLEUNINSTALL 0 to the parent; with nothing to offer the list stays
+// empty in the details view and nothing is sent. A change that leaves a
+// selection sends UM_ENABLEUNINSTALL 1, one that leaves no row selected 0
+// (focus changes send nothing). The menu's "Remove Printer(s)" posts no
+// start when rows are offered and none is selected.
+//
+// A right click shows the context menu (menu 117, loaded once and destroyed
+// with the page; "Other Details..." and its separator deleted for the run
+// when PreviewOffered says no; states from BuildContextMenu) at
+// GetMessagePos with the page as owner. Its commands set the view, select
+// every row, apply the selection and post UM_STARTREMOVAL, or apply it and
+// open CPreviewDlg.
 #pragma once
 
 #include <cstdint>

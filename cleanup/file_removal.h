@@ -55,7 +55,10 @@ void RemoveNamedFile(FileRemovalContext& context, const char* fileText);
 // without duplicates, each entry cut at its first "=" and removed with
 // RemoveNamedFile; then the maker's leftovers and the OEM INF files
 // (oem_leftovers.h). An entry that names a file of Windows' printing system
-// is left as it is, and so is an entry whose every copy a rule left.
+// is left as it is, and so is an entry whose every copy a rule left. Each
+// search folder is listed two levels deep once for the whole step (a name
+// index that yields the paths in the order the search would reach them),
+// not once per named file, which on a print server made the step quadratic.
 void RemoveFiles(FileRemovalContext& context);
 
 }  // namespace prunex

@@ -17,7 +17,8 @@ inline constexpr char kRegistrationFile[] = "qreg32s.ini";
 // Appends the data of every value of the OEM paths key (HKLM) to the plan's
 // `oemPaths`, then drops adjacent duplicates and sorts the list, whether or
 // not the key opened. A value whose name or data is longer than the
-// 260-byte buffers it is read into is passed over.
+// 260-byte buffers it is read into is passed over, and a failed
+// enumeration ends the walk.
 void ReadOemPaths(platform::Machine& machine, CProfileDatabase& database);
 
 // Deletes one OEM INF file of `folder` (which ends in a backslash) when its

@@ -57,7 +57,7 @@ void RemoveRegistryEntries(CleanupContext& context);
 // went. A sub-key that cannot be deleted keeps its parents. A sub-key path
 // that names nothing below the root is refused (it would open the root and
 // empty the whole hive). The walk goes at most kMaxKeyTreeDepth levels down
-// and visits a bounded number of keys, and a sub-key still listed after its
+// and visits at most 16384 keys in all, and a sub-key still listed after its
 // deletion was reported counts as not deleted: a registry whose keys lead
 // back to themselves, or that claims deletions it does not make, ends the
 // walk with false. Nothing outside the named key is ever deleted. With

@@ -1,7 +1,9 @@
 // Every user-visible text comes from the string table through this loader.
 // A table entry that begins with "@" is an indirection "@file@section@key":
 // the text shown is then read from that INI file, so a translation or an OEM
-// variant can replace texts without touching the resources.
+// variant can replace texts without touching the resources. The "@" fields
+// are split stepping over double-byte characters with the platform's
+// CharNext, so a trail byte is never taken for a separator.
 #pragma once
 
 #include <cstdint>

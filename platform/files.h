@@ -83,8 +83,11 @@ class IFileSystem {
   // access must be allowed by `share`), writes `headerIfNew` when that open
   // created the file and then `bytes`, in one write at the file's end, and
   // closes it. Every write of such a handle goes to the end, so writers that
-  // share the file lose nothing of each other's. With both texts empty it
-  // only opens, creating a missing file: nothing already there is touched.
+  // share the file lose nothing of each other's: Windows appends under the
+  // file's lock. (Wine takes the size and then writes at it, so two writers
+  // there can meet; tests/wine/shared_log_test.cpp watches for it.) With
+  // both texts empty it only opens, creating a missing file: nothing already
+  // there is touched.
   // `created` says whether it was new.
   virtual WinError AppendToFile(const std::string& path, uint32_t share, const std::string& headerIfNew,
                                 const std::string& bytes, bool* created) = 0;

@@ -45,6 +45,10 @@ inline constexpr const char* const kDriverEnvironments[] = {nullptr, kEnvironmen
 //   only when the installed drivers are known and none of them is one the
 //   file names (`OemInfText::NamesDriver`);
 // - what is left by these rules is noted in `database.leftByRule`.
+// The candidate set is built once (case-insensitive, joined by "(PSCRIPT)"
+// drivers as they are met); each environment is listed at level 3; each OEM
+// INF file is read at most once per step, and its name is held whole,
+// whatever its length.
 void RemovePrinterDrivers(DriverRemovalContext& context,
                           std::span<const char* const> environments = kDriverEnvironments);
 

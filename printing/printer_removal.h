@@ -26,6 +26,14 @@ struct PrinterRemovalContext {
 // the printer's two registry keys in the removal plan. When a deleted printer
 // was the default, the last record that stays becomes the default (message
 // 160), or the user learns that no printer is left (message 159).
+// Each printer's UniqueID is read before it is deleted; the class keys and
+// the USB nodes are dealt with after the walk, once it is known which
+// printers stay (docs/removal-safety.md). A UniqueID that is empty or names
+// no key below HKEY_CLASSES_ROOT is passed over; a class sub-key that cannot
+// be deleted is emptied first, at most 16 levels down, and where that does
+// not free it the deletion of that key's sub-keys stops. The printers the
+// inventory left out (`printersLeftOut`) are noted in `leftByRule`, list
+// "printers", since the notes are emptied when the removal starts.
 void RemoveSelectedPrinters(PrinterRemovalContext& context);
 
 // Makes the printer the default: the default attribute in its settings, the

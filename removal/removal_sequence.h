@@ -6,6 +6,27 @@
 // wizard's page owns one, hands it its window, routes WM_TIMER to
 // OnRemovalTimer and paints its rows from RowIndex() and ProgressShown(). A
 // tool can run one on any window it has (see removal_run.h).
+//
+// State 0 empties what the last removal left in the database (leftByRule,
+// driverFilesThatStay, the spooler notes) and builds the removal plan.
+// State 1 looks for the aliasing utility (FindAliasTool), starts it and
+// waits while its exit code is 259 (on Win32s while its window is up, where
+// a failed start keeps kAliasToolMarker); once it has run it is not started
+// again, and its handle is closed. State 8 stops the spooler on NT and
+// waits for it (StopSpoolerAndWait; a stop that timed out sets
+// `spoolerStopTimedOut`), closes the spooler window on Windows 95 and sets
+// `rebootNeeded` on the 9x family. State 10 brings the page forward after
+// the shortcuts. State 16 starts the spooler on NT and waits for it; a
+// spooler that ran and does not run at the end sets `spoolerNotBack` and
+// `rebootNeeded`. The finish stops the timer, puts the cursor back, says
+// IDS_REMOVAL_DONE, or IDS_SPOOLER_NOT_BACK with the spooler not back; on
+// the 9x family, or with the spooler not back on any family, a needed
+// restart is asked for (IDS_RESTART_QUESTION; Yes: ExitWindowsEx on
+// 95/98/Me, RebootWithPrivilege elsewhere, IDS_RESTART_FAILED when it
+// fails). With the scanner going too it says nothing but the spooler's
+// text (the main window asks after the scanner's uninstaller). Then it
+// posts WM_CLOSE and UM_REMOVALDONE to the main window. The row index stops
+// at kRemovalRowCount (every row done).
 #pragma once
 
 #include <cstdint>

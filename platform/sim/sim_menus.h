@@ -83,6 +83,7 @@ class SimMenus : public IMenus {
   int32_t CheckMenuItem(MenuHandle menu, uint32_t item, uint32_t flags) override;
   bool AppendMenu(MenuHandle menu, uint32_t flags, uintptr_t id, const char* text) override;
   bool DeleteMenu(MenuHandle menu, uint32_t item, uint32_t flags) override;
+  // A failed call has already cleared the old default, as on Windows.
   bool SetMenuDefaultItem(MenuHandle menu, uint32_t item, bool byPosition) override;
   int32_t TrackPopupMenu(MenuHandle menu, uint32_t flags, int x, int y, WindowHandle owner) override;
   int GetMenuItemCount(MenuHandle menu) override;

@@ -1,4 +1,8 @@
-// An in-memory service control manager.
+// An in-memory service control manager. A service deleted while it runs or
+// while handles to it are open stays, marked, and still opens; deleting it
+// again gives 1072; it goes when it has stopped and its last handle is
+// closed. A stop or start may take a number of status queries, and a start
+// may fail, leaving the service stopped.
 #pragma once
 
 #include <map>

@@ -29,7 +29,9 @@ class SimSystemInfo : public ISystemInfo {
   // enabled, as an administrator's token has it), and whether it is enabled.
   void SetPrivilegeHeld(const std::string& name, bool held);
   bool PrivilegeEnabled(const std::string& name) const;
-  // Every ExitWindowsEx that went through, as "flags 0x2 reason 0x0".
+  // Every ExitWindowsEx that went through, as "flags 0x2 reason 0x0"; each is
+  // a dump line "system exit windows ...". On the NT line it goes through
+  // only with SeShutdownPrivilege enabled.
   const std::vector<std::string>& ExitRequests() const { return exits_; }
   // This domain's state, one line each, in a stable order (sim_dump.cpp).
   std::string Dump() const;

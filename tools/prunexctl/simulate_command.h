@@ -1,5 +1,7 @@
 // "prunexctl simulate": the whole removal on a simulated machine loaded from
-// a machine description, reported change by change.
+// a machine description, reported change by change. The simulated clock
+// moves a millisecond per tick-count reading, so a step that polls the clock
+// ends as it would on a real machine.
 #pragma once
 
 #include <ostream>
