@@ -152,18 +152,26 @@ constexpr RegistryRoot kRoots[] = {{"HKLM", platform::kHkeyLocalMachine},
                                    {"HKCU", platform::kHkeyCurrentUser},
                                    {"HKU", platform::kHkeyUsers}};
 
+// Opens for reading the key of a "root,key[,value...]" entry; false when the
+// entry names no key or the key is not there.
+bool OpenEntryKey(platform::Machine& machine, const std::vector<std::string>& fields, platform::KeyHandle* key) {
+  if (fields.size() < 2 || fields[1].empty()) return false;
+  for (const RegistryRoot& r : kRoots) {
+    if (EqualsNoCase(fields[0], r.name)) {
+      return machine.registry.OpenKey(r.key, fields[1], platform::kKeyRead, key) == platform::kErrSuccess;
+    }
+  }
+  return false;
+}
+
+bool NamesValue(const std::vector<std::string>& fields) { return fields.size() > 2 && !fields[2].empty(); }
+
 // Whether the key, or the value when the entry names one, is still there.
 bool RegistryEntryPresent(platform::Machine& machine, const std::vector<std::string>& fields) {
-  if (fields.size() < 2 || fields[1].empty()) return false;
-  const RegistryRoot* root = nullptr;
-  for (const RegistryRoot& r : kRoots) {
-    if (EqualsNoCase(fields[0], r.name)) root = &r;
-  }
-  if (root == nullptr) return false;
   platform::KeyHandle key;
-  if (machine.registry.OpenKey(root->key, fields[1], platform::kKeyRead, &key) != platform::kErrSuccess) return false;
+  if (!OpenEntryKey(machine, fields, &key)) return false;
   bool present = true;
-  if (fields.size() > 2 && !fields[2].empty()) {
+  if (NamesValue(fields)) {
     platform::RegistryValue value;
     present = machine.registry.QueryValue(key, fields[2], &value) == platform::kErrSuccess;
   }
@@ -175,14 +183,8 @@ bool RegistryEntryPresent(platform::Machine& machine, const std::vector<std::str
 // deletion of such a key is refused with "access denied" because of what it
 // holds, not for lack of rights.
 bool KeyHoldsKeys(platform::Machine& machine, const std::vector<std::string>& fields) {
-  if (fields.size() < 2 || fields[1].empty() || (fields.size() > 2 && !fields[2].empty())) return false;
-  const RegistryRoot* root = nullptr;
-  for (const RegistryRoot& r : kRoots) {
-    if (EqualsNoCase(fields[0], r.name)) root = &r;
-  }
-  if (root == nullptr) return false;
   platform::KeyHandle key;
-  if (machine.registry.OpenKey(root->key, fields[1], platform::kKeyRead, &key) != platform::kErrSuccess) return false;
+  if (NamesValue(fields) || !OpenEntryKey(machine, fields, &key)) return false;
   std::string name;
   const bool holds = machine.registry.EnumKey(key, 0, &name) == platform::kErrSuccess;
   machine.registry.CloseKey(key);
