@@ -253,13 +253,27 @@ prunex_known_differences "$work/differences.txt" ||
   fail "the prefix afterwards is not what the simulation gives (\"-\" simulation only, \"+\" prefix only)"
 echo "the same over everything ${family#$root/} names, but for the known Wine differences above"
 
+# Whether the Spooler service is running: asked a few times, since a query
+# can meet the service between two states; the last state seen is printed
+# when it never is.
+spooler_running() {
+  local state="" i
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    state=$(w sc query Spooler 2>/dev/null | tr -d '\r' | sed -n 's/^ *STATE *: *[0-9]* *\([A-Z_]*\).*/\1/p')
+    [ "$state" = RUNNING ] && return 0
+    sleep 1
+  done
+  echo "the Spooler service's state: ${state:-no answer}"
+  return 1
+}
+
 if [ "$scenario" = interrupt ]; then
   echo "== the removal went on through every attempt to end it"
   n=$(tr -d '\r' <"$work/played.txt" | sed -n 's/^interrupts during the removal: //p')
   [ "${n:-0}" -gt 0 ] || fail "the removal ended before anything could interrupt it"
   tr -d '\r' <"$work/played.txt" | grep -q '^second instance \[/QUIET\] exit code: 1618' ||
     fail "an unattended run started during the wizard was not refused with 1618"
-  w sc query Spooler 2>/dev/null | tr -d '\r' | grep -q RUNNING || fail "the spooler is not running after the removal"
+  spooler_running || fail "the spooler is not running after the removal"
   echo "$n attempts to end it, the removal complete, the unattended run refused, the spooler running"
 fi
 
@@ -278,7 +292,7 @@ if [ "$scenario" = safety ]; then
   w reg query 'HKCR\VtrCorvaneLab.1' >/dev/null 2>&1 && fail "the family's own class key is still there"
   tr -d '\r' <"$c/windows/win.ini" | grep -q '^Ports=shared' || fail "win.ini lost Ports=, which shares Port's prefix"
   tr -d '\r' <"$c/windows/win.ini" | grep -q '^Port=' && fail "win.ini still has the family's Port="
-  w sc query Spooler 2>/dev/null | tr -d '\r' | grep -q RUNNING || fail "the spooler is not running after the removal"
+  spooler_running || fail "the spooler is not running after the removal"
   echo "the sibling product, the other programs' files, the shared class key, Ports= and the spooler are all there"
 fi
 

@@ -3,7 +3,7 @@
 # folder, replays the saved regression inputs, then fuzzes each target for a
 # bounded time. Exits non-zero when any target crashes.
 #
-#   tools/fuzz/run-fuzz.sh                 # 45 s per target
+#   tools/fuzz/run-fuzz.sh                 # 35 s per target
 #   PRUNEX_FUZZ_SECONDS=10 tools/fuzz/run-fuzz.sh
 #   PRUNEX_FUZZ_BUILD=/tmp/fz tools/fuzz/run-fuzz.sh
 #   PRUNEX_FUZZ_CXXFLAGS=-Wno-error=... tools/fuzz/run-fuzz.sh   # extra compiler flags
@@ -12,9 +12,9 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${PRUNEX_FUZZ_BUILD:-$root/build-fuzz}
-# 45 s a target keeps the whole test command within its 45 minutes on a
+# 35 s a target keeps the whole test command within its 45 minutes on a
 # two-core machine; set PRUNEX_FUZZ_SECONDS for a longer hunt.
-seconds=${PRUNEX_FUZZ_SECONDS:-45}
+seconds=${PRUNEX_FUZZ_SECONDS:-35}
 extra=${PRUNEX_FUZZ_CXXFLAGS:-}
 targets="fuzz_script_file fuzz_uninstall_script fuzz_command_line fuzz_printers_file fuzz_prunexctl_args fuzz_machine_description fuzz_ini_cut fuzz_run_output"
 # Room for the seeds at the reader's line limit (200,000 lines, about 400 KB),
@@ -107,7 +107,7 @@ for target in $targets; do
     "$exe" "$regressions/$target"/* || status=1
   fi
   # The log and report names are short: a shorter run with shorter inputs
-  # keeps this target, its build included, within 45 s of the whole.
+  # keeps this target, its build included, within the others' time.
   target_seconds=$seconds
   target_len=$max_len
   if [ "$target" = fuzz_run_output ]; then
