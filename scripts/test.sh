@@ -15,7 +15,7 @@ stage_done() {
   stage_start=$SECONDS
 }
 
-echo "== the whole test command takes about 40 minutes on a two-core machine from a clean clone"
+echo "== the whole test command takes about 41 minutes on a two-core machine from a clean clone"
 echo "   (about 20 when the build trees are current); each stage's time is printed at the end"
 bash scripts/setup.sh
 stage_done "set-up"
