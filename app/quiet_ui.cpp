@@ -18,14 +18,12 @@ int QuietUi::MessageBox(WindowHandle owner, const char* text, const char* captio
 WindowHandle QuietUi::CreateDialogParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle parent,
                                         DialogProc proc, LParam param) {
   if (askUser_) return inner().CreateDialogParam(instance, dialogTemplate, parent, proc, param);
-  ++dialogsRefused_;
   return {};
 }
 
 intptr_t QuietUi::DialogBoxParam(ModuleHandle instance, ResourceName dialogTemplate, WindowHandle owner,
                                  DialogProc proc, LParam param) {
   if (askUser_) return inner().DialogBoxParam(instance, dialogTemplate, owner, proc, param);
-  ++dialogsRefused_;
   return -1;
 }
 

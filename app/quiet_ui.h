@@ -43,7 +43,6 @@ class QuietUi : public platform::ForwardingUi {
   std::function<void(const QuietMessage&)> onMessage;
 
   const std::vector<QuietMessage>& Messages() const { return messages_; }
-  int DialogsRefused() const { return dialogsRefused_; }
   bool StopRequested() const { return stopRequested_; }
 
   int MessageBox(platform::WindowHandle owner, const char* text, const char* caption, uint32_t flags) override;
@@ -61,7 +60,6 @@ class QuietUi : public platform::ForwardingUi {
  private:
   bool askUser_ = false;
   std::vector<QuietMessage> messages_;
-  int dialogsRefused_ = 0;
   bool stopRequested_ = false;
 };
 
