@@ -34,6 +34,7 @@
 #include "foundation/platform_info.h"
 #include "foundation/string_loader.h"
 #include "platform/machine.h"
+#include "removal/run_report.h"
 #include "script/profile_database.h"
 
 namespace prunex {
@@ -72,15 +73,12 @@ inline constexpr int32_t kProgressScriptsFound = 20;
 inline constexpr int32_t kProgressRestart = 5;
 inline constexpr int32_t kProgressEnd = 95;
 
+// How one uninstall script was read by the last parse, as the run's report
+// tells it.
+using ScriptResult = ReportedScript;
+
 // The maker's companion programs, by the class of their top-level window, in
 // the order they are asked to close, with the lParam their WM_CLOSE carries.
-// How one uninstall script was read by the last parse.
-struct ScriptResult {
-  std::string path;
-  bool loaded = false;
-  std::string failure;  // why not, when not
-};
-
 struct CompanionProgram {
   const char* windowClass;
   platform::LParam closeLParam;

@@ -310,9 +310,7 @@ void RunRecorder::WriteReport(const RunReport& report) {
   RunReportInput input;
   if (out_.system.GetComputerName(256, &input.machine) != kErrSuccess) input.machine.clear();
   input.commandLine = commandLine_;
-  if (report.scripts != nullptr) {
-    for (const ScriptResult& s : *report.scripts) input.scripts.push_back({s.path, s.loaded, s.failure});
-  }
+  if (report.scripts != nullptr) input.scripts = *report.scripts;
   input.database = report.database;
   input.log = report.log;
   input.after = report.after;

@@ -155,7 +155,7 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
     RunReportInput input;
     if (sim.machine().system.GetComputerName(256, &input.machine) != platform::kErrSuccess) input.machine.clear();
     input.commandLine = simArgs.commandLine;
-    for (const ScriptResult& s : scripts) input.scripts.push_back({s.path, s.loaded, s.failure});
+    input.scripts = scripts;
     input.database = &db;
     input.log = &log;
     input.after = &sim.machine();
