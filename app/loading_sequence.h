@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "common/entry_list.h"
+#include "text/entry_list.h"
 #include "foundation/cmd_line_options.h"
 #include "foundation/platform_info.h"
 #include "foundation/string_loader.h"

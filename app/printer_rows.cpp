@@ -1,6 +1,6 @@
 #include "app/printer_rows.h"
 
-#include "common/text.h"
+#include "text/text.h"
 
 namespace prunex {
 

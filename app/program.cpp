@@ -11,7 +11,7 @@
 #include "app/quiet_run.h"
 #include "app/quiet_ui.h"
 #include "app/run_record.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "platform/instrumented/instrumented_machine.h"
 #include "printing/spooler_control.h"
 #include "resources/string_ids.h"

@@ -10,7 +10,7 @@
 #include "app/quiet_ui.h"
 #include "app/run_record.h"
 #include "app/scanner_uninstall.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "platform/instrumented/instrumented_machine.h"
 #include "printing/spooler_control.h"
 #include "removal/removal_run.h"

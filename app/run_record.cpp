@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "removal/removal_report.h"
 #include "removal/run_report.h"
 

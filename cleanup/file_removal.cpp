@@ -8,8 +8,8 @@
 
 #include "cleanup/folder_listings.h"
 #include "cleanup/oem_leftovers.h"
-#include "common/path_parts.h"
-#include "common/text.h"
+#include "text/path_parts.h"
+#include "text/text.h"
 #include "foundation/deferred_deletion.h"
 #include "foundation/left_items.h"
 #include "foundation/windows_components.h"

@@ -1,6 +1,6 @@
 #include "cleanup/file_search_folders.h"
 
-#include "common/text.h"
+#include "text/text.h"
 #include "foundation/path_record.h"
 
 namespace prunex {

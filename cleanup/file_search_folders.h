@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/entry_list.h"
+#include "text/entry_list.h"
 #include "foundation/platform_info.h"
 #include "platform/machine.h"
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "common/fixed_text.h"
-#include "common/text.h"
+#include "text/fixed_text.h"
+#include "text/text.h"
 
 namespace prunex {
 

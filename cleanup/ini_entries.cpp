@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/path_parts.h"
-#include "common/text.h"
+#include "text/path_parts.h"
+#include "text/text.h"
 #include "foundation/left_items.h"
 #include "foundation/path_record.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "resources/string_ids.h"
 
 namespace prunex {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "foundation/left_items.h"
 #include "foundation/windows_components.h"
 

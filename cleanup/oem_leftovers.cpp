@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "foundation/deferred_deletion.h"
 #include "foundation/path_record.h"
 #include "printing/oem_inf.h"

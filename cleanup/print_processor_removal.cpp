@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "foundation/left_items.h"
 #include "foundation/windows_components.h"
 #include "printing/printer_inventory.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cleanup/cleanup_context.h"
-#include "common/entry_list.h"
+#include "text/entry_list.h"
 #include "platform/machine.h"
 
 namespace prunex {

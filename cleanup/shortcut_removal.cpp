@@ -6,7 +6,7 @@
 
 #include "cleanup/file_removal.h"
 #include "cleanup/folder_listings.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "foundation/deferred_deletion.h"
 #include "foundation/left_items.h"
 #include "foundation/path_record.h"

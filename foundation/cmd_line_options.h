@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/entry_list.h"
+#include "text/entry_list.h"
 #include "platform/process.h"
 
 namespace prunex {

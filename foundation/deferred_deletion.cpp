@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/fixed_text.h"
-#include "common/path_parts.h"
+#include "text/fixed_text.h"
+#include "text/path_parts.h"
 
 namespace prunex {
 

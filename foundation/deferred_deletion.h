@@ -5,7 +5,7 @@
 // files goes through here.
 #pragma once
 
-#include "common/platform_kind.h"
+#include "foundation/platform_kind.h"
 #include "foundation/platform_info.h"
 #include "platform/machine.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/path_parts.h"
-#include "common/text.h"
+#include "text/path_parts.h"
+#include "text/text.h"
 
 namespace prunex {
 

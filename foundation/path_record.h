@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/folder_code.h"
-#include "common/fixed_text.h"
+#include "text/fixed_text.h"
 #include "platform/machine.h"
 
 namespace prunex {

@@ -2,7 +2,7 @@
 // administrator check. A plain value: each user constructs its own copy.
 #pragma once
 
-#include "common/platform_kind.h"
+#include "foundation/platform_kind.h"
 #include "platform/system_info.h"
 
 namespace prunex {

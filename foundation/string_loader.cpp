@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/path_record.h"
-#include "common/path_parts.h"
+#include "text/path_parts.h"
 
 namespace prunex {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "common/text.h"
+#include "text/text.h"
 
 namespace prunex {
 

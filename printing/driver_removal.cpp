@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "foundation/windows_components.h"
 #include "printing/oem_inf.h"
 #include "script/uninstall_profile.h"

@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "common/fixed_text.h"
+#include "text/fixed_text.h"
 #include "foundation/platform_info.h"
 #include "platform/machine.h"
 #include "script/profile_database.h"

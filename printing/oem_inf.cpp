@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "common/text.h"
+#include "text/text.h"
 
 namespace prunex {
 

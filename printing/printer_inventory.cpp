@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "common/fixed_text.h"
-#include "common/text.h"
+#include "text/fixed_text.h"
+#include "text/text.h"
 #include "resources/string_ids.h"
 
 namespace prunex {

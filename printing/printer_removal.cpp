@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "common/path_parts.h"
-#include "common/text.h"
+#include "text/path_parts.h"
+#include "text/text.h"
 #include "foundation/left_items.h"
 #include "foundation/windows_components.h"
 #include "printing/usb_device_removal.h"

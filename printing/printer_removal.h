@@ -4,7 +4,7 @@
 // user is told.
 #pragma once
 
-#include "common/fixed_text.h"
+#include "text/fixed_text.h"
 #include "foundation/platform_info.h"
 #include "foundation/removal_page.h"
 #include "platform/machine.h"

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/fixed_text.h"
-#include "common/text.h"
+#include "text/fixed_text.h"
+#include "text/text.h"
 #include "platform/instrumented/operations.h"
 
 namespace prunex {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cleanup/component_removal.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "cleanup/file_removal.h"
 #include "cleanup/hook_calls.h"
 #include "cleanup/ini_entries.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/text.h"
-#include "common/path_parts.h"
+#include "text/text.h"
+#include "text/path_parts.h"
 #include "script/script_text.h"
 
 namespace prunex {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/fixed_text.h"
-#include "common/platform_kind.h"
+#include "text/fixed_text.h"
+#include "foundation/platform_kind.h"
 #include "foundation/left_items.h"
 #include "script/installed_printer_info.h"
 #include "script/uninstall_profile.h"

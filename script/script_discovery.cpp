@@ -1,6 +1,6 @@
 #include "script/script_discovery.h"
 
-#include "common/text.h"
+#include "text/text.h"
 #include "foundation/folder_code.h"
 #include "foundation/path_record.h"
 #include "script/script_parser.h"

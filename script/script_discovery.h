@@ -2,8 +2,8 @@
 // the loading sequence parses them.
 #pragma once
 
-#include "common/entry_list.h"
-#include "common/fixed_text.h"
+#include "text/entry_list.h"
+#include "text/fixed_text.h"
 #include "platform/machine.h"
 
 namespace prunex {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "script/script_text.h"
 
 namespace prunex {

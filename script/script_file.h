@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/fixed_text.h"
+#include "text/fixed_text.h"
 #include "platform/files.h"
 
 namespace prunex {

@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
-#include "common/text.h"
-#include "common/path_parts.h"
+#include "text/text.h"
+#include "text/path_parts.h"
 #include "script/script_text.h"
 
 namespace prunex {

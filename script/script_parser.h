@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/entry_list.h"
+#include "text/entry_list.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "script/profile_database.h"

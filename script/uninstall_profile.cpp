@@ -5,8 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/path_parts.h"
-#include "common/text.h"
+#include "text/path_parts.h"
+#include "text/text.h"
 
 namespace prunex {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "common/entry_list.h"
-#include "common/fixed_text.h"
+#include "text/entry_list.h"
+#include "text/fixed_text.h"
 #include "platform/types.h"
 
 namespace prunex {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform_kind.h"
+#include "foundation/platform_kind.h"
 #include "platform/sim/sim_machine.h"
 #include "resources/resource_ids.h"
 #include "tests/support/resource_templates.h"

@@ -19,7 +19,7 @@
 #include "app/program.h"
 #include "app/quiet_run.h"
 #include "app/run_record.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "platform/sim/sim_machine.h"
 #include "resources/resource_ids.h"
 #include "tests/support/fault_loop.h"

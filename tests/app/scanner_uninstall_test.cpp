@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "platform/sim/sim_machine.h"
 #include "resources/resource_ids.h"
 #include "tests/support/resource_templates.h"

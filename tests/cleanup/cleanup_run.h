@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cleanup/cleanup_context.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "tests/support/fault_loop.h"
 #include "tests/support/instrumented_sim.h"
 #include "tests/support/platform_families.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cleanup/file_removal.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "foundation/deferred_deletion.h"
 #include "foundation/left_items.h"
 #include "removal/removal_report.h"

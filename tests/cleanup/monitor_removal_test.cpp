@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cleanup/monitor_removal.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "foundation/left_items.h"
 #include "tests/cleanup/component_run.h"
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "platform/sim/sim_machine.h"
 #include "printing/driver_removal.h"
 #include "tests/support/fault_loop.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/sim/sim_machine.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "printing/printer_inventory.h"
 #include "resources/string_ids.h"
 #include "tests/support/fault_loop.h"

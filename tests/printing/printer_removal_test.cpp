@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "printing/printer_inventory.h"
 #include "printing/printer_removal.h"
 #include "resources/string_ids.h"

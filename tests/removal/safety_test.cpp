@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "removal/removal_report.h"
 #include "tests/removal/removal_run.h"
 #include "tests/removal/safety_checks.h"

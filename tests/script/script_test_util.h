@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/entry_list.h"
+#include "text/entry_list.h"
 #include "platform/sim/sim_machine.h"
 #include "script/profile_database.h"
 #include "script/script_parser.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform_kind.h"
+#include "foundation/platform_kind.h"
 #include "platform/system_info.h"
 
 namespace prunex::testing {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "foundation/cmd_line_options.h"
 #include "foundation/platform_info.h"
 #include "foundation/string_loader.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cleanup/ini_entries.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "platform/sim/sim_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

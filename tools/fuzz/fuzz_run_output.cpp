@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/run_record.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "platform/sim/sim_machine.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "platform/sim/sim_machine.h"
 #include "script/profile_database.h"
 #include "script/script_parser.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/text.h"
+#include "text/text.h"
 
 namespace prunex::tools {
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <string_view>
 
-#include "common/path_parts.h"
-#include "common/text.h"
+#include "text/path_parts.h"
+#include "text/text.h"
 #include "foundation/windows_components.h"
 #include "script/profile_database.h"
 #include "script/script_file.h"

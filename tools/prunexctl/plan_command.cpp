@@ -21,7 +21,7 @@
 #include "tools/prunexctl/script_paths.h"
 #include "tools/prunexctl/terminal_text.h"
 #include "tools/prunexctl/simulate_command.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "script/profile_database.h"
 #include "script/script_parser.h"
 #include "tools/prunexctl/text_encoding.h"

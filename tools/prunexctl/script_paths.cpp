@@ -1,6 +1,6 @@
 #include "tools/prunexctl/script_paths.h"
 
-#include "common/fixed_text.h"
+#include "text/fixed_text.h"
 #include "tools/prunexctl/terminal_text.h"
 
 namespace prunex::tools {

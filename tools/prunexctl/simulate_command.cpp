@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "foundation/platform_info.h"
 #include "platform/instrumented/instrumented_machine.h"
 #include "platform/sim/sim_machine.h"

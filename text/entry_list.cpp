@@ -1,4 +1,4 @@
-#include "common/entry_list.h"
+#include "text/entry_list.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "common/text.h"
+#include "text/text.h"
 
 namespace prunex {
 

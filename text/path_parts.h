@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "common/fixed_text.h"
+#include "text/fixed_text.h"
 
 namespace prunex {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/path_parts.h"
+#include "text/path_parts.h"
 
 namespace prunex {
 namespace {

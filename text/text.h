@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/fixed_text.h"
+#include "text/fixed_text.h"
 
 namespace prunex {
 

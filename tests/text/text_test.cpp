@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/entry_list.h"
-#include "common/text.h"
+#include "text/entry_list.h"
+#include "text/text.h"
 
 namespace prunex {
 namespace {

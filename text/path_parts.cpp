@@ -1,4 +1,4 @@
-#include "common/path_parts.h"
+#include "text/path_parts.h"
 
 #include <cstring>
 
