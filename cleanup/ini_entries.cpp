@@ -106,6 +106,18 @@ bool HoldsOnlyLongerNames(Machine& machine, const char* file, const char* sectio
   return !FindKeyLine(content, std::string("[") + section + "]", key, &begin, &end, &longerName) && longerName;
 }
 
+// True for a file field without a folder, or whose folder is the Windows
+// folder itself (`windowsFolder` ends in a backslash), in any letter case
+// and with either slash.
+bool IsWindowsFolderPart(const PathParts& parts, const std::string& windowsFolder) {
+  if (parts.drive.empty() && parts.dir.empty()) return true;
+  std::string named = std::string(parts.drive) + std::string(parts.dir);
+  for (char& c : named) {
+    if (c == '/') c = '\\';
+  }
+  return EqualsNoCase(named, windowsFolder);
+}
+
 }  // namespace
 
 size_t FindIniEntry(Machine& machine, const char* file, const char* section, const char* key) {
@@ -148,6 +160,13 @@ void RemoveIniEntries(CleanupContext& context) {
     if (record.directory.empty()) continue;
     const PathParts parts = SplitPathParts(file);
     if (parts.name.empty() && parts.ext.empty()) continue;
+    // Only the Windows folder is searched, so an entry that names another
+    // folder names another file than the one a name of the Windows folder
+    // would be: it is not known to be the family's there, and stays.
+    if (!IsWindowsFolderPart(parts, folder)) {
+      context.database.leftByRule.Leave("deleteIni", listed.view(), leave_reason::kPassedOverByRule);
+      continue;
+    }
     record.name.Assign(parts.name);
     record.extension.Assign(parts.ext);
     const std::string path = record.GetFullPath();

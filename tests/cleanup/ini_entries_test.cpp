@@ -168,8 +168,13 @@ TEST(IniEntries, RemoveIniEntriesLooksInTheWindowsFolderOnly) {
       {"one entry in each file", {"vela.ini,Vela,Tray", "WIN.INI,Ports,Vela7K:"},
        "; Vela settings\r\n[Vela]\r\nTrayIcon=1\r\nPort=LPT1:\r\n[Keep]\r\nTray=1\r\n",
        "[windows]\r\nload=\r\nrun=\r\n[Ports]\r\nLPT1:=\r\nVela7K:2=\r\n"},
-      {"the folder part of the file field does not count", {"C:\\Program Files\\Vela\\vela.ini,Vela,Port"},
-       "; Vela settings\r\n[Vela]\r\nTrayIcon=1\r\nTray=1\r\n[Keep]\r\nTray=1\r\n", kWinContent},
+      {"an entry of another folder names another file: nothing is cut",
+       {"C:\\Program Files\\Vela\\vela.ini,Vela,Port", "Vela\\vela.ini,Vela,Port", "C:vela.ini,Vela,Port"},
+       kVelaContent, kWinContent},
+      {"the Windows folder named in full, in other case and slashes, is the same file",
+       {"C:\\WINDOWS\\vela.ini,Vela,Port", "c:/windows/win.ini,Ports,Vela7K:"},
+       "; Vela settings\r\n[Vela]\r\nTrayIcon=1\r\nTray=1\r\n[Keep]\r\nTray=1\r\n",
+       "[windows]\r\nload=\r\nrun=\r\n[Ports]\r\nLPT1:=\r\nVela7K:2=\r\n"},
       {"a fourth field is cut off", {"vela.ini,Vela,Port,whatever"},
        "; Vela settings\r\n[Vela]\r\nTrayIcon=1\r\nTray=1\r\n[Keep]\r\nTray=1\r\n", kWinContent},
       {"keys that only begin the staged names cut nothing", {"vela.ini,Vela,Tra", "win.ini,Ports,Vela7K"},
@@ -206,7 +211,7 @@ TEST(IniEntries, TheReportCountsAnEntryRemovedOnlyWhenItsOwnLineWent) {
   run.sim.files.AddFile("C:\\windows\\system.ini", "[boot]\r\nshell=explorer.exe\r\n");
   const std::vector<const char*> cut = {"vela.ini,Vela,Tray", "win.ini,Ports,Vela7K:"};
   const std::vector<const char*> left = {"vela.ini,Vela,Tra", "vela.ini,Vela,TrayIco", "nofile.ini,Vela,Tray",
-                                         "system.ini,boot,VelaDrv"};
+                                         "system.ini,boot,VelaDrv", "C:\\Program Files\\Vela\\vela.ini,Vela,Port"};
   for (const char* e : cut) run.database.removalPlan.deleteIni.Append(e);
   for (const char* e : left) run.database.removalPlan.deleteIni.Append(e);
   CleanupContext context = run.Context();
@@ -218,8 +223,10 @@ TEST(IniEntries, TheReportCountsAnEntryRemovedOnlyWhenItsOwnLineWent) {
     reported.push_back(l.list + " " + l.entry + ": " + l.reason);
   }
   // Names that only begin another entry's are not the family's; a file that
-  // is not there, or a key its section lacks, holds nothing.
-  const std::vector<std::string> expected = {"deleteIni nofile.ini,Vela,Tray: not found",
+  // is not there, or a key its section lacks, holds nothing; an entry of
+  // another folder is never looked for in the Windows folder's file.
+  const std::vector<std::string> expected = {"deleteIni C:\\Program Files\\Vela\\vela.ini,Vela,Port: passed over by rule",
+                                             "deleteIni nofile.ini,Vela,Tray: not found",
                                              "deleteIni system.ini,boot,VelaDrv: not found",
                                              "deleteIni vela.ini,Vela,Tra: not the family's",
                                              "deleteIni vela.ini,Vela,TrayIco: not the family's"};
