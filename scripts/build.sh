@@ -60,7 +60,10 @@ case "$tree" in
     build_tree "$root/build/native" "native build" "$@"
     ;;
   windows)
+    # -O2 rather than CMake's -O3 for Release: a sixth less compile time for
+    # a program whose speed is its spooler's and disk's, not its loops'.
     cmake -S "$root" -B "$root/build/windows" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
     build_tree "$root/build/windows" "windows build" "$@"
     ;;
