@@ -10,12 +10,12 @@
 #include "app/quiet_ui.h"
 #include "app/run_record.h"
 #include "app/scanner_uninstall.h"
-#include "text/text.h"
+#include "foundation/machine_restart.h"
 #include "platform/instrumented/instrumented_machine.h"
 #include "printing/spooler_control.h"
 #include "removal/removal_run.h"
-#include "removal/removal_sequence.h"
 #include "resources/window_messages.h"
+#include "text/text.h"
 
 namespace prunex {
 
@@ -377,19 +377,11 @@ int RunQuiet(Machine& machine, ModuleHandle instance, const std::string& command
     }
     recorder.Line("scanner", "scanner uninstaller", "ended");
   }
-  const PlatformKind kind = loading.Platform().GetPlatformKind();
-  WinError restartError = kErrSuccess;
-  bool restarted = false;
-  if (kind == PK_WIN95 || kind == PK_WIN98 || kind == PK_WINME) {
-    restartError = m.system.ExitWindowsEx(kEwxReboot, 0);
-    restarted = restartError == kErrSuccess;
-  } else {
-    restarted = RebootWithPrivilege(m);
-  }
+  const MachineRestart restart = RestartMachine(m, loading.Platform().GetPlatformKind());
   logged = recorder.Actions(log, logged);
-  if (!restarted) {
+  if (!restart.started) {
     recorder.Line("restart", "needed to finish the removal",
-                  restartError != kErrSuccess ? ActionOutcome(false, false, "", restartError) : "refused");
+                  restart.error != kErrSuccess ? ActionOutcome(false, false, "", restart.error) : "refused");
     return finish(kQuietRestartNeeded);
   }
   recorder.Line("restart", "needed to finish the removal", "started");
