@@ -14,7 +14,6 @@
 #include "platform/instrumented/instrumented_machine.h"
 #include "printing/spooler_control.h"
 #include "removal/removal_run.h"
-#include "resources/window_messages.h"
 #include "text/text.h"
 
 namespace prunex {
@@ -298,13 +297,15 @@ int RunQuiet(Machine& machine, ModuleHandle instance, const std::string& command
   report.scripts = &loading.ScriptResults();
   report.log = &log;
   report.after = &machine;
-  for (int tick = 0; tick < kMaxLoadingTicks && !loading.Ended() && !quietMachine.ui.StopRequested(); ++tick) {
-    m.system.Sleep(kLoadingTimerPeriodMs);
-    loading.OnTimer(IDT_LOADING);
+  LoadingRunOptions loadingRun;
+  loadingRun.maxTicks = kMaxLoadingTicks;
+  loadingRun.afterTick = [&](int32_t) {
     companionsLogged = LogUnansweredCompanions(recorder, log, companionsLogged);
     logged = recorder.Actions(log, logged);
-  }
-  if (!loading.Ended() || loading.Result() != kIdOk || quietMachine.ui.StopRequested()) {
+  };
+  loadingRun.stopRequested = [&] { return quietMachine.ui.StopRequested(); };
+  const LoadingRunResult loaded = RunLoadingToEnd(loading, m, loadingRun);
+  if (!loaded.ended || loaded.result != kIdOk || loaded.stopped) {
     // The reason is the message the wizard would have shown, logged above.
     recorder.Line("loading", quietMachine.ui.Messages().empty() ? "" : quietMachine.ui.Messages().back().text,
                   "could not run");
