@@ -22,10 +22,13 @@
 // IDS_REMOVAL_DONE, or IDS_SPOOLER_NOT_BACK with the spooler not back; on
 // the 9x family, or with the spooler not back on any family, a needed
 // restart is asked for (IDS_RESTART_QUESTION; Yes: RestartMachine,
-// IDS_RESTART_FAILED when it fails). With the scanner going too it says nothing but the spooler's
-// text (the main window asks after the scanner's uninstaller). Then it
-// posts WM_CLOSE and UM_REMOVALDONE to the main window. The row index stops
-// at kRemovalRowCount (every row done).
+// IDS_RESTART_FAILED when it fails). With the scanner going too it says
+// nothing but the spooler's text (the main window asks after the scanner's
+// uninstaller). Then it posts WM_CLOSE and UM_REMOVALDONE to the main
+// window. The row index stops at kRemovalRowCount (every row done).
+//
+// Which step each state runs and which ticks repaint the page is one table,
+// RemovalSequence::kStates in removal_sequence.cpp, in the order above.
 #pragma once
 
 #include <cstdint>
