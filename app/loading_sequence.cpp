@@ -185,22 +185,31 @@ void LoadingSequence::ListPrinters() {
   ++step_;
 }
 
-LoadingRunResult RunLoadingToEnd(Machine& machine, CProfileDatabase& database, int maxTicks,
-                                 std::vector<ScriptResult>* scripts) {
-  LoadingSequence sequence(machine);
-  sequence.SetDatabase(&database);
-  sequence.Attach(WindowHandle{}, machine.process.GetModuleHandle());
+LoadingRunResult RunLoadingToEnd(LoadingSequence& sequence, Machine& machine, const LoadingRunOptions& options) {
   LoadingRunResult run;
-  while (!sequence.Ended() && run.ticks < maxTicks) {
+  const auto stopRequested = [&] { return options.stopRequested && options.stopRequested(); };
+  while (!sequence.Ended() && run.ticks < options.maxTicks && !stopRequested()) {
     machine.system.Sleep(kLoadingTimerPeriodMs);
+    const int32_t step = sequence.Step();
     sequence.OnTimer(IDT_LOADING);
     ++run.ticks;
+    if (options.afterTick) options.afterTick(step);
   }
   run.ended = sequence.Ended();
   run.result = sequence.Result();
-  run.printers = static_cast<uint32_t>(database.printers.size());
-  if (scripts != nullptr) *scripts = sequence.ScriptResults();
+  run.stopped = stopRequested();
+  if (const CProfileDatabase* database = sequence.Database()) {
+    run.printers = static_cast<uint32_t>(database->printers.size());
+  }
+  run.scripts = sequence.ScriptResults();
   return run;
+}
+
+LoadingRunResult RunLoadingToEnd(Machine& machine, CProfileDatabase& database, const LoadingRunOptions& options) {
+  LoadingSequence sequence(machine);
+  sequence.SetDatabase(&database);
+  sequence.Attach(options.window, machine.process.GetModuleHandle());
+  return RunLoadingToEnd(sequence, machine, options);
 }
 
 }  // namespace prunex

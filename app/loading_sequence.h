@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,20 +174,40 @@ class LoadingSequence {
   intptr_t result_ = 0;
 };
 
+struct LoadingRunOptions {
+  // The loading dialog: the owner of the message boxes, home of the progress
+  // bar, and the dialog the sequence ends. A null one runs every step, and
+  // the sequence then ends nothing but itself.
+  platform::WindowHandle window;
+  // A loading that has not ended after this many ticks is given up.
+  int maxTicks = 1000;
+  // Called after every tick with the step that tick ran.
+  std::function<void(int32_t step)> afterTick = nullptr;
+  // Asked before every tick: true ends the run before its next tick.
+  std::function<bool()> stopRequested = nullptr;
+};
+
 struct LoadingRunResult {
   bool ended = false;     // the sequence ended itself
   intptr_t result = 0;    // kIdOk when complete, 0 when the run must stop
   int ticks = 0;          // ticks handed to the sequence
   uint32_t printers = 0;  // records in the database's printer list afterwards
+  bool stopped = false;   // stopRequested said so once the ticks were over
+  std::vector<ScriptResult> scripts;  // how each uninstall script was read
 };
 
-// A whole loading without a window, for tools and tests: a Sleep of the
-// timer's period before every tick, message boxes answered as the machine
-// answers them. When the spooler does not answer, the inventory's own end
-// of the dialog reaches no window here: its message shows, and the run goes
-// on as with an empty printer list. Given up after `maxTicks`.
-// `scripts`, when given, receives how each uninstall script was read.
-LoadingRunResult RunLoadingToEnd(platform::Machine& machine, CProfileDatabase& database, int maxTicks = 1000,
-                                 std::vector<ScriptResult>* scripts = nullptr);
+// A whole loading, for tools and tests: a Sleep of the timer's period before
+// every tick, message boxes answered as the machine answers them. When the
+// spooler does not answer, the inventory's own end of the dialog reaches no
+// window here: its message shows, and the run goes on as with an empty
+// printer list.
+//
+// The first form ticks a sequence the caller has given its database and
+// window, and keeps it for what it read afterwards. The second makes one on
+// the options' window, with the texts of the process's own module.
+LoadingRunResult RunLoadingToEnd(LoadingSequence& sequence, platform::Machine& machine,
+                                 const LoadingRunOptions& options = {});
+LoadingRunResult RunLoadingToEnd(platform::Machine& machine, CProfileDatabase& database,
+                                 const LoadingRunOptions& options = {});
 
 }  // namespace prunex

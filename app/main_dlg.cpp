@@ -2,6 +2,7 @@
 
 #include "app/about_dlg.h"
 #include "app/scanner_uninstall.h"
+#include "foundation/machine_restart.h"
 #include "removal/removal_sequence.h"
 #include "resources/resource_ids.h"
 #include "resources/string_ids.h"
@@ -174,13 +175,8 @@ void CMainDlg::OnRemovalDone(IUserInterface& ui) {
   const int answer = ui.MessageBox(window, strings_.GetString(IDS_RESTART_QUESTION), caption.c_str(),
                                    kMbYesNo | kMbIconQuestion | kMbSetForeground);
   if (answer != kIdYes) return;
-  const PlatformKind kind = platform_.GetPlatformKind();
   // A restart that fails is not reported here.
-  if (kind == PK_WIN95 || kind == PK_WIN98 || kind == PK_WINME) {
-    machine_.system.ExitWindowsEx(kEwxReboot, 0);
-  } else {
-    RebootWithPrivilege(machine_);
-  }
+  RestartMachine(machine_, platform_.GetPlatformKind());
 }
 
 bool CMainDlg::OnCommand(IUserInterface& ui, int id) {

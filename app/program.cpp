@@ -25,37 +25,6 @@ namespace {
 constexpr const char* kRunOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr const char* kRunOnceValue = "Corvane";
 
-// A stop request returns while the service is still stopping, and a start
-// request in that state fails. Wait for the stop to finish, within bounds.
-void WaitUntilStopped(Machine& machine, ServiceHandle service) {
-  constexpr uint32_t kStepMs = 100;
-  constexpr int kSteps = 300;
-  for (int i = 0; i < kSteps; ++i) {
-    ServiceStatus status;
-    if (machine.services.QueryServiceStatus(service, &status) != kErrSuccess) return;
-    if (status.currentState == kServiceStopped) return;
-    machine.system.Sleep(kStepMs);
-  }
-}
-
-void RestartSpooler(Machine& machine) {
-  ServiceHandle manager;
-  if (machine.services.OpenSCManager(kScManagerAllAccess, &manager) != kErrSuccess) return;
-  ServiceHandle spooler;
-  if (machine.services.OpenService(manager, "Spooler", kServiceStop | kServiceStart | kServiceQueryStatus,
-                                   &spooler) == kErrSuccess) {
-    ServiceStatus status;
-    if (machine.services.ControlService(spooler, kServiceControlStop, &status) == kErrSuccess) {
-      WaitUntilStopped(machine, spooler);
-      if (machine.services.StartService(spooler) != kErrSuccess) {
-        machine.ui.MessageBox(WindowHandle{}, "Error starting Spooler Service.", "Fatal Error", kMbIconError);
-      }
-    }
-    machine.services.CloseServiceHandle(spooler);
-  }
-  machine.services.CloseServiceHandle(manager);
-}
-
 // Called with the main window's object once the wizard has ended.
 using WizardEnd = std::function<void(const CMainDlg& mainDlg, int exitCode)>;
 
@@ -231,7 +200,9 @@ class SpoolerBackAtEnd {
 int RestartSpoolerMode(Machine& machine) {
   OsVersionInfo version;
   if (machine.system.GetVersionEx(&version) != kErrSuccess) version = OsVersionInfo{};
-  if (version.majorVersion > 4) RestartSpooler(machine);
+  if (version.majorVersion > 4 && RestartSpoolerService(machine) == SpoolerRestart::kStartFailed) {
+    machine.ui.MessageBox(WindowHandle{}, "Error starting Spooler Service.", "Fatal Error", kMbIconError);
+  }
 
   KeyHandle runOnce;
   if (machine.registry.OpenKey(kHkeyLocalMachine, kRunOnceKey, kKeyAllAccess, &runOnce) == kErrSuccess) {

@@ -10,12 +10,11 @@
 #include "app/quiet_ui.h"
 #include "app/run_record.h"
 #include "app/scanner_uninstall.h"
-#include "text/text.h"
+#include "foundation/machine_restart.h"
 #include "platform/instrumented/instrumented_machine.h"
 #include "printing/spooler_control.h"
 #include "removal/removal_run.h"
-#include "removal/removal_sequence.h"
-#include "resources/window_messages.h"
+#include "text/text.h"
 
 namespace prunex {
 
@@ -298,13 +297,15 @@ int RunQuiet(Machine& machine, ModuleHandle instance, const std::string& command
   report.scripts = &loading.ScriptResults();
   report.log = &log;
   report.after = &machine;
-  for (int tick = 0; tick < kMaxLoadingTicks && !loading.Ended() && !quietMachine.ui.StopRequested(); ++tick) {
-    m.system.Sleep(kLoadingTimerPeriodMs);
-    loading.OnTimer(IDT_LOADING);
+  LoadingRunOptions loadingRun;
+  loadingRun.maxTicks = kMaxLoadingTicks;
+  loadingRun.afterTick = [&](int32_t) {
     companionsLogged = LogUnansweredCompanions(recorder, log, companionsLogged);
     logged = recorder.Actions(log, logged);
-  }
-  if (!loading.Ended() || loading.Result() != kIdOk || quietMachine.ui.StopRequested()) {
+  };
+  loadingRun.stopRequested = [&] { return quietMachine.ui.StopRequested(); };
+  const LoadingRunResult loaded = RunLoadingToEnd(loading, m, loadingRun);
+  if (!loaded.ended || loaded.result != kIdOk || loaded.stopped) {
     // The reason is the message the wizard would have shown, logged above.
     recorder.Line("loading", quietMachine.ui.Messages().empty() ? "" : quietMachine.ui.Messages().back().text,
                   "could not run");
@@ -377,19 +378,11 @@ int RunQuiet(Machine& machine, ModuleHandle instance, const std::string& command
     }
     recorder.Line("scanner", "scanner uninstaller", "ended");
   }
-  const PlatformKind kind = loading.Platform().GetPlatformKind();
-  WinError restartError = kErrSuccess;
-  bool restarted = false;
-  if (kind == PK_WIN95 || kind == PK_WIN98 || kind == PK_WINME) {
-    restartError = m.system.ExitWindowsEx(kEwxReboot, 0);
-    restarted = restartError == kErrSuccess;
-  } else {
-    restarted = RebootWithPrivilege(m);
-  }
+  const MachineRestart restart = RestartMachine(m, loading.Platform().GetPlatformKind());
   logged = recorder.Actions(log, logged);
-  if (!restarted) {
+  if (!restart.started) {
     recorder.Line("restart", "needed to finish the removal",
-                  restartError != kErrSuccess ? ActionOutcome(false, false, "", restartError) : "refused");
+                  restart.error != kErrSuccess ? ActionOutcome(false, false, "", restart.error) : "refused");
     return finish(kQuietRestartNeeded);
   }
   recorder.Line("restart", "needed to finish the removal", "started");

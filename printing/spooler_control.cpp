@@ -16,15 +16,15 @@ constexpr const char* kSpoolerService = "Spooler";
 constexpr const char* kSpoolerWindowClass = "SpoolProcessClass";
 constexpr uint32_t kWindowCloseWaitMs = 1000;
 
-// Opens the manager and the spooler service, runs `request` on the service
-// and closes both handles again.
+// Opens the manager and the spooler service with `access`, runs `request`
+// on the service and closes both handles again.
 template <typename Request>
-bool WithSpoolerService(Machine& machine, Request request) {
+bool WithSpoolerService(Machine& machine, Request request, uint32_t access = kServiceAllAccess) {
   IServiceManager& services = machine.services;
   ServiceHandle manager;
   if (services.OpenSCManager(kScManagerAllAccess, &manager) != kErrSuccess) return false;
   ServiceHandle spooler;
-  if (services.OpenService(manager, kSpoolerService, kServiceAllAccess, &spooler) != kErrSuccess) {
+  if (services.OpenService(manager, kSpoolerService, access, &spooler) != kErrSuccess) {
     services.CloseServiceHandle(manager);
     return false;
   }
@@ -125,6 +125,23 @@ SpoolerStart StartSpoolerAndWait(Machine& machine, uint32_t waitMs) {
       machine.system.Sleep(kSpoolerPollMs);
     }
   });
+  return result;
+}
+
+SpoolerRestart RestartSpoolerService(Machine& machine, uint32_t waitMs) {
+  SpoolerRestart result = SpoolerRestart::kNotStopped;
+  WithSpoolerService(
+      machine,
+      [&](IServiceManager& services, ServiceHandle spooler) {
+        ServiceStatus status{};
+        if (services.ControlService(spooler, kServiceControlStop, &status) != kErrSuccess) return false;
+        // A start request while the stop is still under way would fail. A
+        // status that cannot be read ends the wait; the start then says.
+        PollStatus(machine, spooler, waitMs, [](uint32_t state) { return state == kServiceStopped; });
+        result = services.StartService(spooler) == kErrSuccess ? SpoolerRestart::kStarted : SpoolerRestart::kStartFailed;
+        return true;
+      },
+      kServiceStop | kServiceStart | kServiceQueryStatus);
   return result;
 }
 

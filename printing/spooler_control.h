@@ -57,6 +57,21 @@ enum class SpoolerStart {
 // Seeing it run settles an earlier stop of this run.
 SpoolerStart StartSpoolerAndWait(platform::Machine& machine, uint32_t waitMs = kSpoolerStartWaitMs);
 
+enum class SpoolerRestart {
+  kNotStopped,   // the manager or the service could not be had, or the stop was refused
+  kStarted,      // stopped, and the start request accepted
+  kStartFailed,  // stopped (or still stopping when the wait ended), and the start refused
+};
+
+// Stops the spooler and starts it again, with stop, start and status access
+// only: once the stop request is accepted its status is awaited until it
+// says stopped, at most `waitMs`, and one start request follows. Only a start
+// accepted outright counts: a spooler still stopping answers "already
+// running" (1056) and has not restarted. The start is not waited for, and
+// the stop is not remembered for the end of the run: this restart answers
+// for its own start.
+SpoolerRestart RestartSpoolerService(platform::Machine& machine, uint32_t waitMs = kSpoolerStopWaitMs);
+
 // --- the run's promise: a spooler it stopped runs again when it ends ---
 //
 // The process remembers whether a stop request of its own was accepted and

@@ -22,6 +22,7 @@ RemovalRunResult RunRemovalToEnd(platform::Machine& machine, CProfileDatabase& d
   while (!sequence.Finished() && result.ticks < tickLimit) {
     machine.system.Sleep(kRemovalTimerPeriodMs);
     const int32_t state = sequence.State();
+    if (options.beforeTick) options.beforeTick(state);
     sequence.OnRemovalTimer(IDT_REMOVAL);
     ++result.ticks;
     if (sequence.Waiting()) {

@@ -35,6 +35,9 @@ struct RemovalRunOptions {
   uint32_t aliasWaitLimitMs = 0;
   // Called after every tick with the state that tick ran.
   std::function<void(int32_t state)> afterTick = nullptr;
+  // Called right before every tick (after the timer's period has passed)
+  // with the state it is about to run.
+  std::function<void(int32_t state)> beforeTick = nullptr;
 };
 
 struct RemovalRunResult {

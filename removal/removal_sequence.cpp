@@ -1,5 +1,6 @@
 #include "removal/removal_sequence.h"
 
+#include <iterator>
 #include <string>
 
 #include "cleanup/component_removal.h"
@@ -82,18 +83,6 @@ ProcessHandle StartAliasTool(Machine& machine, const char* path) {
   return process;
 }
 
-bool RebootWithPrivilege(Machine& machine) {
-  TokenHandle token;
-  if (machine.system.OpenProcessToken(kTokenAdjustPrivileges | kTokenQuery, &token) != kErrSuccess) return false;
-  Luid luid;
-  // A privilege that cannot be looked up leaves nothing to enable: the
-  // restart would be refused anyway.
-  const bool enabled = machine.system.LookupPrivilegeValue(kSeShutdownName, &luid) == kErrSuccess &&
-                       machine.system.AdjustTokenPrivileges(token, luid, kSePrivilegeEnabled) == kErrSuccess;
-  machine.system.CloseToken(token);
-  return enabled && machine.system.ExitWindowsEx(kEwxReboot, 0) == kErrSuccess;
-}
-
 RemovalSequence::RemovalSequence(Machine& machine, CProfileDatabase& database)
     : machine_(machine), database_(database), platform_(machine.system), strings_(machine) {
   strings_.SetModule(machine.process.GetModuleHandle());
@@ -142,77 +131,60 @@ void RemovalSequence::RestoreCursor() {
   if (cursorRemembered_) machine_.ui.SetCursor(previousCursor_);
 }
 
+// The removal's order, one tick per state (the header tells what each
+// step does). The page's rows move on only at the repaints: a state that
+// ends without one leaves the current row standing for the next state's
+// work as well, so the nine rows cover eighteen states.
+constexpr RemovalSequence::StateRow RemovalSequence::kStates[] = {
+    // state               step                                        how the tick ends           row painted current
+    {RS_BUILD_PLAN,        &RemovalSequence::BuildPlan,                 TickEnd::kStepDecides},     // 0, then 1
+    {RS_ALIAS_TOOL,        &RemovalSequence::WaitForAliasTool,          TickEnd::kStepDecides},     // 1 on every tick
+    {RS_PRINTERS_ROW,      &RemovalSequence::ShowPrintersRow,           TickEnd::kRepaintAndNext},  // 2
+    {RS_PRINTERS,          &RemovalSequence::RemovePrinters,            TickEnd::kRepaintAndNext},  // 3
+    {RS_DRIVERS,           &RemovalSequence::RemoveDrivers,             TickEnd::kRepaintAndNext},  // 4
+    {RS_MONITORS,          &RemovalSequence::RemoveMonitorsAndHooks,    TickEnd::kRepaintAndNext},  // 5
+    {RS_PRINT_PROCESSORS,  &RemovalSequence::RemovePrintProcessorsStep, TickEnd::kRepaintAndNext},  // 6
+    {RS_SERVICES,          &RemovalSequence::RemoveServicesStep,        TickEnd::kNext},
+    {RS_SPOOLER_STOP,      &RemovalSequence::StopSpooler,               TickEnd::kRepaintAndNext},  // 7
+    {RS_OEM_PATHS,         &RemovalSequence::ReadOemPathsStep,          TickEnd::kNext},
+    {RS_SHORTCUTS,         &RemovalSequence::RemoveShortcutsStep,       TickEnd::kNext},
+    // An empty tick, kept: the numbers of the states after it and the
+    // count of ticks a removal takes are what the log, the tests and the
+    // page's 200 ms pace go by.
+    {RS_SKIP,              nullptr,                                     TickEnd::kNext},
+    {RS_INI,               &RemovalSequence::RemoveIniStep,             TickEnd::kNext},
+    {RS_LOAD_RUN,          &RemovalSequence::RemoveLoadRunStep,         TickEnd::kRepaintAndNext},  // 8
+    {RS_FILES,             &RemovalSequence::RemoveFilesStep,           TickEnd::kNext},
+    {RS_REGISTRY,          &RemovalSequence::RemoveRegistryStep,        TickEnd::kRepaintAndNext},  // every row done
+    {RS_SPOOLER_START,     &RemovalSequence::StartSpooler,              TickEnd::kNext},
+    {RS_FINISH,            &RemovalSequence::Finish,                    TickEnd::kStepDecides},     // the last tick
+};
+
 void RemovalSequence::OnRemovalTimer(uintptr_t timerId) {
   if (timerId != IDT_REMOVAL || busy_ || finished_) return;
   BusyScope busy(busy_);
   if (waitCursor_) machine_.ui.SetCursor(waitCursor_);
 
-  switch (state_) {
-    case RS_BUILD_PLAN:
-      BuildPlan();  // repaints within its work
-      return;
-    case RS_ALIAS_TOOL:
-      WaitForAliasTool();  // repaints at the start of every tick
-      return;
-    case RS_PRINTERS_ROW:
-      rowIndex_ = 2;
+  static_assert(std::size(kStates) == RS_FINISH + 1 && [] {
+    for (size_t i = 0; i < std::size(kStates); ++i) {
+      if (kStates[i].state != static_cast<int32_t>(i)) return false;
+    }
+    return true;
+  }(), "one row per state, in state order");
+  if (state_ < RS_BUILD_PLAN || state_ > RS_FINISH) return;
+  const StateRow& row = kStates[state_];
+  if (row.step != nullptr) (this->*row.step)();
+  switch (row.end) {
+    case TickEnd::kRepaintAndNext:
+      RepaintAndAdvance();
+      ++state_;
       break;
-    case RS_PRINTERS:
-      RemovePrinters();
+    case TickEnd::kNext:
+      ++state_;
       break;
-    case RS_DRIVERS:
-      RemoveDrivers();
+    case TickEnd::kStepDecides:
       break;
-    case RS_MONITORS:
-      RemoveMonitorsAndHooks();
-      break;
-    case RS_PRINT_PROCESSORS:
-      RemovePrintProcessorsStep();
-      break;
-    case RS_SERVICES:
-      RemoveServicesStep();
-      state_ = RS_SPOOLER_STOP;
-      return;
-    case RS_SPOOLER_STOP:
-      StopSpooler();
-      break;
-    case RS_OEM_PATHS:
-      ReadOemPaths(machine_, database_);
-      state_ = RS_SHORTCUTS;
-      return;
-    case RS_SHORTCUTS:
-      RemoveShortcutsStep();
-      state_ = RS_SKIP;
-      return;
-    case RS_SKIP:
-      state_ = RS_INI;
-      return;
-    case RS_INI:
-      RemoveIniStep();
-      state_ = RS_LOAD_RUN;
-      return;
-    case RS_LOAD_RUN:
-      RemoveLoadRunStep();
-      break;
-    case RS_FILES:
-      RemoveFilesStep();
-      state_ = RS_REGISTRY;
-      return;
-    case RS_REGISTRY:
-      RemoveRegistryStep();
-      break;
-    case RS_SPOOLER_START:
-      StartSpooler();
-      state_ = RS_FINISH;
-      return;
-    case RS_FINISH:
-      Finish();
-      return;
-    default:
-      return;
   }
-  RepaintAndAdvance();
-  ++state_;
 }
 
 void RemovalSequence::BuildPlan() {
@@ -294,6 +266,8 @@ void RemovalSequence::WaitForAliasTool() {
   state_ = RS_PRINTERS_ROW;
 }
 
+void RemovalSequence::ShowPrintersRow() { rowIndex_ = 2; }
+
 void RemovalSequence::RemovePrinters() {
   rowIndex_ = 2;
   PrinterRemovalContext context{machine_, *this, platform_, database_, DefaultScriptPath(machine_)};
@@ -335,6 +309,8 @@ void RemovalSequence::StopSpooler() {
     database_.spoolerStopTimedOut = stop.wasRunning && !stop.stopped ? 1 : 0;
   }
 }
+
+void RemovalSequence::ReadOemPathsStep() { ReadOemPaths(machine_, database_); }
 
 void RemovalSequence::RemoveShortcutsStep() {
   CleanupContext cleanup{machine_, platform_, strings_, database_};
@@ -388,11 +364,7 @@ void RemovalSequence::Finish() {
   if (offerRestart && database_.rebootNeeded && !database_.uninstallScanner) {
     const int answer = ShowMessage(IDS_RESTART_QUESTION, kMbYesNo | kMbIconQuestion | kMbSetForeground);
     if (answer == kIdYes) {
-      const PlatformKind kind = platform_.GetPlatformKind();
-      const bool restarted = (kind == PK_WIN95 || kind == PK_WIN98 || kind == PK_WINME)
-                                 ? machine_.system.ExitWindowsEx(kEwxReboot, 0) == kErrSuccess
-                                 : RebootWithPrivilege(machine_);
-      if (!restarted) ShowMessage(IDS_RESTART_FAILED, kMbOk | kMbSetForeground);
+      if (!RestartMachine(machine_, platform_.GetPlatformKind()).started) ShowMessage(IDS_RESTART_FAILED, kMbOk | kMbSetForeground);
     }
   } else if (!database_.uninstallScanner && !database_.spoolerNotBack) {
     ShowMessage(IDS_REMOVAL_DONE, kMbOk | kMbSetForeground);

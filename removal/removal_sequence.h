@@ -21,17 +21,20 @@
 // `rebootNeeded`. The finish stops the timer, puts the cursor back, says
 // IDS_REMOVAL_DONE, or IDS_SPOOLER_NOT_BACK with the spooler not back; on
 // the 9x family, or with the spooler not back on any family, a needed
-// restart is asked for (IDS_RESTART_QUESTION; Yes: ExitWindowsEx on
-// 95/98/Me, RebootWithPrivilege elsewhere, IDS_RESTART_FAILED when it
-// fails). With the scanner going too it says nothing but the spooler's
-// text (the main window asks after the scanner's uninstaller). Then it
-// posts WM_CLOSE and UM_REMOVALDONE to the main window. The row index stops
-// at kRemovalRowCount (every row done).
+// restart is asked for (IDS_RESTART_QUESTION; Yes: RestartMachine,
+// IDS_RESTART_FAILED when it fails). With the scanner going too it says
+// nothing but the spooler's text (the main window asks after the scanner's
+// uninstaller). Then it posts WM_CLOSE and UM_REMOVALDONE to the main
+// window. The row index stops at kRemovalRowCount (every row done).
+//
+// Which step each state runs and which ticks repaint the page is one table,
+// RemovalSequence::kStates in removal_sequence.cpp, in the order above.
 #pragma once
 
 #include <cstdint>
 
 #include "cleanup/file_search_folders.h"
+#include "foundation/machine_restart.h"
 #include "foundation/platform_info.h"
 #include "foundation/removal_page.h"
 #include "foundation/string_loader.h"
@@ -90,12 +93,6 @@ bool FindAliasTool(platform::Machine& machine, FixedText* path, const char* exeN
 // Starts the utility with " /d"; the process handle, or a null one.
 platform::ProcessHandle StartAliasTool(platform::Machine& machine, const char* path);
 
-// Enables the shutdown privilege of the process token and restarts the
-// machine; true when the restart was accepted. Without the privilege (the
-// adjustment reports 1300), or when the token cannot be opened or the
-// privilege looked up, nothing is restarted.
-bool RebootWithPrivilege(platform::Machine& machine);
-
 class RemovalSequence : public IRemovalPage {
  public:
   RemovalSequence(platform::Machine& machine, CProfileDatabase& database);
@@ -147,14 +144,31 @@ class RemovalSequence : public IRemovalPage {
   const CPlatformInfo& Platform() const { return platform_; }
 
  private:
+  // How a state's tick ends; kStates (removal_sequence.cpp) gives each
+  // state's.
+  enum class TickEnd {
+    kRepaintAndNext,  // RepaintAndAdvance, then the next state
+    kNext,            // the next state, without a repaint
+    kStepDecides,     // the step repaints and sets the next state itself
+  };
+  struct StateRow {
+    RemovalState state;
+    void (RemovalSequence::*step)();  // null: the tick only moves on
+    TickEnd end;
+  };
+  // One row per state, in state order.
+  static const StateRow kStates[];
+
   void BuildPlan();
   void WaitForAliasTool();
+  void ShowPrintersRow();
   void RemovePrinters();
   void RemoveDrivers();
   void RemoveMonitorsAndHooks();
   void RemovePrintProcessorsStep();
   void RemoveServicesStep();
   void StopSpooler();
+  void ReadOemPathsStep();
   void RemoveShortcutsStep();
   void RemoveIniStep();
   void RemoveLoadRunStep();

@@ -149,8 +149,6 @@ class SimUi : public IUserInterface {
   // (kIdcWait ...). At first the arrow is current.
   CursorHandle CurrentCursor() const { return cursor_; }
   static CursorHandle SystemCursor(uint32_t id) { return CursorHandle{kCursorBase + id}; }
-  // WM_PAINT deliveries by RedrawWindow, per window.
-  int PaintCount(WindowHandle window) const;
   // Windows, classes, timers, posted messages, the current cursor and the message boxes shown, one line each, in a stable order (sim_dump.cpp).
   std::string Dump() const;
 
@@ -372,7 +370,6 @@ class SimUi : public IUserInterface {
   uintptr_t nextWindow_ = 0x20000;
   static constexpr uintptr_t kCursorBase = 0x50000;
   CursorHandle cursor_ = SystemCursor(kIdcArrow);
-  std::map<uintptr_t, int> paints_;
   std::map<uintptr_t, int> ctlColors_;
   uintptr_t focus_ = 0;
   Point messagePos_;

@@ -104,7 +104,6 @@ bool SimUi::RedrawWindow(WindowHandle window, uint32_t flags) {
   // plain invalidation waits for a message loop, which the sim does not
   // paint from.
   if ((flags & kRdwUpdateNow) && (flags & kRdwInvalidate) && w->proc) {
-    ++paints_[window.value];
     SendMessage(window, kWmPaint, 0, 0);
     // Then the children paint (a dialog has no WS_CLIPCHILDREN, so they
     // are in its update region); each shown static asks its dialog for its
@@ -129,11 +128,6 @@ bool SimUi::RedrawWindow(WindowHandle window, uint32_t flags) {
 int SimUi::CtlColorCount(WindowHandle dialog) const {
   auto it = ctlColors_.find(dialog.value);
   return it == ctlColors_.end() ? 0 : it->second;
-}
-
-int SimUi::PaintCount(WindowHandle window) const {
-  auto it = paints_.find(window.value);
-  return it == paints_.end() ? 0 : it->second;
 }
 
 CursorHandle SimUi::LoadCursor(uint32_t systemCursor) {

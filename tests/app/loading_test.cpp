@@ -414,6 +414,40 @@ TEST(RunLoadingToEnd, ATwoPassRunWithoutAWindowCompletes) {
   EXPECT_FALSE(database.profiles.empty());
 }
 
+// A stop request is asked before every tick, and one that comes ends the
+// run before the next: the unattended run stops so when its stand-in for the
+// window is told to end the dialog. Each tick reports the step it ran.
+TEST(RunLoadingToEnd, AStopRequestEndsTheRunBeforeTheNextTick) {
+  struct Case {
+    int stopAfter;  // ticks after which the stop is requested; -1: never
+    int ticks;
+    bool ended;
+  };
+  const Case cases[] = {{-1, 31, true}, {0, 0, false}, {3, 3, false}};
+  for (const Case& c : cases) {
+    SimMachine sim;
+    testing::LoadStringTable(sim.process);
+    sim.files.AddFile(kDriverScript, kScript);
+    CProfileDatabase database;
+    LoadingRunOptions options;
+    std::vector<int32_t> steps;
+    options.afterTick = [&](int32_t step) { steps.push_back(step); };
+    options.stopRequested = [&] { return c.stopAfter >= 0 && static_cast<int>(steps.size()) >= c.stopAfter; };
+    const LoadingRunResult run = RunLoadingToEnd(sim.machine(), database, options);
+    EXPECT_EQ(run.ticks, c.ticks) << c.stopAfter;
+    EXPECT_EQ(run.ended, c.ended) << c.stopAfter;
+    EXPECT_EQ(run.stopped, c.stopAfter >= 0) << c.stopAfter;
+    EXPECT_EQ(sim.system.SleptMilliseconds(), uint64_t{kLoadingTimerPeriodMs} * static_cast<uint64_t>(c.ticks))
+        << c.stopAfter;
+    ASSERT_EQ(steps.size(), static_cast<size_t>(c.ticks)) << c.stopAfter;
+    if (c.ticks >= 3) {
+      EXPECT_EQ(std::vector<int32_t>(steps.begin(), steps.begin() + 3),
+                (std::vector<int32_t>{LS_RIGHTS, LS_CLOSE_COMPANIONS, LS_STOP_SPOOLER}))
+          << c.stopAfter;
+    }
+  }
+}
+
 // The whole loading with the N-th fallible call failing, once and from then
 // on: the dialog always ends with a documented result, nothing escapes,
 // every handle is closed, and the machine changes only by what the loading

@@ -156,6 +156,11 @@ const ExitCase kExitCases[] = {
      kQuietCouldNotRun, "could not run"},
     {"spooler not answering", "machines/spooler_stopped.json", nullptr, "/QUIET", [](InstrumentedSim&) {},
      kQuietCouldNotRun, "could not run"},
+    // The inventory's end of the dialog stops the loading: a second pass
+    // would list the printers the spooler has just failed to give.
+    {"printer list not answered once", kFamily, nullptr, "/QUIET",
+     [](InstrumentedSim& s) { s.instruments().Fail(Operation::kEnumPrinters, kErrRpcServerUnavailable); },
+     kQuietCouldNotRun, "could not run"},
     {"unknown option", kFamily, nullptr, "/QUIET /SILENT", [](InstrumentedSim&) {}, kQuietBadOption,
      "unknown option /SILENT"},
     {"wait not a number", kFamily, nullptr, "/QUIET /ALIASWAIT:soon", [](InstrumentedSim&) {}, kQuietBadOption,

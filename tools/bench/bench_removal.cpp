@@ -14,9 +14,10 @@
 // hold declare at most a few dozen profiles, since each starter section is
 // read into 260 bytes. The rest is the program's own work: the loading
 // sequence (spooler restart, scripts, complete plan, printer inventory) and
-// the removal sequence, each ticked step by step with the clock standing
-// still, so that only program time is measured; the fixed waits pass on the
-// simulated clock and cost nothing.
+// the removal sequence, each run to its end as a tool runs it
+// (RunLoadingToEnd, RunRemovalToEnd): the timer periods and the fixed waits
+// pass on the simulated clock and cost nothing, so that only program time is
+// measured.
 //
 // BM_WholeRemoval/n reports, besides its time, the share of that time
 // against the timer periods of both sequences (`timerShare`, meant to stay
@@ -35,8 +36,7 @@
 
 #include "app/loading_sequence.h"
 #include "platform/sim/sim_machine.h"
-#include "removal/removal_sequence.h"
-#include "resources/window_messages.h"
+#include "removal/removal_run.h"
 #include "script/profile_database.h"
 
 namespace prunex {
@@ -156,40 +156,30 @@ void BM_WholeRemoval(benchmark::State& state) {
     s.sim->files.AddFile(std::string(kDriverFolder) + "Qunz__7K.unv", kScript);
     state.ResumeTiming();
 
-    // The loading dialog's sequence, ticked with the clock standing still:
-    // the spooler restart, the scripts, the complete plan, the inventory.
+    // The loading dialog's sequence: the spooler restart, the scripts, the
+    // complete plan, the inventory.
     const double start = CpuSeconds();
-    LoadingSequence loading(machine);
-    loading.SetDatabase(&s.db);
-    loading.Attach(platform::WindowHandle{}, machine.process.GetModuleHandle());
-    int loadingTicks = 0;
-    while (!loading.Ended() && loadingTicks < 1000) {
-      loading.OnTimer(IDT_LOADING);
-      ++loadingTicks;
-    }
-    if (loading.Result() != platform::kIdOk) state.SkipWithError("the loading did not complete");
+    const LoadingRunResult loading = RunLoadingToEnd(machine, s.db);
+    if (loading.result != platform::kIdOk) state.SkipWithError("the loading did not complete");
     // The user keeps the printers of every other driver.
     int64_t index = 0;
     for (InstalledPrinterInfo& p : s.db.printers) p.keepInstalled = (index++ % (n / 5)) % 2;
     const double loading_ = CpuSeconds() - start;
     // The removal sequence, each tick booked to the state it ran.
-    RemovalSequence sequence(machine, s.db);
-    sequence.Attach(s.sim->ui.CreateTopLevel("#32770", ""), s.sim->ui.CreateTopLevel("#32770", ""));
-    sequence.StartRemoval();
+    RemovalRunOptions removal;
+    removal.page = s.sim->ui.CreateTopLevel("#32770", "");
+    removal.parent = s.sim->ui.CreateTopLevel("#32770", "");
+    removal.maxTicks = 1000;
     std::vector<double> perState(RS_FINISH + 1, 0.0);
-    int ticks = 0;
-    while (!sequence.Finished() && ticks < 1000) {
-      const int32_t current = sequence.State();
-      const double tick = CpuSeconds();
-      sequence.OnRemovalTimer(IDT_REMOVAL);
-      perState[static_cast<size_t>(current)] += CpuSeconds() - tick;
-      ++ticks;
-    }
+    double tickStart = 0;
+    removal.beforeTick = [&](int32_t) { tickStart = CpuSeconds(); };
+    removal.afterTick = [&](int32_t ranState) { perState[static_cast<size_t>(ranState)] += CpuSeconds() - tickStart; };
+    const RemovalRunResult run = RunRemovalToEnd(machine, s.db, removal);
     programSeconds = CpuSeconds() - start;
-    timerSeconds = (loadingTicks * kLoadingTimerPeriodMs + ticks * kRemovalTimerPeriodMs) / 1000.0;
+    timerSeconds = (loading.ticks * kLoadingTimerPeriodMs + run.ticks * kRemovalTimerPeriodMs) / 1000.0;
     stateSeconds = perState;
     loadingSeconds = loading_;
-    if (!sequence.Finished()) state.SkipWithError("the removal did not finish");
+    if (!run.finished) state.SkipWithError("the removal did not finish");
 
     state.PauseTiming();
     s.sim.reset();

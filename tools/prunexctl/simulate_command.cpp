@@ -119,8 +119,7 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
   CPlatformInfo platformInfo(machine.system);
   CProfileDatabase db(platformInfo.GetPlatformFamily(), platformInfo.Version().majorVersion);
   sim.process.SetCommandLine("prunex.exe " + simArgs.commandLine);
-  std::vector<ScriptResult> scripts;
-  const LoadingRunResult loading = RunLoadingToEnd(machine, db, 1000, &scripts);
+  const LoadingRunResult loading = RunLoadingToEnd(machine, db);
   if (!loading.ended || loading.result != platform::kIdOk) {
     for (const auto& box : sim.ui.MessageBoxes()) err << "prunexctl: " << encoding.AnsiToUtf8(box.text) << "\n";
     err << "prunexctl: the loading ended without a plan\n";
@@ -155,7 +154,7 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
     RunReportInput input;
     if (sim.machine().system.GetComputerName(256, &input.machine) != platform::kErrSuccess) input.machine.clear();
     input.commandLine = simArgs.commandLine;
-    input.scripts = scripts;
+    input.scripts = loading.scripts;
     input.database = &db;
     input.log = &log;
     input.after = &sim.machine();
