@@ -392,8 +392,12 @@ class BackupFiles : public IFileSystem {
         ++suffix;
       }
       if (prefix + suffix == rewritten->size()) {
+        // A cut of "Port=1\r\n" before "Ports=2" matches from "Port" on as
+        // well; the span that begins a line is the one a person would name.
+        const size_t length = bytes.size() - rewritten->size();
+        while (prefix > 0 && bytes[prefix - 1] != '\n' && bytes[prefix - 1] == bytes[prefix + length - 1]) --prefix;
         r.Set("span-offset", std::to_string(prefix));
-        if (WinError e = set.SaveData(r, "span-", "-span.bin", bytes.substr(prefix, bytes.size() - rewritten->size()))) {
+        if (WinError e = set.SaveData(r, "span-", "-span.bin", bytes.substr(prefix, length))) {
           return e;
         }
       }
@@ -884,8 +888,17 @@ class BackupDevices : public IDeviceTree {
     return in_.GetDeviceHardwareIds(set, device, bufferSize, ids);
   }
   WinError RemoveDevice(DeviceSetHandle set, const DeviceInfo& device) override {
-    return set_.NotSaved(Record("device removed", "device node " + std::to_string(device.node)),
-                         [&] { return in_.RemoveDevice(set, device); });
+    // The node's hardware ids name it for a person; the number alone would not.
+    std::string ids;
+    std::string item = "device node " + std::to_string(device.node);
+    if (in_.GetDeviceHardwareIds(set, device, 65536, &ids) == kErrSuccess) {
+      for (size_t at = 0; at < ids.size() && ids[at] != '\0';) {
+        const std::string id(ids.c_str() + at);
+        item += (at == 0 ? ", hardware ids " : " ") + id;
+        at += id.size() + 1;
+      }
+    }
+    return set_.NotSaved(Record("device removed", item), [&] { return in_.RemoveDevice(set, device); });
   }
   WinError DestroyDeviceInfoList(DeviceSetHandle set) override { return in_.DestroyDeviceInfoList(set); }
   uint32_t GetParent(DeviceNode node, DeviceNode* parent) override { return in_.GetParent(node, parent); }
