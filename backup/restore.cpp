@@ -168,24 +168,35 @@ class Restorer {
   }
 
   void RestoreDeletedKey(const JournalRecord& r, RestoreItem* item) {
+    // A key that is there again keeps every value it has; only the values
+    // it lacks are put back (a restore cut short, or a key made again for
+    // a sub-key, left it without them).
     KeyHandle key;
     const WinError open = OpenRecordKey(r, false, kKeyRead, &key);
-    if (open == kErrSuccess) {
-      m_.registry.CloseKey(key);
-      return Set(item, RestoreOutcome::kAlreadyThere, "the key is there again");
-    }
-    if (open != kErrFileNotFound) return Failed(item, "the key cannot be opened", open);
-    if (WinError e = OpenRecordKey(r, true, kKeyWrite, &key)) return Failed(item, "the key cannot be made", e);
+    if (open != kErrSuccess && open != kErrFileNotFound) return Failed(item, "the key cannot be opened", open);
+    const bool existed = open == kErrSuccess;
+    if (existed) m_.registry.CloseKey(key);
+    if (WinError e = OpenRecordKey(r, true, kKeyRead | kKeyWrite, &key)) return Failed(item, "the key cannot be made", e);
     WinError failed = kErrSuccess;
+    int written = 0;
     for (const auto& [name, value] : regs_[r.seq].values) {
+      RegistryValue now;
+      const WinError query = m_.registry.QueryValue(key, name, &now);
+      if (query == kErrSuccess) continue;
+      if (query != kErrFileNotFound) {
+        failed = query;
+        break;
+      }
       if (WinError e = m_.registry.SetValue(key, name, value)) {
         failed = e;
         break;
       }
+      ++written;
     }
     m_.registry.CloseKey(key);
-    if (failed) return Failed(item, "a value cannot be written", failed);
-    Set(item, RestoreOutcome::kRestored);
+    if (failed) return Failed(item, "a value cannot be read or written", failed);
+    if (existed && written == 0) return Set(item, RestoreOutcome::kAlreadyThere, "the key is there with every saved value");
+    Set(item, RestoreOutcome::kRestored, existed ? "the values it lacked" : "");
   }
 
   void RestoreValue(const JournalRecord& r, RestoreItem* item) {
