@@ -107,9 +107,24 @@ class Restorer {
         }
         data_[name] = std::move(bytes);
       }
-      for (const char* field : {"attributes", "previous", "target-attributes"}) {
-        if (r.Has(field) && (r.kind != kind::kRegSetValue && r.kind != kind::kIniWrite) && !ParseHex32(r.Get(field))) {
-          return where + "a bad " + field + " field";
+      // Numbers are checked here, so that putting back never meets one
+      // that does not read.
+      std::vector<const char*> hex = {"attributes", "target-attributes"};
+      if (r.kind == kind::kFileAttributes) hex.push_back("previous");
+      if ((r.kind == kind::kFileWrite || r.kind == kind::kIniWrite) && r.Get("existed") == "1" && r.Has("data") &&
+          !r.Has("attributes")) {
+        return where + "no attributes field";
+      }
+      if (r.Get("target-existed") == "1" && r.Has("target-data") && !r.Has("target-attributes")) {
+        return where + "no target-attributes field";
+      }
+      for (const char* field : hex) {
+        if (r.Has(field) && !ParseHex32(r.Get(field))) return where + "a bad " + field + " field";
+      }
+      if (r.Has("span-data")) {
+        const std::string offset = r.Get("span-offset");
+        if (offset.empty() || offset.size() > 18 || offset.find_first_not_of("0123456789") != std::string::npos) {
+          return where + "a bad span-offset field";
         }
       }
       if (r.kind == kind::kAfter) after_[r.Get("of")] = &r;

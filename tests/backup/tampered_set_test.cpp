@@ -69,6 +69,9 @@ const Tampering kTamperings[] = {
        });
      },
      "a saved file outside the set"},
+    {"NumberThatDoesNotRead",
+     [](sim::SimMachine& sim, const auto&) { Rewrite(sim, [](backup::JournalRecord& r) { r.Set("attributes", "0x0000002G"); }); },
+     "a bad attributes field"},
     {"RecordLacksAField",
      [](sim::SimMachine& sim, const auto&) {
        Rewrite(sim, [](backup::JournalRecord& r) {
