@@ -1,5 +1,6 @@
 #include "backup/backup_machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <utility>
