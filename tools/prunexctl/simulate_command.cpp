@@ -14,6 +14,7 @@
 #include "script/profile_database.h"
 #include "tools/machine_description/description_json.h"
 #include "tools/machine_description/sim_description.h"
+#include "tools/prunexctl/backup_output.h"
 #include "tools/prunexctl/machine_loading.h"
 #include "tools/prunexctl/plan_command.h"
 
@@ -21,8 +22,11 @@ namespace prunex::tools {
 
 const char kSimulateUsage[] =
     "       prunexctl simulate --machine FILE [--cmdline TEXT] [--keep PRINTER]... [--json]\n"
+    "                          [--backup | --then-restore]\n"
     "  simulate: the whole removal on the described machine; every printer the wizard\n"
-    "            offers is removed except those named by --keep\n";
+    "            offers is removed except those named by --keep; --backup saves each\n"
+    "            change first and shows the set's journal, --then-restore restores the\n"
+    "            set afterwards and shows what differs from the machine before\n";
 
 namespace {
 
@@ -31,6 +35,8 @@ struct SimulateArgs {
   std::string commandLine;
   std::vector<std::string> keep;
   bool json = false;
+  bool backup = false;
+  bool thenRestore = false;
 };
 
 std::optional<std::string> ParseSimulateArgs(const std::vector<std::string>& args, SimulateArgs* sim) {
@@ -39,6 +45,11 @@ std::optional<std::string> ParseSimulateArgs(const std::vector<std::string>& arg
     const std::string& a = args[i];
     if (a == "--json") {
       sim->json = true;
+      continue;
+    }
+    if (a == "--backup" || a == "--then-restore") {
+      sim->backup = true;
+      sim->thenRestore = sim->thenRestore || a == "--then-restore";
       continue;
     }
     if (a != "--machine" && a != "--cmdline" && a != "--keep") {
@@ -111,7 +122,12 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
   sim.clock.SetReadingCost(1);
   // Every call the program makes goes through the instruments, whose change
   // log is the report.
-  platform::instrumented::InstrumentedMachine instrumented(sim.machine());
+  // With a backup, every change is saved into the set before it is made;
+  // the set's own writes go to the simulated machine directly, out of the
+  // change log.
+  std::optional<backup::BackupMachine> saving;
+  if (simArgs.backup) saving.emplace(sim.machine(), kSimulatedSetFolder);
+  platform::instrumented::InstrumentedMachine instrumented(saving ? saving->machine() : sim.machine());
   platform::Machine& machine = instrumented.machine();
 
   // The program's own loading, as its dialog runs it: the companions
@@ -119,6 +135,7 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
   CPlatformInfo platformInfo(machine.system);
   CProfileDatabase db(platformInfo.GetPlatformFamily(), platformInfo.Version().majorVersion);
   sim.process.SetCommandLine("prunex.exe " + simArgs.commandLine);
+  const std::string machineBefore = sim.Dump();
   const LoadingRunResult loading = RunLoadingToEnd(machine, db);
   if (!loading.ended || loading.result != platform::kIdOk) {
     for (const auto& box : sim.ui.MessageBoxes()) err << "prunexctl: " << encoding.AnsiToUtf8(box.text) << "\n";
@@ -150,6 +167,13 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
     return kExitFailure;
   }
 
+  std::optional<backup::RestoreResult> restored;
+  RestoreDifferences differences;
+  if (simArgs.thenRestore) {
+    restored = backup::RestoreBackupSet(sim.machine(), kSimulatedSetFolder);
+    differences = SortDifferences(DumpDifferences(machineBefore, sim.Dump()), machineBefore, saving->journal());
+  }
+
   if (simArgs.json) {
     RunReportInput input;
     if (sim.machine().system.GetComputerName(256, &input.machine) != platform::kErrSuccess) input.machine.clear();
@@ -164,7 +188,10 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
     const ReportText text = [&encoding](std::string_view ansi) {
       return JsonQuoted(ValidUtf8(encoding.AnsiToUtf8(std::string(ansi))));
     };
-    out << RunReportJson(input, text, {{"machineAfter", MachineAfter(sim)}});
+    std::vector<std::pair<std::string, std::string>> extra{{"machineAfter", MachineAfter(sim)}};
+    if (saving) extra.emplace_back("backup", BackupJson(*saving, encoding));
+    if (restored) extra.emplace_back("restore", RestoreJson(*restored, differences, encoding));
+    out << RunReportJson(input, text, extra);
     return kExitOk;
   }
 
@@ -205,6 +232,8 @@ int SimulateCommand(const std::vector<std::string>& args, platform::IFileSystem&
     for (const std::string& m : messages) out << "  " << m << "\n";
   }
   if (db.rebootNeeded) out << "A restart is needed to finish the removal.\n";
+  if (saving) PrintBackup(*saving, encoding, out);
+  if (restored) PrintRestore(*restored, differences, encoding, out);
   return kExitOk;
 }
 
