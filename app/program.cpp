@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,10 @@
 #include "app/main_dlg.h"
 #include "app/quiet_run.h"
 #include "app/quiet_ui.h"
+#include "app/restore_run.h"
 #include "app/run_record.h"
+#include "backup/backup_machine.h"
+#include "backup/journal.h"
 #include "text/text.h"
 #include "platform/instrumented/instrumented_machine.h"
 #include "printing/spooler_control.h"
@@ -197,6 +201,18 @@ class SpoolerBackAtEnd {
 
 }  // namespace
 
+namespace {
+
+// The one value of option `name`, or empty.
+std::string OptionValue(const CCmdLineOptions& options, const char* name) {
+  for (const EntryList& entry : options.entries()) {
+    if (EqualsNoCase(entry[0].view(), name) && entry.size() > 1) return std::string(entry[1].view());
+  }
+  return {};
+}
+
+}  // namespace
+
 int RestartSpoolerMode(Machine& machine) {
   OsVersionInfo version;
   if (machine.system.GetVersionEx(&version) != kErrSuccess) version = OsVersionInfo{};
@@ -218,16 +234,45 @@ int WinMain(Machine& machine, ModuleHandle instance, const char* argumentText, I
   CCmdLineOptions options;
   options.ParseCommandLine(argumentText);
   const bool quiet = options.HasOption("QUIET");
+  const bool restore = !RestoreFolder(options).empty();
   // One recorder for the whole run, its files resolved and checked before
   // anything else happens.
   RunRecorder recorder(machine, ReadRunOutputFiles(options), arguments, codePages);
-  const OutputCheck check = recorder.Start(quiet ? "unattended run" : "wizard");
+  OutputCheck check = recorder.Start(restore ? "restore" : quiet ? "unattended run" : "wizard");
+  if (restore) return RunRestore(machine, instance, options, recorder, check);
+
+  // With /BACKUP the run works on a machine that saves what each change
+  // would lose before it makes the change; what could not be saved was not
+  // changed, and the log and report say so at the end.
+  std::optional<backup::BackupMachine> saving;
+  const std::string backupFolder = OptionValue(options, "BACKUP");
+  if (!backupFolder.empty() && check == OutputCheck::kUsable) {
+    std::string journal = backupFolder;
+    if (journal.back() != '\\' && journal.back() != '/') journal += '\\';
+    journal += backup::kJournalName;
+    uint32_t attributes = 0;
+    if (machine.files.GetFileAttributes(journal, &attributes) == kErrSuccess) {
+      check = recorder.Refuse("the backup folder " + backupFolder + " holds a backup set already");
+    } else {
+      saving.emplace(machine, backupFolder);
+      recorder.SetEndNotes([&saving] {
+        std::vector<std::pair<std::string, std::string>> notes;
+        for (const backup::BackupFailure& failure : saving->failures()) {
+          notes.emplace_back(failure.kind + " " + failure.item,
+                             "not changed: its backup could not be written (" + failure.reason + ")");
+        }
+        return notes;
+      });
+    }
+  }
+  Machine& run = saving ? saving->machine() : machine;
+
   SpoolerBackAtEnd spoolerBack(machine, recorder);
-  if (quiet) return spoolerBack.End(RunQuiet(machine, instance, arguments, recorder, check));
+  if (quiet) return spoolerBack.End(RunQuiet(run, instance, arguments, recorder, check));
   if (check != OutputCheck::kUsable) return spoolerBack.End(RefuseWizard(machine, instance, recorder, check));
-  if (ReadRunOutputFiles(options).Any()) return spoolerBack.End(RunRecordedWizard(machine, instance, recorder));
+  if (ReadRunOutputFiles(options).Any()) return spoolerBack.End(RunRecordedWizard(run, instance, recorder));
   try {
-    return RunWizard(machine, instance);
+    return RunWizard(run, instance);
   } catch (int exitCode) {
     return exitCode;
   }

@@ -33,6 +33,7 @@ struct KnownOption {
 constexpr KnownOption kKnownOptions[] = {
     {"QUIET", 0},  {"SCANNER", 0}, {"RESTART", 0}, {"ALIASWAIT", 1}, {"LOG", 1},
     {"REPORT", 1}, {"PRN", 2},     {"MFG", 2},     {"UNDISG", 0},    {"NOPICK", 0},
+    {"BACKUP", 1},
 };
 
 // How often the scanner's uninstaller is asked whether it has ended.

@@ -306,6 +306,13 @@ void RunRecorder::Outcomes(const CProfileDatabase& database, const std::vector<C
 }
 
 void RunRecorder::WriteReport(const RunReport& report) {
+  std::vector<std::string> notes;
+  if (endNotes_) {
+    for (const auto& [item, outcome] : endNotes_()) {
+      Line("backup", item, outcome);
+      notes.push_back(item + ": " + outcome);
+    }
+  }
   if (files_.report.empty()) return;
   RunReportInput input;
   if (out_.system.GetComputerName(256, &input.machine) != kErrSuccess) input.machine.clear();
@@ -315,6 +322,7 @@ void RunRecorder::WriteReport(const RunReport& report) {
   input.log = report.log;
   input.after = report.after;
   input.messages = report.messages;
+  input.messages.insert(input.messages.end(), notes.begin(), notes.end());
   // What a simulation adds here, the machine described afterwards, the
   // program cannot tell of itself.
   const std::string json =

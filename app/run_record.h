@@ -9,6 +9,7 @@
 // below the instruments: writing them is not part of what is reported.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,12 @@ class RunRecorder {
   // shown as \xNN: for the error stream, a message box and whichever file
   // still works.
   const std::vector<std::string>& Problems() const { return problems_; }
+  // A problem found by the run itself before it changes anything (a backup
+  // folder that cannot take the set): the run is refused as for the files.
+  OutputCheck Refuse(std::string problem) {
+    problems_.push_back(std::move(problem));
+    return OutputCheck::kUnusable;
+  }
   // The full paths in use (empty for a file not given or given up).
   const RunOutputFiles& Files() const { return files_; }
 
@@ -105,6 +112,12 @@ class RunRecorder {
                 platform::Machine& after);
   // Writes the report, when one is in use. A write that fails is logged.
   void WriteReport(const RunReport& report);
+  // What the run's backup set could not save, asked for when the run ends:
+  // each note, a (item, outcome) pair, becomes a log line and one of the
+  // report's messages before the report is written.
+  void SetEndNotes(std::function<std::vector<std::pair<std::string, std::string>>()> notes) {
+    endNotes_ = std::move(notes);
+  }
   // A JSON string of the program's text, in UTF-8 as described above.
   std::string Quoted(std::string_view ansi) const;
 
@@ -117,6 +130,7 @@ class RunRecorder {
   void TellErrorStream(std::string_view text);
 
  private:
+  std::function<std::vector<std::pair<std::string, std::string>>()> endNotes_;
   platform::Machine& out_;
   RunOutputFiles given_;
   RunOutputFiles files_;

@@ -19,7 +19,7 @@ using platform::sim::SimMachine;
 
 TEST(StringTable, HoldsEveryEntryOnceInOrder) {
   // The lines of strings.txt: a table that lost or doubled one differs.
-  constexpr size_t kEntries = 77;
+  constexpr size_t kEntries = 79;
   ASSERT_EQ(resources::kStringTableSize, kEntries);
   std::set<uint32_t> ids;
   for (size_t i = 0; i < resources::kStringTableSize; ++i) {
