@@ -45,6 +45,13 @@
 #                keys that share a prefix; all of them must stay, the
 #                spooler must run again, and the prefix must be what the
 #                simulation gives
+#   backup       /QUIET /BACKUP: with a log: the removal as "all" (the set
+#                beside it), then, after the restart that takes the held
+#                file, /QUIET /RESTORE: puts back every registry key and
+#                value, file and INI line the family lost (exit code 1627:
+#                printers, drivers, monitors, processors and services are
+#                not saved yet and say so), and a second restore changes
+#                nothing
 #
 # Every scenario also checks the held-open driver file: scheduled for the
 # restart, there until the Wine session ends, gone after the next one
@@ -76,12 +83,17 @@ case "$scenario" in
     play=(--watch)
     ;;
   interrupt) play=(--interrupt --second-after 1500 --second-cmdline "/QUIET") ;;
+  backup)
+    cmdline='/QUIET /BACKUP:C:\prunex\set /LOG:C:\prunex\removal.log'
+    expected_code=3010
+    play=(--watch)
+    ;;
   safety)
     family="$root/tests/data/machines/lookalikes.json"
     keep=(--keep "Corvane PS Front Desk")
     ;;
   *)
-    echo "usage: e2e-wine.sh all|keep|undisg|prn-nopick|quiet|logs|interrupt|safety [WINDOWS_BUILD_DIR]" >&2
+    echo "usage: e2e-wine.sh all|keep|undisg|prn-nopick|quiet|logs|interrupt|safety|backup [WINDOWS_BUILD_DIR]" >&2
     exit 2
     ;;
 esac
@@ -183,6 +195,7 @@ TARGETS
   echo "every target refused with its code, the family as it was, the earlier log line first"
 fi
 
+[ "$scenario" = backup ] && cp "$prefix/drive_c/windows/system32/spool/drivers/x64/3/VTR7KUI.DLL" "$work/VTR7KUI.DLL.before"
 echo "== prunex.exe $cmdline ${keep[*]}"
 run_in=.
 # Relative /LOG: and /REPORT: names are taken against C:\prunex.
@@ -211,6 +224,12 @@ if [ "$scenario" = quiet ]; then
   done
   grep -q '"exitCode": 3010' "$report" || fail "the report does not give the exit code 3010"
   # Quiet mode removes every offered printer, as the simulation does.
+  cmdline=""
+fi
+if [ "$scenario" = backup ]; then
+  ! grep -q '^window:' "$work/played.txt" || fail "a window was made in quiet mode"
+  [ -s "$prefix/drive_c/prunex/set/journal.txt" ] || fail "no backup set in C:\\prunex\\set"
+  # The simulation removes as the unattended run does, without a set.
   cmdline=""
 fi
 if [ "$scenario" = logs ]; then
@@ -308,5 +327,37 @@ if grep -q '"when": "restart"' "$work/simulated.json"; then
   echo "scheduled, and gone after the next session start"
 else
   echo "not to be removed in this scenario"
+fi
+
+if [ "$scenario" = backup ]; then
+  echo "== prunex.exe /QUIET /RESTORE:C:\\prunex\\set"
+  w "$player" 'C:\Program Files\Prunex\prunex.exe' --watch \
+    --cmdline '/QUIET /RESTORE:C:\prunex\set /LOG:C:\prunex\restore.log' >"$work/restored.txt" 2>&1
+  code=$(tr -d '\r' <"$work/restored.txt" | sed -n 's/^exit code: //p')
+  tr -d '\r' <"$prefix/drive_c/prunex/restore.log" | iconv -f GBK -t UTF-8 2>/dev/null >"$work/restore.log"
+  grep -c $'\trestore\t' "$work/restore.log" | sed 's/$/ items in the restore log/'
+  [ "$code" = 1627 ] || { cat "$work/restore.log"; fail "the restore ended with ${code:-no exit code}, not 1627"; }
+  grep -q $'\trestore\t.*\tcould not: ' "$work/restore.log" || fail "the restore does not say what could not come back"
+  c="$prefix/drive_c"
+  for f in "windows/system32/spool/drivers/x64/3/VTR7KPCL.DLL" "windows/system32/spool/drivers/x64/3/VTR7KUI.DLL" \
+      "windows/system32/spool/drivers/x64/3/VTR7KPS.DLL" "windows/system32/spool/drivers/x64/3/VTR7KPS.PPD" \
+      "windows/system32/spool/drivers/x64/3/Qunz__7K.unv" "Program Files/VANTORIS/Corvane/VTR7KHLP.CHM"; do
+    [ -f "$c/$f" ] || { cat "$work/restore.log"; fail "C:/$f did not come back"; }
+  done
+  w reg query 'HKLM\SOFTWARE\VANTORIS\Corvane PCL6\Options' >/dev/null 2>&1 ||
+    fail "the key HKLM\\SOFTWARE\\VANTORIS\\Corvane PCL6\\Options did not come back"
+  w reg query 'HKLM\SOFTWARE\VANTORIS\Corvane PCL6' /v Path 2>/dev/null | tr -d '\r' |
+    grep -qF 'C:\Program Files\VANTORIS\Corvane' || fail "the value Path of Corvane PCL6 did not come back"
+  w reg query 'HKCU\Software\VANTORIS\Corvane' /v Layout >/dev/null 2>&1 || fail "the value Layout did not come back"
+  tr -d '\r' <"$c/windows/win.ini" | awk '/^\[/ { s = $0 } s == "[Corvane]" && /^Settings=/ { f = 1 } END { exit !f }' ||
+    fail "win.ini's Settings line of [Corvane] did not come back"
+  # Put back, the files are the ones described before the removal.
+  cmp -s "$c/windows/system32/spool/drivers/x64/3/VTR7KUI.DLL" "$work/VTR7KUI.DLL.before" ||
+    fail "VTR7KUI.DLL came back with other bytes"
+  w "$player" 'C:\Program Files\Prunex\prunex.exe' --watch \
+    --cmdline '/QUIET /RESTORE:C:\prunex\set /LOG:C:\prunex\again.log' >"$work/again.txt" 2>&1
+  tr -d '\r' <"$prefix/drive_c/prunex/again.log" >"$work/again.log"
+  ! grep -q $'\trestore\t.*\trestored' "$work/again.log" || fail "a second restore put something back again"
+  echo "the family's keys, values, files and INI line are back; what could not come back is named; a second restore changed nothing"
 fi
 passed=1
