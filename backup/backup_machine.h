@@ -24,13 +24,14 @@
 
 #include "backup/journal.h"
 #include "platform/machine.h"
+#include "platform/own_errors.h"
 
 namespace prunex::backup {
 
-// The answer of a call whose backup could not be written: "cannot complete
-// this function". No call of the platform gives it for the items saved here,
-// so a report can tell it apart from the machine's own refusals.
-inline constexpr platform::WinError kErrBackupFailed = platform::kErrCanNotComplete;
+// The answer of a call whose backup could not be written: the program's own
+// code, which no system call gives, so a report tells it apart from the
+// machine's own refusals.
+inline constexpr platform::WinError kErrBackupFailed = platform::kErrBackupFailed;
 
 // A change refused because its backup could not be written.
 struct BackupFailure {

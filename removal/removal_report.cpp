@@ -7,6 +7,7 @@
 #include "text/fixed_text.h"
 #include "text/text.h"
 #include "platform/instrumented/operations.h"
+#include "platform/own_errors.h"
 
 namespace prunex {
 
@@ -239,6 +240,8 @@ const char* ReasonFor(platform::WinError error) {
     case platform::kErrPrinterDriverInUse:
     case platform::kErrPrintMonitorInUse:
       return "in use";
+    case platform::kErrBackupFailed:
+      return "not changed: its backup could not be written";
     default:
       return "refused";
   }
@@ -281,6 +284,7 @@ const char* ErrorText(platform::WinError error) {
     case kErrDirNotEmpty: return "The directory is not empty.";
     case kErrAlreadyExists: return "Cannot create a file when that file already exists.";
     case kErrCanNotComplete: return "Cannot complete this function.";
+    case kErrBackupFailed: return "What the change would lose could not be saved first.";
     case kErrServiceRequestTimeout:
       return "The service did not respond to the start or control request in a timely fashion.";
     case kErrServiceDisabled: return "The service cannot be started because it is disabled.";

@@ -95,6 +95,27 @@ TEST(BackupRestoreRun, AnUnattendedRemovalIsUndoneByAnUnattendedRestore) {
   EXPECT_EQ(testing::DiffDumps(restored, sim.Dump()), std::vector<std::string>{});
 }
 
+// A file whose bytes cannot be read cannot be saved: it stays, and the log
+// and the report say why, not as the machine's own refusal.
+TEST(BackupRestoreRun, AnItemThatCannotBeSavedIsNotRemovedAndTheReportSaysWhy) {
+  SimMachine sim;
+  Load(sim);
+  const std::string held = "C:\\windows\\system32\\spool\\drivers\\x64\\3\\VTR7KPS.DLL";
+  const std::string bytes = sim.files.Contents(held);
+  sim.files.HoldOpen(held, 0);
+  const std::string report = "C:\\windows\\temp\\prunex.json";
+  RunProgramWith(sim, "/QUIET /BACKUP:" + kSet + " /LOG:" + kLogFile + " /REPORT:" + report);
+  EXPECT_EQ(sim.files.Contents(held), bytes);
+  EXPECT_TRUE(sim.files.PendingRenames().empty());
+  const std::string log = sim.files.Contents(kLogFile);
+  EXPECT_NE(log.find("\tbackup\t"), std::string::npos) << log;
+  const std::string json = sim.files.Contents(report);
+  const size_t entry = json.find("\"entry\": \"VTR7KPS.DLL\"");
+  ASSERT_NE(entry, std::string::npos) << json;
+  const std::string object = json.substr(entry, json.find('}', entry) - entry);
+  EXPECT_NE(object.find("not changed: its backup could not be written"), std::string::npos) << object;
+}
+
 // What is refused before anything changes: the machine is as it was, and
 // the exit code says why.
 TEST(BackupRestoreRun, RefusedRunsChangeNothing) {

@@ -154,10 +154,12 @@ TEST_F(RegistryIniCleanupOnWine, IniLinesAreCutAndEveryOtherByteStays) {
     CStringLoader strings(wrapped.machine());
     CProfileDatabase database;
     database.removalPlan.deleteIni.Append(("WIN.INI," + section + ",VelaPort").c_str());
-    // The folder part does not count: the file is the Windows folder's.
-    database.removalPlan.deleteIni.Append(("C:\\nowhere\\" + privateName + ",Vela,Ports").c_str());
+    database.removalPlan.deleteIni.Append((privateName + ",Vela,Ports").c_str());
     // A key that only begins another line's name cuts nothing: "Tray" stays.
-    database.removalPlan.deleteIni.Append(("C:\\nowhere\\" + privateName + ",Vela,Tra").c_str());
+    database.removalPlan.deleteIni.Append((privateName + ",Vela,Tra").c_str());
+    // An entry of another folder names another file: the Windows folder's
+    // file of that name keeps its "Ports" of [Keep].
+    database.removalPlan.deleteIni.Append(("C:\\nowhere\\" + privateName + ",Keep,Ports").c_str());
     CleanupContext context{wrapped.machine(), platform, strings, database};
     RemoveIniEntries(context);
     EXPECT_TRUE(wrapped.instruments().Logged(Operation::kRewriteFile, windows_ + "\\WIN.INI")) << "the name as the entry spells it";
