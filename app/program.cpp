@@ -201,18 +201,6 @@ class SpoolerBackAtEnd {
 
 }  // namespace
 
-namespace {
-
-// The one value of option `name`, or empty.
-std::string OptionValue(const CCmdLineOptions& options, const char* name) {
-  for (const EntryList& entry : options.entries()) {
-    if (EqualsNoCase(entry[0].view(), name) && entry.size() > 1) return std::string(entry[1].view());
-  }
-  return {};
-}
-
-}  // namespace
-
 int RestartSpoolerMode(Machine& machine) {
   OsVersionInfo version;
   if (machine.system.GetVersionEx(&version) != kErrSuccess) version = OsVersionInfo{};
@@ -234,7 +222,7 @@ int WinMain(Machine& machine, ModuleHandle instance, const char* argumentText, I
   CCmdLineOptions options;
   options.ParseCommandLine(argumentText);
   const bool quiet = options.HasOption("QUIET");
-  const bool restore = !RestoreFolder(options).empty();
+  const bool restore = options.HasOption("RESTORE");
   // One recorder for the whole run, its files resolved and checked before
   // anything else happens.
   RunRecorder recorder(machine, ReadRunOutputFiles(options), arguments, codePages);

@@ -24,12 +24,6 @@ using platform::instrumented::InstrumentedMachine;
 
 namespace {
 
-struct KnownOption {
-  const char* name;
-  // 0: no value, 1: exactly one and the option once, 2: one or more, none
-  // empty (an empty driver name or prefix would match too much or nothing)
-  int values;
-};
 constexpr KnownOption kKnownOptions[] = {
     {"QUIET", 0},  {"SCANNER", 0}, {"RESTART", 0}, {"ALIASWAIT", 1}, {"LOG", 1},
     {"REPORT", 1}, {"PRN", 2},     {"MFG", 2},     {"UNDISG", 0},    {"NOPICK", 0},
@@ -165,8 +159,8 @@ UninstallerEnd WaitForScannerUninstaller(Machine& machine, ProcessHandle process
 
 }  // namespace
 
-bool ReadQuietOptions(const CCmdLineOptions& options, QuietOptions* quiet, std::string* error) {
-  *quiet = QuietOptions{};
+bool CheckKnownOptions(const CCmdLineOptions& options, std::span<const KnownOption> knownOptions,
+                       std::string* error) {
   if (!options.ignoredWords().empty()) {
     // The wizard passes over such a word; here it could be an option that
     // lost its slash, and then the run would remove what it was meant to keep.
@@ -176,7 +170,7 @@ bool ReadQuietOptions(const CCmdLineOptions& options, QuietOptions* quiet, std::
   for (const EntryList& entry : options.entries()) {
     const std::string name(entry[0].view());
     const KnownOption* known = nullptr;
-    for (const KnownOption& k : kKnownOptions) {
+    for (const KnownOption& k : knownOptions) {
       if (EqualsNoCase(name, k.name)) known = &k;
     }
     if (known == nullptr) {
@@ -208,6 +202,19 @@ bool ReadQuietOptions(const CCmdLineOptions& options, QuietOptions* quiet, std::
       }
     }
   }
+  return true;
+}
+
+std::string OptionValue(const CCmdLineOptions& options, const char* name) {
+  for (const EntryList& entry : options.entries()) {
+    if (EqualsNoCase(entry[0].view(), name) && entry.size() > 1) return std::string(entry[1].view());
+  }
+  return {};
+}
+
+bool ReadQuietOptions(const CCmdLineOptions& options, QuietOptions* quiet, std::string* error) {
+  *quiet = QuietOptions{};
+  if (!CheckKnownOptions(options, kKnownOptions, error)) return false;
   quiet->scanner = options.HasOption("SCANNER");
   quiet->restart = options.HasOption("RESTART");
   for (const EntryList& entry : options.entries()) {
@@ -226,22 +233,24 @@ int ExitCodeAfterOutput(int exitCode, bool writeFailed) {
   return writeFailed && success ? kOutputIncomplete : exitCode;
 }
 
+int EndRecordedRun(RunRecorder& recorder, RunReport& report, int exitCode) {
+  // The report tells what the log could not take, the log what the report
+  // could not; the exit code and the error stream tell both.
+  for (const std::string& failure : recorder.WriteFailures()) report.messages.push_back(failure);
+  report.exitCode = ExitCodeAfterOutput(exitCode, recorder.WriteFailed());
+  recorder.WriteReport(report);
+  const int code = ExitCodeAfterOutput(exitCode, recorder.WriteFailed());
+  recorder.Line("end", "exit code " + std::to_string(code), code == kQuietDone ? "done" : "see above");
+  for (const std::string& failure : recorder.WriteFailures()) recorder.TellErrorStream(failure);
+  return ExitCodeAfterOutput(exitCode, recorder.WriteFailed());
+}
+
 int RunQuiet(Machine& machine, ModuleHandle instance, const std::string& commandLine, RunRecorder& recorder,
              OutputCheck check) {
   CCmdLineOptions options;
   options.ParseCommandLine(commandLine.c_str());
   RunReport report;
-  auto finish = [&](int exitCode) {
-    // The report tells what the log could not take, the log what the
-    // report could not; the exit code and the error stream tell both.
-    for (const std::string& failure : recorder.WriteFailures()) report.messages.push_back(failure);
-    report.exitCode = ExitCodeAfterOutput(exitCode, recorder.WriteFailed());
-    recorder.WriteReport(report);
-    const int code = ExitCodeAfterOutput(exitCode, recorder.WriteFailed());
-    recorder.Line("end", "exit code " + std::to_string(code), code == kQuietDone ? "done" : "see above");
-    for (const std::string& failure : recorder.WriteFailures()) recorder.TellErrorStream(failure);
-    return ExitCodeAfterOutput(exitCode, recorder.WriteFailed());
-  };
+  auto finish = [&](int exitCode) { return EndRecordedRun(recorder, report, exitCode); };
   auto refuse = [&](const std::string& why, const char* outcome) {
     recorder.Line("options", why, outcome);
     recorder.TellErrorStream(why);

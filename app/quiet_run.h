@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "app/run_record.h"
@@ -98,6 +99,25 @@ struct QuietOptions {
 // report in one file are the recorder's to find, as only the file system
 // can tell all spellings of one file.)
 bool ReadQuietOptions(const CCmdLineOptions& options, QuietOptions* quiet, std::string* error);
+
+// An option a run mode knows, and how many values it takes: 0 none, 1
+// exactly one and the option once, 2 one or more, none of them empty (an
+// empty driver name or prefix would match too much or nothing).
+struct KnownOption {
+  const char* name;
+  int values;
+};
+// False, with why in `error`, for a stray word, an option not in `known` or
+// one whose values break its rule.
+bool CheckKnownOptions(const CCmdLineOptions& options, std::span<const KnownOption> known, std::string* error);
+// The first value of option `name`, or empty.
+std::string OptionValue(const CCmdLineOptions& options, const char* name);
+
+// How an unattended run (a removal or a restore) ends: the write failures
+// told in the report and on the error stream, the report written, the log's
+// end line; returns the exit code, 29 in place of a success when a write
+// failed.
+int EndRecordedRun(RunRecorder& recorder, RunReport& report, int exitCode);
 
 // The whole unattended run on `argumentText` (the command line after the
 // program's name), `recorder` having been started (RunRecorder::Start) with

@@ -1,7 +1,6 @@
 #include "app/restore_run.h"
 
 #include <string>
-#include <string_view>
 
 #include "app/program.h"
 #include "app/quiet_run.h"
@@ -30,44 +29,9 @@ std::string Fill(std::string text, std::initializer_list<std::string> values) {
 
 // Only the options that tell where the run writes may go with a restore:
 // a removal's option here would be a command line meant for another run.
-bool ReadRestoreOptions(const CCmdLineOptions& options, std::string* error) {
-  if (!options.ignoredWords().empty()) {
-    *error = "not an option, or too long to keep: " + options.ignoredWords().front();
-    return false;
-  }
-  for (const EntryList& entry : options.entries()) {
-    const std::string_view name = entry[0].view();
-    const bool takesValue = EqualsNoCase(name, "RESTORE") || EqualsNoCase(name, "LOG") || EqualsNoCase(name, "REPORT");
-    if (!takesValue && !EqualsNoCase(name, "QUIET")) {
-      *error = "/RESTORE goes with /QUIET, /LOG and /REPORT only, not /" + std::string(name);
-      return false;
-    }
-    if (takesValue && (entry.size() != 2 || entry[1].view().empty())) {
-      *error = "/" + std::string(name) + " needs one value";
-      return false;
-    }
-    if (!takesValue && entry.size() > 1) {
-      *error = "/" + std::string(name) + " takes no value";
-      return false;
-    }
-    int count = 0;
-    for (const EntryList& other : options.entries()) count += EqualsNoCase(other[0].view(), name) ? 1 : 0;
-    if (count > 1) {
-      *error = "/" + std::string(name) + " given more than once";
-      return false;
-    }
-  }
-  return true;
-}
+constexpr KnownOption kRestoreOptions[] = {{"RESTORE", 1}, {"QUIET", 0}, {"LOG", 1}, {"REPORT", 1}};
 
 }  // namespace
-
-std::string RestoreFolder(const CCmdLineOptions& options) {
-  for (const EntryList& entry : options.entries()) {
-    if (EqualsNoCase(entry[0].view(), "RESTORE")) return entry.size() > 1 ? std::string(entry[1].view()) : " ";
-  }
-  return {};
-}
 
 int RunRestore(Machine& machine, ModuleHandle instance, const CCmdLineOptions& options, RunRecorder& recorder,
                OutputCheck check) {
@@ -80,15 +44,7 @@ int RunRestore(Machine& machine, ModuleHandle instance, const CCmdLineOptions& o
     const std::string caption = strings.GetString(IDS_CAPTION);
     machine.ui.MessageBox(WindowHandle{}, text.c_str(), caption.c_str(), kMbOk | icon);
   };
-  auto finish = [&](int exitCode) {
-    for (const std::string& failure : recorder.WriteFailures()) report.messages.push_back(failure);
-    report.exitCode = ExitCodeAfterOutput(exitCode, recorder.WriteFailed());
-    recorder.WriteReport(report);
-    const int code = ExitCodeAfterOutput(exitCode, recorder.WriteFailed());
-    recorder.Line("end", "exit code " + std::to_string(code), code == 0 ? "done" : "see above");
-    for (const std::string& failure : recorder.WriteFailures()) recorder.TellErrorStream(failure);
-    return code;
-  };
+  auto finish = [&](int exitCode) { return EndRecordedRun(recorder, report, exitCode); };
   auto refuse = [&](const std::string& why, const char* outcome) {
     recorder.Line("options", why, outcome);
     recorder.TellErrorStream(why);
@@ -96,7 +52,7 @@ int RunRestore(Machine& machine, ModuleHandle instance, const CCmdLineOptions& o
   };
 
   std::string error;
-  if (!ReadRestoreOptions(options, &error)) {
+  if (!CheckKnownOptions(options, kRestoreOptions, &error)) {
     refuse(error, "malformed option");
     return finish(kQuietBadOption);
   }
@@ -114,7 +70,7 @@ int RunRestore(Machine& machine, ModuleHandle instance, const CCmdLineOptions& o
     return finish(kQuietCouldNotRun);
   }
 
-  const std::string folder = RestoreFolder(options);
+  const std::string folder = OptionValue(options, "RESTORE");
   const backup::RestoreResult result = backup::RestoreBackupSet(machine, folder);
   if (result.refused) {
     const std::string why = "the backup set " + folder + " was refused, nothing was changed: " + result.refusal;

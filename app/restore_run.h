@@ -22,9 +22,6 @@ namespace prunex {
 
 inline constexpr int kRestorePartlyDone = 1627;
 
-// The folder /RESTORE names, or empty when the option is not there.
-std::string RestoreFolder(const CCmdLineOptions& options);
-
 int RunRestore(platform::Machine& machine, platform::ModuleHandle instance, const CCmdLineOptions& options,
                RunRecorder& recorder, OutputCheck check);
 
